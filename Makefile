@@ -1,0 +1,35 @@
+# Thin wrapper around CMake + Ninja.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+CMAKE_FLAGS ?=
+
+.PHONY: all tavlekalk run test bench fuzz asan clean setup configure
+
+all: tavlekalk
+
+setup:
+	@scripts/setup-deps.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+
+tavlekalk: configure
+	@cmake --build $(BUILD_DIR) --target tavlekalk
+
+run: tavlekalk
+	@$(BUILD_DIR)/tavlekalk $(ARGS)
+
+test: configure
+	@cmake --build $(BUILD_DIR)
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j$$(nproc)
+
+bench: configure
+	@cmake --build $(BUILD_DIR) --target benchmarks
+	@for b in $(BUILD_DIR)/bench/bench_*; do $$b; done
+
+# Tests built and run with AddressSanitizer and UndefinedBehaviorSanitizer.
+asan:
+	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="-DTAVLEKALK_SANITIZE=ON $(CMAKE_FLAGS)"
+
+clean:
+	rm -rf build build-asan build-fuzz

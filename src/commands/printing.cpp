@@ -1,0 +1,3 @@
+// Stand-in until printing lands.
+#include "commands/printing.h"
+void PrintSheet() {}

@@ -1,0 +1,3 @@
+#pragma once
+// Printing the sheet to the printer or a text file.
+void PrintSheet();

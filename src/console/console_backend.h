@@ -1,0 +1,63 @@
+#pragma once
+// The platform services behind the console layer, as one table of functions.
+// Two back-ends fill it: the in-memory one for tests and the terminal one (ncursesw) for users.
+
+#include <cstdint>
+
+namespace console {
+
+inline constexpr int kScreenWidth = 80;
+inline constexpr int kScreenHeight = 25;
+
+// One character cell of the text screen: a code page 865 character and its attribute byte.
+struct ScreenCell {
+    std::uint8_t character;
+    std::uint8_t attribute;
+};
+
+using ScreenCells = ScreenCell[kScreenHeight][kScreenWidth];
+
+// A key as the PC keyboard service reports it: the character byte and the scan code byte.
+// An extended key has character 0; Ctrl-Break has both 0.
+struct RawKey {
+    std::uint8_t character;
+    std::uint8_t scanCode;
+};
+
+struct ConsoleBackend {
+    // System data: clock ticks per second.
+    int (*ticksPerSecond)();
+    // Machine configuration byte: bit 0 monochrome display, bit 1 four grey levels.
+    std::uint8_t (*configurationByte)();
+    // Whether the PC-compatible text screen is present.
+    bool (*probePcScreen)();
+    // Video BIOS: the current video mode (3 colour text, 7 monochrome text) and active page.
+    int (*videoMode)();
+    int (*activePage)();
+    // Video BIOS: the EGA-information query; true when the adapter answered it.
+    bool (*hasEga)();
+    // Machine services: cursor position (0-based), current attribute, palette.
+    void (*readCursor)(int& column, int& row);
+    void (*setCursor)(int page, int column, int row);
+    std::uint8_t (*currentAttribute)();
+    void (*readPalette)(std::uint8_t palette[16]);
+    void (*setPalette)(const std::uint8_t palette[16]);
+    // Video BIOS cursor shape (start line high byte, end line low byte, bit 13 hides it).
+    void (*setCursorShape)(std::uint16_t shape);
+    std::uint16_t (*cursorShape)();
+    // Keyboard: poll and blocking read.
+    bool (*keyWaiting)();
+    RawKey (*readKey)();
+    // Sound: the bell (console output of character 7) and one byte for the sound chip.
+    void (*bell)();
+    void (*soundByte)(std::uint8_t value);
+    // Waits a number of clock ticks.
+    void (*delayTicks)(int ticks);
+    // The screen memory changed: show it (the back-end compares with what it last showed).
+    // Called before every wait for a key or for time, and when the console closes.
+    void (*present)(const ScreenCells& cells);
+    // The console closes: give the device back as it was found.
+    void (*shutdown)();
+};
+
+}  // namespace console

@@ -1,0 +1,61 @@
+#pragma once
+// The in-memory console back-end for tests: a key queue, a virtual clock that a delay advances
+// without sleeping, and a record of bells, sound-chip bytes and palette changes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console_backend.h"
+
+namespace memory_console {
+
+struct Options {
+    bool pcScreen = true;          // PC-compatible mapping, else the native palette mapping
+    bool monochrome = false;       // native screen only
+    bool fourGreys = false;        // native screen only
+    int videoMode = 3;             // 7 = monochrome text adapter
+    bool ega = false;
+    int ticksPerSecond = 50;
+    std::uint8_t startAttribute = 0;  // the machine's current attribute at start
+    std::uint8_t startPalette[16] = {0x70};  // slot 0: light grey on black
+    std::uint16_t startCursorShape = 0x0607;
+};
+
+struct State {
+    Options options;
+    std::vector<console::RawKey> keys;  // queue, front first
+    std::size_t nextKey = 0;
+    long long clockMs = 0;              // virtual clock, advanced by delays
+    int bells = 0;
+    std::vector<std::uint8_t> soundBytes;
+    std::vector<std::uint8_t> palette = std::vector<std::uint8_t>(16);
+    int paletteWrites = 0;
+    std::uint16_t cursorShape = 0x0607;
+    int cursorColumn = 0, cursorRow = 0;
+    int presents = 0;
+    bool shutDown = false;
+    // Called when a key is wanted and the queue is empty; it may queue more keys.
+    // Without it, or when it queues none, the back-end ends the process with a message:
+    // a test never hangs waiting for a key.
+    std::function<void()> onEmptyQueue;
+};
+
+extern State state;
+
+// A fresh back-end with the given options; returns the table for InitConsole.
+const console::ConsoleBackend* Install(const Options& options = {});
+
+// Queues keys: ordinary characters (code page 865 bytes), or an extended key by scan code.
+void QueueText(std::string_view characters);
+void QueueKey(std::uint8_t character, std::uint8_t scanCode = 0);
+void QueueExtended(std::uint8_t scanCode);
+std::size_t PendingKeys();
+
+// Reading the screen memory back: one row's characters (1-based row), one cell's shown colour.
+std::string RowText(int row);
+std::uint8_t ColorAt(int x, int y);
+
+}  // namespace memory_console

@@ -1,0 +1,18 @@
+#pragma once
+// Drawing the sheet screen: top line, column header bar, row numbers and cells.
+
+void DisplayCell(int column, int row, bool highlighted, bool formulasOnly = false);
+void DrawRow(int row, bool formulasOnly);
+void DrawColumn(int column, bool formulasOnly);
+void DrawGrid(bool formulasOnly);
+void ClearRightOfGrid();
+void LayoutColumnsFromFirst();
+void LayoutColumnsFromLast();
+void AnchorRowsAtTop();
+void AnchorRowsAtBottom();
+void DrawColumnHeaders();
+void DrawRowHeaders();
+void ResetScreen();
+void ShowFreeMemory();
+void ShowAutoIndicator(bool on);
+void ShowFormulaIndicator(bool on);

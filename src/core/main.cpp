@@ -1,0 +1,29 @@
+// Program entry: tavlekalk [sheet name without extension]
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "console/terminal_backend.h"
+#include "core/main_loop.h"
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(
+            "Brug: tavlekalk [regneark]\n"
+            "Tavlekalk - regneark med grafik. Regnearket hentes fra <regneark>.QRB.\n"
+            "F1 giver kommandolinien, F2 retter cellen, piletasterne flytter markøren.\n");
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tavlekalk %s\n", TAVLEKALK_VERSION);
+        return 0;
+    }
+    const console::ConsoleBackend* backend = terminal_console::Install();
+    if (backend == nullptr) return 1;
+    console::InitConsole(backend);
+    StartProgram(argc > 1 ? argv[1] : "");
+    RunMainLoop();
+    EndProgram();
+    console::CloseConsole();
+    return 0;
+}

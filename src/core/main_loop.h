@@ -1,0 +1,21 @@
+#pragma once
+// The program's spine: start-up, the main key loop with navigation, and the end.
+
+extern bool quitRequested;
+
+// Start-up steps up to the main loop; the optional sheet name is loaded (may be empty).
+void StartProgram(const char* sheetName);
+void RunMainLoop();
+// The end sequence: colour, text mode and cursor shape back as found at start.
+void EndProgram();
+
+void MoveCursorUp();
+void MoveCursorDown();
+void MoveCursorLeft();
+void MoveCursorRight();
+void PageUp();
+void PageDown();
+void GoHome();
+void GoEnd();
+void PageLeft();
+void PageRight();

@@ -1,0 +1,28 @@
+#pragma once
+// Real80: every number of the sheet, its formulas and its files is an 80-bit extended real
+// (1 sign bit, 15-bit exponent with bias 16383, 64-bit significand with explicit leading bit),
+// stored in files as 10 bytes little-endian. On x86 Linux this is the C++ long double.
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && sizeof(long double) >= 10,
+              "Tavlekalk needs long double to be the 80-bit x87 extended format");
+
+using Real80 = long double;
+
+// The 10 bytes of a Real80 as they appear in memory and in sheet files.
+inline void Real80ToBytes(Real80 value, std::uint8_t out[10]) {
+    std::uint8_t raw[sizeof(Real80)]{};
+    std::memcpy(raw, &value, sizeof(Real80));
+    std::memcpy(out, raw, 10);
+}
+
+inline Real80 Real80FromBytes(const std::uint8_t in[10]) {
+    std::uint8_t raw[sizeof(Real80)]{};
+    std::memcpy(raw, in, 10);
+    Real80 value;
+    std::memcpy(&value, raw, sizeof(Real80));
+    return value;
+}

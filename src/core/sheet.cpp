@@ -1,0 +1,137 @@
+#include "core/sheet.h"
+
+#include <cstring>
+
+#include "core/grid_display.h"
+#include "formula/cell_store.h"
+
+Sheet sheet;
+
+std::uint8_t* RecordBytes(CellRecord* record) { return reinterpret_cast<std::uint8_t*>(record); }
+const std::uint8_t* RecordBytes(const CellRecord* record) {
+    return reinterpret_cast<const std::uint8_t*>(record);
+}
+std::uint8_t RecordStatus(const CellRecord* record) { return RecordBytes(record)[0]; }
+void SetRecordStatus(CellRecord* record, std::uint8_t status) { RecordBytes(record)[0] = status; }
+CellKind RecordKind(const CellRecord* record) {
+    return static_cast<CellKind>(RecordBytes(record)[1]);
+}
+Real80 RecordValue(const CellRecord* record) { return Real80FromBytes(RecordBytes(record) + 2); }
+void SetRecordValue(CellRecord* record, Real80 value) {
+    Real80ToBytes(value, RecordBytes(record) + 2);
+}
+
+std::string RecordText(const CellRecord* record) {
+    const std::uint8_t* bytes = RecordBytes(record);
+    const std::uint8_t* text = RecordKind(record) == FormulaCell ? bytes + 12 : bytes + 2;
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+int RecordSize(const CellRecord* record) {
+    const std::uint8_t* bytes = RecordBytes(record);
+    switch (RecordKind(record)) {
+        case TextCell: return bytes[2] + 3;
+        case NumberCell: return 12;
+        default: return bytes[12] + 13;
+    }
+}
+
+void ResetSheet() {
+    for (int c = 1; c <= kColumns; ++c) {
+        sheet.columnWidths[c] = 10;
+        for (int r = 1; r <= kRows; ++r) {
+            sheet.cells[c][r] = nullptr;
+            sheet.formats[c][r] = format::kDefault;
+        }
+    }
+    sheet.lastColumn = sheet.lastRow = 1;
+    sheet.firstColumn = sheet.firstRow = 1;
+    sheet.cursorColumn = sheet.cursorRow = 1;
+    sheet.lastVisibleRow = static_cast<std::uint16_t>(sheet.firstRow + sheet.visibleRows - 1);
+    sheet.currentCell = nullptr;
+    sheet.autoRecalc = true;
+    sheet.formulaView = false;
+}
+
+std::string ColumnName(int column) {
+    std::string name;
+    if (column > 26) name += static_cast<char>('A' + (column - 1) / 26 - 1);
+    name += static_cast<char>('A' + (column - 1) % 26);
+    return name;
+}
+
+static bool IsVisibleColumn(int column) {
+    return column >= sheet.firstColumn && column <= sheet.lastVisibleColumn;
+}
+
+// Redraws a position whose spill mark changed, when asked and on screen.
+static void RedrawSpillChange(int column, int row, bool redisplay) {
+    if (redisplay && IsVisibleColumn(column)) DisplayCell(column, row, false);
+}
+
+void DeleteCell(int column, int row, bool redisplay) {
+    CellRecord* record = sheet.cells[column][row];
+    if (record == nullptr) return;
+    if (RecordKind(record) == TextCell) ClearSpill(column + 1, row, redisplay);
+    sheet.formats[column][row] &= static_cast<std::uint8_t>(~format::kSpilled);
+    sheet.cells[column][row] = nullptr;
+    if (sheet.currentCell == record) sheet.currentCell = nullptr;
+    ReleaseCellRecord(record);
+    if (column == sheet.lastColumn) RecomputeLastColumn();
+    if (row == sheet.lastRow) RecomputeLastRow();
+    RespillFromLeft(column, row, redisplay);
+    sheet.modified = true;
+}
+
+int MarkSpill(int column, int row, bool redisplay) {
+    int excess = RecordBytes(sheet.cells[column][row])[2] - ColumnWidth(column);
+    int c = column + 1;
+    while (c <= kColumns && excess > 0 && sheet.cells[c][row] == nullptr) {
+        sheet.formats[c][row] |= format::kSpilled;
+        excess -= ColumnWidth(c);
+        RedrawSpillChange(c, row, redisplay);
+        ++c;
+    }
+    return c;
+}
+
+void ClearSpill(int column, int row, bool redisplay) {
+    for (int c = column; c <= kColumns; ++c) {
+        if (!(sheet.formats[c][row] & format::kSpilled) || sheet.cells[c][row] != nullptr) return;
+        sheet.formats[c][row] &= static_cast<std::uint8_t>(~format::kSpilled);
+        RedrawSpillChange(c, row, redisplay);
+    }
+}
+
+void RespillFromLeft(int column, int row, bool redisplay) {
+    for (int c = column; c >= 1; --c) {
+        const CellRecord* record = sheet.cells[c][row];
+        if (record == nullptr) continue;
+        if (RecordKind(record) == TextCell) MarkSpill(c, row, redisplay);
+        return;
+    }
+}
+
+void RecomputeLastColumn() {
+    for (int c = sheet.lastColumn; c >= 1; --c) {
+        for (int r = 1; r <= sheet.lastRow; ++r) {
+            if (sheet.cells[c][r] != nullptr) {
+                sheet.lastColumn = static_cast<std::uint16_t>(c);
+                return;
+            }
+        }
+    }
+    sheet.lastColumn = 1;
+}
+
+void RecomputeLastRow() {
+    for (int r = sheet.lastRow; r >= 1; --r) {
+        for (int c = 1; c <= sheet.lastColumn; ++c) {
+            if (sheet.cells[c][r] != nullptr) {
+                sheet.lastRow = static_cast<std::uint16_t>(r);
+                return;
+            }
+        }
+    }
+    sheet.lastRow = 1;
+}

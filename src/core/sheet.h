@@ -1,0 +1,87 @@
+#pragma once
+// The sheet data model: the one global Sheet, cell records, formats, widths and addresses,
+// and the operations that keep the sheet's invariants (deletion, text spill, used extent).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/real80.h"
+
+inline constexpr int kColumns = 50;
+inline constexpr int kRows = 100;
+inline constexpr int kMaxTextLength = 79;
+
+enum CellKind : std::uint8_t { TextCell = 0, NumberCell = 1, FormulaCell = 2 };
+
+// A cell record is a block of bytes in the cell store, laid out exactly as in sheet files:
+//   0 status (0 valid, 1 error), 1 kind, 2.. payload:
+//   text:    length byte L, L characters                     size L + 3
+//   number:  Real80 (10 bytes)                               size 12
+//   formula: Real80 value, length byte L, L characters       size L + 13
+// The type is opaque; the functions below read and write its bytes.
+struct CellRecord;
+
+std::uint8_t* RecordBytes(CellRecord* record);
+const std::uint8_t* RecordBytes(const CellRecord* record);
+std::uint8_t RecordStatus(const CellRecord* record);
+void SetRecordStatus(CellRecord* record, std::uint8_t status);
+CellKind RecordKind(const CellRecord* record);
+// The value of a number or formula record.
+Real80 RecordValue(const CellRecord* record);
+void SetRecordValue(CellRecord* record, Real80 value);
+// The text of a text record or the formula text of a formula record.
+std::string RecordText(const CellRecord* record);
+// Size in bytes derived from the content: L + 3, 12 or L + 13.
+int RecordSize(const CellRecord* record);
+
+// CellFormat bits.
+namespace format {
+inline constexpr std::uint8_t kSpilled = 0x80;
+inline constexpr std::uint8_t kRightJustify = 0x40;
+inline constexpr std::uint8_t kThousands = 0x20;
+inline constexpr std::uint8_t kExponent = 0x10;
+inline constexpr std::uint8_t kDecimalsMask = 0x0F;
+inline constexpr std::uint8_t kDefault = 0x42;
+}  // namespace format
+
+using CellFormat = std::uint8_t;
+
+struct CellAddress {
+    std::uint16_t column;  // 1..50
+    std::uint16_t row;     // 1..100
+};
+
+struct Sheet {
+    // Indexed [column][row] from 1; index 0 is unused.
+    CellRecord* cells[kColumns + 1][kRows + 1]{};
+    CellFormat formats[kColumns + 1][kRows + 1]{};
+    std::uint8_t columnWidths[kColumns + 1]{};  // 3..77, index 0 unused
+    std::uint16_t lastColumn = 1, lastRow = 1;
+    std::uint16_t firstColumn = 1, lastVisibleColumn = 1;
+    std::uint16_t firstRow = 1, lastVisibleRow = 20;
+    std::uint8_t columnX[26]{};  // screen column where each visible column starts
+    std::uint8_t visibleRows = 20;
+    std::uint16_t cursorColumn = 1, cursorRow = 1;
+    CellRecord* currentCell = nullptr;
+    bool modified = false;
+    bool autoRecalc = true;
+    bool formulaView = false;
+};
+
+extern Sheet sheet;
+
+inline CellRecord* CellAt(int column, int row) { return sheet.cells[column][row]; }
+inline int ColumnWidth(int column) { return sheet.columnWidths[column]; }
+
+// Every field to its default; does not release records (callers delete the cells first).
+void ResetSheet();
+// A..Z for 1..26, AA..AX for 27..50.
+std::string ColumnName(int column);
+
+void DeleteCell(int column, int row, bool redisplay);
+int MarkSpill(int column, int row, bool redisplay);
+void ClearSpill(int column, int row, bool redisplay);
+void RespillFromLeft(int column, int row, bool redisplay);
+void RecomputeLastColumn();
+void RecomputeLastRow();

@@ -1,0 +1,27 @@
+#pragma once
+// Rendering a grid position as the text and colour the grid, the status line, the printout
+// and the graph labels show.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/sheet.h"
+
+enum class DisplayMode { Grid, Status };
+
+struct DisplayText {
+    std::string text;
+    std::uint8_t color;
+};
+
+DisplayText CellDisplayText(int column, int row, DisplayMode mode);
+std::string FormatNumber(Real80 value, int column, CellFormat cellFormat, DisplayMode mode);
+std::string FormatText(std::string_view text, int column, CellFormat cellFormat, DisplayMode mode);
+// The column's letters centred in its width.
+std::string ColumnHeader(int column);
+std::string PadRight(std::string_view text, int width);
+std::string Spaces(int count);
+std::string IntToText(unsigned value, int minimumWidth);
+// Fixed notation with the given decimals and no padding (e.g. "-1234.50").
+std::string FixedNotation(Real80 value, int decimals);

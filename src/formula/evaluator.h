@@ -1,0 +1,33 @@
+#pragma once
+// The formula scanner and the table-driven shift-reduce parser that evaluates while it reduces.
+
+#include <string>
+#include <string_view>
+
+#include "core/sheet.h"
+
+// EvalCode: 0 not an expression, 1 an expression without references, 2 with references,
+// plus 4 when a numeric error occurred.
+using EvalCode = int;
+
+struct Evaluation {
+    Real80 value;
+    EvalCode code;
+};
+
+void InitFormulaEngine();
+// Reads cells of the sheet and changes nothing in it.
+Evaluation EvaluateFormula(std::string_view text);
+
+struct CellRefMatch {
+    bool found;
+    int column;
+    int row;
+    int length;  // characters the reference occupies
+};
+
+// Whether a reference begins exactly at the 1-based position of the text.
+CellRefMatch ParseCellRef(std::string_view text, int position);
+int DigitCount(unsigned value);
+// a..z to A..Z; every other character unchanged.
+std::string UpperCaseText(std::string_view text);

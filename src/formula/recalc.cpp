@@ -1,0 +1,3 @@
+// Stand-in until recalculation lands.
+#include "formula/recalc.h"
+void RecalculateSheet() {}
