@@ -309,9 +309,10 @@ void ScanNumber() {
 int MatchFunction(const char* text, int remaining) {
     for (int f = 0; f < 10; ++f) {
         const FunctionSpelling& spelling = kFunctions[f];
-        if (spelling.name[0] == text[0] && spelling.length <= remaining &&
-            std::memcmp(spelling.name, text, static_cast<std::size_t>(spelling.length)) == 0)
-            return f;
+        if (spelling.name[0] != text[0] || spelling.length > remaining) continue;
+        int i = 1;
+        while (i < spelling.length && spelling.name[i] == text[i]) ++i;
+        if (i == spelling.length) return f;
     }
     return -1;
 }
@@ -465,9 +466,8 @@ Real80 ApplyFunction(int function, Real80 x) {
     }
 }
 
-// Applies a rule to the entries on top of the stack and returns the left side's value.
-Real80 RuleValue(int rule) {
-    const StackEntry* s = evaluator.stack + evaluator.top;  // s[0] is the rightmost symbol
+// Applies a rule whose right side ends in the entry s[0] and returns the left side's value.
+Real80 RuleValue(int rule, const StackEntry* s) {
     switch (rule) {
         case 1: return Checked(s[-2].value + s[0].value);
         case 2: return Checked(s[-2].value - s[0].value);
@@ -481,51 +481,62 @@ Real80 RuleValue(int rule) {
         case 13: return ReferencedValue(s[0].column, s[0].row);
         case 14: return s[-1].value;
         case 16: return ApplyFunction(s[-3].function, s[-1].value);
-        default: return s[0].value;  // rules 3, 6, 8, 10, 12, 15 pass their one value on
+        default: return s[0].value;
     }
 }
 
-bool Push(int state) {
-    if (evaluator.top == kStackSize - 1) {
-        ShowError("Parser stack overflow.");
-        evaluator.syntaxError = true;
-        return false;
-    }
-    StackEntry& e = evaluator.stack[++evaluator.top];
-    e.state = static_cast<std::uint8_t>(state);
-    e.value = evaluator.token.number;
-    e.column = evaluator.token.column;
-    e.row = evaluator.token.row;
-    e.function = evaluator.token.function;
-    return true;
-}
+// Rules with one symbol on the right that hand its value on unchanged: reducing them only
+// changes the state of the top entry.
+constexpr bool kPassesValue[17] = {false, false, false, true,  false, false, true,  false, true,
+                                   false, true,  false, true,  false, false, true,  false};
 
 void RunParser() {
+    StackEntry* const bottom = evaluator.stack;
+    StackEntry* top = bottom + evaluator.top;
+    const Token& token = evaluator.token;
     for (;;) {
-        int action = kAction[evaluator.stack[evaluator.top].state][evaluator.token.kind];
-        if (action == kAccept) return;
-        if (action == kError) {
-            evaluator.syntaxError = true;
-            return;
-        }
-        if (action > 0) {
-            if (!Push(action)) return;
+        int action = kAction[top->state][token.kind];
+        if (action == kAccept) break;
+        if (action > 0) {  // shift
+            if (top == bottom + kStackSize - 1) {
+                ShowError("Parser stack overflow.");
+                evaluator.syntaxError = true;
+                break;
+            }
+            ++top;
+            top->state = static_cast<std::uint8_t>(action);
+            switch (token.kind) {
+                case NumberToken: top->value = token.number; break;
+                case ReferenceToken:
+                    top->column = token.column;
+                    top->row = token.row;
+                    break;
+                case FunctionToken: top->function = token.function; break;
+                default: break;
+            }
             ScanToken();
             continue;
         }
+        if (action == kError) {
+            evaluator.syntaxError = true;
+            break;
+        }
         int rule = -action;
-        Real80 value = RuleValue(rule);
-        if (evaluator.syntaxError) return;
-        evaluator.top -= kRightLength[rule];
-        int next = kGoto[kLeftSide[rule]][evaluator.stack[evaluator.top].state];
+        if (!kPassesValue[rule]) {
+            Real80 value = RuleValue(rule, top);
+            if (evaluator.syntaxError) break;
+            top -= kRightLength[rule] - 1;
+            top->value = value;
+        }
+        // The entry below the right side decides the new state.
+        int next = kGoto[kLeftSide[rule]][top[-1].state];
         if (next < 0) {  // unreachable with these tables; kept as a guard
             evaluator.syntaxError = true;
-            return;
+            break;
         }
-        StackEntry& e = evaluator.stack[++evaluator.top];
-        e.state = static_cast<std::uint8_t>(next);
-        e.value = value;
+        top->state = static_cast<std::uint8_t>(next);
     }
+    evaluator.top = static_cast<int>(top - bottom);
 }
 
 }  // namespace
