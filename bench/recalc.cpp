@@ -65,7 +65,7 @@ void FillSheet() {
     if (filled) return;
     filled = true;
     console::InitConsole(memory_console::Install());
-    InitCellStore(16 * 1024 * 1024);
+    InitCellStore(1024 * 1024);
     ResetSheet();
     InitFormulaEngine();
     std::size_t characters = 0;

@@ -180,19 +180,62 @@ constexpr std::array<std::array<std::int8_t, 30>, 6> kGoto = [] {
 
 // ---- Numbers ----
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Character classes of the scanner: the single-character tokens map to their kind; the rest
+// to one of the classes below (anything else is a bad token).
+constexpr std::uint8_t kDigitClass = kTokenKinds + 1;
+constexpr std::uint8_t kPointClass = kTokenKinds + 2;
+constexpr std::uint8_t kLetterClass = kTokenKinds + 3;
+constexpr std::uint8_t kBlankClass = kTokenKinds + 4;
 
 // A..Z, a..z and the six Danish letters of code page 865.
-bool IsLetter(char c) {
-    auto u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) return true;
-    static constexpr unsigned char kDanish[] = {
-        static_cast<unsigned char>("æ"_cp[0]), static_cast<unsigned char>("ø"_cp[0]),
-        static_cast<unsigned char>("å"_cp[0]), static_cast<unsigned char>("Æ"_cp[0]),
-        static_cast<unsigned char>("Ø"_cp[0]), static_cast<unsigned char>("Å"_cp[0])};
-    for (unsigned char d : kDanish)
-        if (u == d) return true;
-    return false;
+constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(BadToken);
+    for (int c = '0'; c <= '9'; ++c) t[c] = kDigitClass;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c + 'a' - 'A'] = kLetterClass;
+    for (char c : "æøåÆØÅ"_cp) t[static_cast<unsigned char>(c)] = kLetterClass;
+    t['.'] = kPointClass;
+    t[' '] = kBlankClass;
+    t['+'] = PlusToken;
+    t['-'] = MinusToken;
+    t['*'] = TimesToken;
+    t['/'] = DivideToken;
+    t['^'] = PowerToken;
+    t[':'] = ColonToken;
+    t['('] = LeftParenToken;
+    t[')'] = RightParenToken;
+    return t;
+}();
+
+inline std::uint8_t CharClass(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(char c) { return CharClass(c) == kLetterClass; }
+
+// A letter's column value, its code minus 64 (A = 1); a..z count as their capitals.
+inline int LetterValue(char c) {
+    int u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') u -= 'a' - 'A';
+    return u - 64;
+}
+
+// The cell reference at the front of the text, if one begins there.
+CellRefMatch ReadReference(const char* text, std::size_t size) {
+    constexpr CellRefMatch kNone{false, 0, 0, 0};
+    if (size == 0 || !IsLetter(text[0])) return kNone;
+    int column = LetterValue(text[0]);
+    std::size_t letters = 1;
+    if (size > 1 && IsLetter(text[1])) {
+        column = column * 26 + LetterValue(text[1]);
+        letters = 2;
+    }
+    if (column > kColumns) return kNone;
+    constexpr std::size_t kRowDigits = 3;  // DigitCount(kRows)
+    std::size_t end = letters + kRowDigits < size ? letters + kRowDigits : size;
+    std::size_t d = letters;
+    int row = 0;
+    for (; d < end && IsDigit(text[d]); ++d) row = row * 10 + (text[d] - '0');
+    if (d == letters || row == 0 || row > kRows) return kNone;
+    return {true, column, row, static_cast<int>(d)};
 }
 
 // Numeric error: the value cannot be computed. Infinities and NaNs count as errors too, so
@@ -278,7 +321,7 @@ bool ConvertNumber(const char* text, int length, Real80& value) {
 
 // ---- Scanner ----
 
-void ScanNumber() {
+[[gnu::noinline]] void ScanNumber() {
     const char* text = evaluator.text;
     int start = evaluator.position;
     int p = start;
@@ -306,10 +349,13 @@ void ScanNumber() {
     evaluator.position = p;
 }
 
+// The first function name, in the order of kFunctions, that the text begins with, or -1.
 int MatchFunction(const char* text, int remaining) {
-    for (int f = 0; f < 10; ++f) {
+    int f = 0;
+    while (f < 10 && kFunctions[f].name[0] != text[0]) ++f;
+    for (; f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
         const FunctionSpelling& spelling = kFunctions[f];
-        if (spelling.name[0] != text[0] || spelling.length > remaining) continue;
+        if (spelling.length > remaining) continue;
         int i = 1;
         while (i < spelling.length && spelling.name[i] == text[i]) ++i;
         if (i == spelling.length) return f;
@@ -317,53 +363,45 @@ int MatchFunction(const char* text, int remaining) {
     return -1;
 }
 
-void ScanToken() {
+// Removes one token from the front of the remaining text.
+[[gnu::always_inline]] inline void ScanToken() {
     Token& token = evaluator.token;
     const char* text = evaluator.text;
-    while (evaluator.position < evaluator.length && text[evaluator.position] == ' ')
-        ++evaluator.position;
-    if (evaluator.position >= evaluator.length) {
+    int position = evaluator.position;
+    while (position < evaluator.length && text[position] == ' ') ++position;
+    evaluator.position = position;
+    if (position >= evaluator.length) {
         token.kind = EndToken;
         return;
     }
-    char c = text[evaluator.position];
-    if (IsDigit(c) || c == '.') {
+    std::uint8_t charClass = CharClass(text[position]);
+    if (charClass < kTokenKinds) {  // a single-character token, or a bad character
+        token.kind = static_cast<TokenKind>(charClass);
+        evaluator.position = position + 1;
+        return;
+    }
+    if (charClass != kLetterClass) {
         ScanNumber();
         return;
     }
-    if (IsLetter(c)) {
-        int f = MatchFunction(text + evaluator.position, evaluator.length - evaluator.position);
-        if (f >= 0) {
-            evaluator.position += kFunctions[f].length;
-            token.kind = FunctionToken;
-            token.function = static_cast<std::uint8_t>(f);
-            return;
-        }
-        CellRefMatch ref = ParseCellRef(std::string_view(text, static_cast<std::size_t>(evaluator.length)),
-                                        evaluator.position + 1);
-        if (ref.found) {
-            evaluator.position += ref.length;
-            evaluator.hasReference = true;
-            token.kind = ReferenceToken;
-            token.column = static_cast<std::uint8_t>(ref.column);
-            token.row = static_cast<std::uint8_t>(ref.row);
-            return;
-        }
-        token.kind = BadToken;
+    int remaining = evaluator.length - position;
+    int f = MatchFunction(text + position, remaining);
+    if (f >= 0) {
+        evaluator.position = position + kFunctions[f].length;
+        token.kind = FunctionToken;
+        token.function = static_cast<std::uint8_t>(f);
         return;
     }
-    ++evaluator.position;
-    switch (c) {
-        case '+': token.kind = PlusToken; break;
-        case '-': token.kind = MinusToken; break;
-        case '*': token.kind = TimesToken; break;
-        case '/': token.kind = DivideToken; break;
-        case '^': token.kind = PowerToken; break;
-        case ':': token.kind = ColonToken; break;
-        case '(': token.kind = LeftParenToken; break;
-        case ')': token.kind = RightParenToken; break;
-        default: token.kind = BadToken; break;
+    CellRefMatch ref = ReadReference(text + position, static_cast<std::size_t>(remaining));
+    if (!ref.found) {
+        token.kind = BadToken;  // nothing is removed
+        return;
     }
+    evaluator.position = position + ref.length;
+    evaluator.hasReference = true;
+    token.kind = ReferenceToken;
+    token.column = static_cast<std::uint8_t>(ref.column);
+    token.row = static_cast<std::uint8_t>(ref.row);
 }
 
 // ---- Values ----
@@ -449,9 +487,14 @@ Real80 ApplyFunction(int function, Real80 x) {
         case Ln:
             if (x <= 0) return NumericError();
             return Checked(std::log(x));
-        case Round:
+        case Round: {
             if (x < -1000000000 || x > 1000000000) return NumericError();
-            return std::nearbyint(x);  // ties to even under the default rounding mode
+            // Adding and removing 2^63 leaves no fraction bits in the 64-bit significand, so
+            // the sum is rounded to a whole number, ties to even (and a zero result is +0, as
+            // for every whole number the function gives).
+            constexpr Real80 kTwo63 = 9223372036854775808.0L;
+            return x >= 0 ? (x + kTwo63) - kTwo63 : (x - kTwo63) + kTwo63;
+        }
         case Sin: return Checked(std::sin(x));
         case Sqrt:
             if (x < 0) return NumericError();
@@ -461,7 +504,7 @@ Real80 ApplyFunction(int function, Real80 x) {
             return Checked(x * x);
         case Trunc:
             if (x < -1000000000 || x > 1000000000) return NumericError();
-            return std::trunc(x);
+            return std::trunc(x) + 0.0L;  // TRUNC(-0.5) is 0, not -0
         default: return NumericError();
     }
 }
@@ -489,6 +532,32 @@ Real80 RuleValue(int rule, const StackEntry* s) {
 // changes the state of the top entry.
 constexpr bool kPassesValue[17] = {false, false, false, true,  false, false, true,  false, true,
                                    false, true,  false, true,  false, false, true,  false};
+
+// The state that a run of such reductions ends in, by the state below the top entry, the top
+// state and the current token, worked out from the action and goto tables above: the entry
+// below does not change during the run, so the whole run is one look-up. kNoState where a goto
+// is missing (which the tables never lead to).
+constexpr std::uint8_t kNoState = 0xFF;
+using UnitRunTable = std::array<std::array<std::array<std::uint8_t, kTokenKinds>, 30>, 30>;
+constexpr UnitRunTable kUnitRun = [] {
+    UnitRunTable t{};
+    for (int below = 0; below < 30; ++below)
+        for (int top = 0; top < 30; ++top)
+            for (int token = 0; token < kTokenKinds; ++token) {
+                int state = top;
+                for (;;) {
+                    int action = kAction[state][token];
+                    if (action >= 0 || !kPassesValue[-action]) break;
+                    state = kGoto[kLeftSide[-action]][below];
+                    if (state < 0) {
+                        state = kNoState;
+                        break;
+                    }
+                }
+                t[below][top][token] = static_cast<std::uint8_t>(state);
+            }
+    return t;
+}();
 
 void RunParser() {
     StackEntry* const bottom = evaluator.stack;
@@ -522,14 +591,18 @@ void RunParser() {
             break;
         }
         int rule = -action;
-        if (!kPassesValue[rule]) {
+        int next;
+        if (kPassesValue[rule]) {
+            next = kUnitRun[top[-1].state][top->state][token.kind];
+            if (next == kNoState) next = -1;
+        } else {
             Real80 value = RuleValue(rule, top);
             if (evaluator.syntaxError) break;
             top -= kRightLength[rule] - 1;
             top->value = value;
+            // The entry below the right side decides the new state.
+            next = kGoto[kLeftSide[rule]][top[-1].state];
         }
-        // The entry below the right side decides the new state.
-        int next = kGoto[kLeftSide[rule]][top[-1].state];
         if (next < 0) {  // unreachable with these tables; kept as a guard
             evaluator.syntaxError = true;
             break;
@@ -566,33 +639,9 @@ Evaluation EvaluateFormula(std::string_view text) {
 }
 
 CellRefMatch ParseCellRef(std::string_view text, int position) {
-    constexpr CellRefMatch kNone{false, 0, 0, 0};
-    if (position < 1 || static_cast<std::size_t>(position) > text.size()) return kNone;
-    std::size_t p = static_cast<std::size_t>(position) - 1;
-    // Letters count case-insensitively: a..z as their capitals.
-    auto letterValue = [](char c) {
-        int u = static_cast<unsigned char>(c);
-        if (u >= 'a' && u <= 'z') u -= 'a' - 'A';
-        return u - 64;
-    };
-    if (!IsLetter(text[p])) return kNone;
-    int column = letterValue(text[p]);
-    int letters = 1;
-    if (p + 1 < text.size() && IsLetter(text[p + 1])) {
-        column = column * 26 + letterValue(text[p + 1]);
-        letters = 2;
-    }
-    if (column > kColumns) return kNone;
-    std::size_t d = p + static_cast<std::size_t>(letters);
-    int digits = 0;
-    int row = 0;
-    while (d < text.size() && digits < DigitCount(kRows) && IsDigit(text[d])) {
-        row = row * 10 + (text[d] - '0');
-        ++digits;
-        ++d;
-    }
-    if (digits == 0 || row == 0 || row > kRows) return kNone;
-    return {true, column, row, letters + digits};
+    if (position < 1 || static_cast<std::size_t>(position) > text.size()) return {false, 0, 0, 0};
+    std::size_t start = static_cast<std::size_t>(position) - 1;
+    return ReadReference(text.data() + start, text.size() - start);
 }
 
 int DigitCount(unsigned value) {
