@@ -86,7 +86,8 @@ std::uint8_t* AllocateBytes(std::size_t size) {
 CellRecord* NewRecord(int column, int row, std::size_t size, CellKind kind) {
     std::uint8_t* bytes = AllocateBytes(size);
     if (bytes == nullptr) return nullptr;
-    std::memset(bytes, 0, size);
+    // The constructors write every remaining byte.
+    bytes[0] = 0;
     bytes[1] = kind;
     auto* record = reinterpret_cast<CellRecord*>(bytes);
     sheet.cells[column][row] = record;
@@ -128,7 +129,7 @@ bool NewTextCell(int column, int row, std::string_view text) {
     CellRecord* r = NewRecord(column, row, text.size() + 3, TextCell);
     if (r == nullptr) return false;
     RecordBytes(r)[2] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(RecordBytes(r) + 3, text.data(), text.size());
+    std::memmove(RecordBytes(r) + 3, text.data(), text.size());
     return true;
 }
 
@@ -145,7 +146,7 @@ bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value)
     if (r == nullptr) return false;
     SetRecordValue(r, value);
     RecordBytes(r)[12] = static_cast<std::uint8_t>(formula.size());
-    std::memcpy(RecordBytes(r) + 13, formula.data(), formula.size());
+    std::memmove(RecordBytes(r) + 13, formula.data(), formula.size());
     return true;
 }
 
