@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 
 #include "console/cp865.h"
 #include "formula/cell_format.h"
@@ -67,8 +68,48 @@ void BM_Empty(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(CellDisplayText(5, 5, DisplayMode::Grid));
 }
 
+void EmptyStore() {
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            ReleaseCellRecord(sheet.cells[c][r]);
+            sheet.cells[c][r] = nullptr;
+        }
+}
+
+// The cell store: a full sheet of the largest records created and released.
+void BM_StoreFillEmpty(benchmark::State& state) {
+    InitCellStore();
+    ResetSheet();
+    const std::string text(79, 'x');
+    for (auto _ : state) {
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) NewFormulaCell(c, r, text, 1);
+        EmptyStore();
+    }
+}
+
+// The cell store: a full sheet of mixed records created, then every second one replaced by a
+// number (first fit into the gaps), then all released.
+void BM_StoreFillReplaceEmpty(benchmark::State& state) {
+    InitCellStore();
+    ResetSheet();
+    const std::string text(40, 'x');
+    for (auto _ : state) {
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) NewFormulaCell(c, r, text.substr(0, (c * r) % 80), 1);
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = c % 2 + 1; r <= kRows; r += 2) {
+                ReleaseCellRecord(sheet.cells[c][r]);
+                NewNumberCell(c, r, 2);
+            }
+        EmptyStore();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_StoreFillEmpty);
+BENCHMARK(BM_StoreFillReplaceEmpty);
 BENCHMARK(BM_Typical);
 BENCHMARK(BM_Integer);
 BENCHMARK(BM_Thousands);

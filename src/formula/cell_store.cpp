@@ -27,18 +27,20 @@ struct CellStore {
 
 CellStore store;
 
-// The first offset at or after 'from' whose bit equals 'wantUsed', or the capacity.
-std::size_t FindBit(std::size_t from, bool wantUsed) {
-    if (from >= store.capacity) return store.capacity;
+// The first offset in [from, limit) whose bit equals 'wantUsed', or limit.
+std::size_t FindBit(std::size_t from, bool wantUsed, std::size_t limit) {
+    limit = std::min(limit, store.capacity);
+    if (from >= limit) return limit;
     std::size_t word = from / kWordBits;
+    const std::size_t lastWord = (limit - 1) / kWordBits;
     std::uint64_t bits = wantUsed ? store.used[word] : ~store.used[word];
     bits &= ~std::uint64_t{0} << (from % kWordBits);
     while (bits == 0) {
-        if (++word >= store.words) return store.capacity;
+        if (++word > lastWord) return limit;
         bits = wantUsed ? store.used[word] : ~store.used[word];
     }
     std::size_t offset = word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
-    return std::min(offset, store.capacity);
+    return std::min(offset, limit);
 }
 
 // Sets or clears the bits of [offset, offset + count); returns how many bits changed.
@@ -68,17 +70,19 @@ void EnsureStarted() {
 std::uint8_t* AllocateBytes(std::size_t size) {
     EnsureStarted();
     if (size == 0 || size > store.freeBytes) return nullptr;
-    std::size_t start = FindBit(store.searchFrom, false);
+    const std::size_t none = store.capacity;
+    std::size_t start = FindBit(store.searchFrom, false, none);
     store.searchFrom = start;
     while (start < store.capacity) {
-        std::size_t end = FindBit(start, true);
+        // Only the first 'size' bytes of the free run need to be looked at.
+        std::size_t end = FindBit(start, true, start + size);
         if (end - start >= size) {
             MarkRange(start, size, true);
             store.freeBytes -= size;
             if (start == store.searchFrom) store.searchFrom = start + size;
             return store.arena.get() + start;
         }
-        start = FindBit(end, false);
+        start = FindBit(end, false, none);
     }
     return nullptr;
 }
