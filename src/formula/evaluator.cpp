@@ -350,10 +350,18 @@ bool ConvertNumber(const char* text, int length, Real80& value) {
 }
 
 // The first function name, in the order of kFunctions, that the text begins with, or -1.
+// The names with one initial follow each other in that order; this is where each initial's
+// names begin (10 for none).
+constexpr std::array<std::uint8_t, 256> kFirstFunction = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(10);
+    for (int f = 9; f >= 0; --f) t[static_cast<unsigned char>(kFunctions[f].name[0])] = static_cast<std::uint8_t>(f);
+    return t;
+}();
+
 int MatchFunction(const char* text, int remaining) {
-    int f = 0;
-    while (f < 10 && kFunctions[f].name[0] != text[0]) ++f;
-    for (; f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
+    for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
+         f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
         const FunctionSpelling& spelling = kFunctions[f];
         if (spelling.length > remaining) continue;
         int i = 1;
@@ -364,44 +372,40 @@ int MatchFunction(const char* text, int remaining) {
 }
 
 // Removes one token from the front of the remaining text.
-[[gnu::always_inline]] inline void ScanToken() {
+[[gnu::always_inline]] inline TokenKind ScanToken() {
     Token& token = evaluator.token;
     const char* text = evaluator.text;
     int position = evaluator.position;
     while (position < evaluator.length && text[position] == ' ') ++position;
     evaluator.position = position;
     if (position >= evaluator.length) {
-        token.kind = EndToken;
-        return;
+        return token.kind = EndToken;
     }
     std::uint8_t charClass = CharClass(text[position]);
     if (charClass < kTokenKinds) {  // a single-character token, or a bad character
-        token.kind = static_cast<TokenKind>(charClass);
         evaluator.position = position + 1;
-        return;
+        return token.kind = static_cast<TokenKind>(charClass);
     }
     if (charClass != kLetterClass) {
         ScanNumber();
-        return;
+        return token.kind;
     }
     int remaining = evaluator.length - position;
     int f = MatchFunction(text + position, remaining);
     if (f >= 0) {
         evaluator.position = position + kFunctions[f].length;
-        token.kind = FunctionToken;
         token.function = static_cast<std::uint8_t>(f);
-        return;
+        return token.kind = FunctionToken;
     }
     CellRefMatch ref = ReadReference(text + position, static_cast<std::size_t>(remaining));
     if (!ref.found) {
-        token.kind = BadToken;  // nothing is removed
-        return;
+        return token.kind = BadToken;  // nothing is removed
     }
     evaluator.position = position + ref.length;
     evaluator.hasReference = true;
-    token.kind = ReferenceToken;
     token.column = static_cast<std::uint8_t>(ref.column);
     token.row = static_cast<std::uint8_t>(ref.row);
+    return token.kind = ReferenceToken;
 }
 
 // ---- Values ----
@@ -449,7 +453,11 @@ Real80 IntegerPower(Real80 x, Real80 n) {
         x = x * x;
         if (!std::isfinite(x)) return NumericError();
     }
-    auto k = static_cast<std::uint64_t>(n);
+    // n is whole and below 2^64: converted in the current rounding mode, which leaves it exact
+    // (a plain cast would switch the rounding mode twice).
+    constexpr Real80 kTwo63 = 9223372036854775808.0L;
+    std::uint64_t k = n < kTwo63 ? static_cast<std::uint64_t>(std::llrint(n))
+                                 : static_cast<std::uint64_t>(std::llrint(n - kTwo63)) + (std::uint64_t{1} << 63);
     while (k > 0) {
         if (k & 1) {
             result = result * x;
@@ -559,12 +567,16 @@ constexpr UnitRunTable kUnitRun = [] {
     return t;
 }();
 
+// Runs from the current token until accept or an error. The top state and the token kind
+// are kept in locals beside their copies in the stack and the token.
 void RunParser() {
     StackEntry* const bottom = evaluator.stack;
     StackEntry* top = bottom + evaluator.top;
     const Token& token = evaluator.token;
+    TokenKind kind = token.kind;
+    int state = top->state;
     for (;;) {
-        int action = kAction[top->state][token.kind];
+        int action = kAction[state][kind];
         if (action == kAccept) break;
         if (action > 0) {  // shift
             if (top == bottom + kStackSize - 1) {
@@ -573,17 +585,13 @@ void RunParser() {
                 break;
             }
             ++top;
-            top->state = static_cast<std::uint8_t>(action);
-            switch (token.kind) {
-                case NumberToken: top->value = token.number; break;
-                case ReferenceToken:
-                    top->column = token.column;
-                    top->row = token.row;
-                    break;
-                case FunctionToken: top->function = token.function; break;
-                default: break;
-            }
-            ScanToken();
+            state = action;
+            top->state = static_cast<std::uint8_t>(state);
+            top->column = token.column;
+            top->row = token.row;
+            top->function = token.function;
+            if (kind == NumberToken) top->value = token.number;
+            kind = ScanToken();
             continue;
         }
         if (action == kError) {
@@ -591,23 +599,22 @@ void RunParser() {
             break;
         }
         int rule = -action;
-        int next;
         if (kPassesValue[rule]) {
-            next = kUnitRun[top[-1].state][top->state][token.kind];
-            if (next == kNoState) next = -1;
+            state = kUnitRun[top[-1].state][state][kind];
+            if (state == kNoState) state = -1;
         } else {
             Real80 value = RuleValue(rule, top);
             if (evaluator.syntaxError) break;
             top -= kRightLength[rule] - 1;
             top->value = value;
             // The entry below the right side decides the new state.
-            next = kGoto[kLeftSide[rule]][top[-1].state];
+            state = kGoto[kLeftSide[rule]][top[-1].state];
         }
-        if (next < 0) {  // unreachable with these tables; kept as a guard
+        if (state < 0) {  // unreachable with these tables; kept as a guard
             evaluator.syntaxError = true;
             break;
         }
-        top->state = static_cast<std::uint8_t>(next);
+        top->state = static_cast<std::uint8_t>(state);
     }
     evaluator.top = static_cast<int>(top - bottom);
 }
