@@ -2,21 +2,23 @@
 // pass must never crash, and never yield an infinity, a NaN or an impossible code. Every result
 // is also compared with a plain recursive-descent evaluator of the same grammar, which counts
 // the symbols an LR parser would hold to know where the 20-entry stack overflows.
+#include "formula/evaluator.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <cstdlib>
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp865.h"
 #include "console/memory_backend.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
-#include "formula/evaluator.h"
 #include "formula/recalc.h"
 
 namespace {
@@ -26,8 +28,9 @@ void Check(bool condition) {
 }
 
 // Values that make interesting neighbours for formulas.
-constexpr Real80 kValues[] = {0, 1, -1, 2, 0.5L, 1E9L, 1E2466L, -1E2466L, 1E4000L, 1E-4000L, 11356,
-                              LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
+constexpr Real80 kValues[] = {0,     1,        -1,        2,        0.5L,
+                              1E9L,  1E2466L,  -1E2466L,  1E4000L,  1E-4000L,
+                              11356, LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
 
 void Setup() {
     static bool done = false;
@@ -44,7 +47,21 @@ void Setup() {
 // The reference evaluator: straightforward, slow, and written apart from the engine.
 namespace reference {
 
-enum Kind { Plus, Minus, Times, Divide, Power, Colon, Open, Close, Number, Ref, Function, End, Bad };
+enum Kind {
+    Plus,
+    Minus,
+    Times,
+    Divide,
+    Power,
+    Colon,
+    Open,
+    Close,
+    Number,
+    Ref,
+    Function,
+    End,
+    Bad
+};
 
 struct Token {
     Kind kind = End;
@@ -61,8 +78,8 @@ struct Parser {
     bool syntax = false, numeric = false, hasRef = false, overflow = false;
 
     static bool Letter(unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 0x91 || c == 0x92 ||
-               c == 0x9B || c == 0x9D || c == 0x86 || c == 0x8F;
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               "æøåÆØÅ"_cp.find(static_cast<char>(c)) != std::string_view::npos;
     }
     static bool Digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -76,7 +93,8 @@ struct Parser {
         std::size_t e = digits.find('E');
         if (e != std::string::npos) {
             std::string exponent = digits.substr(e + 1);
-            if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.erase(0, 1);
+            if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+                exponent.erase(0, 1);
             if (exponent.empty()) return Error();
             long value = std::stol(digits.substr(e + 1));
             if (value <= -4999 || value >= 4999) return Error();
@@ -115,7 +133,8 @@ struct Parser {
             return;
         }
         if (Letter(static_cast<unsigned char>(c))) {
-            for (const char* name : {"ABS", "ATAN", "COS", "EXP", "LN", "ROUND", "SIN", "SQRT", "SQR", "TRUNC"})
+            for (const char* name :
+                 {"ABS", "ATAN", "COS", "EXP", "LN", "ROUND", "SIN", "SQRT", "SQR", "TRUNC"})
                 if (text.compare(pos, std::strlen(name), name) == 0) {
                     pos += std::strlen(name);
                     token.kind = Function;
@@ -262,7 +281,8 @@ struct Parser {
         depth -= 2;
         Real80 sum = 0;
         if (first.row == last.row && last.column >= first.column) {
-            for (int c = first.column; c <= last.column; ++c) sum = Finite(sum + Cell(c, first.row));
+            for (int c = first.column; c <= last.column; ++c)
+                sum = Finite(sum + Cell(c, first.row));
         } else if (first.row != last.row && first.column == last.column && last.row >= first.row) {
             for (int r = first.row; r <= last.row; ++r) sum = Finite(sum + Cell(first.column, r));
         } else {
@@ -327,7 +347,8 @@ void CheckReferences(const std::string& text) {
         Check(p >= 1 && m.column >= 1 && m.column <= kColumns && m.row >= 1 && m.row <= kRows);
         Check(m.length >= 2 && m.length <= 5 && p - 1 + m.length <= static_cast<int>(text.size()));
         std::string name = ColumnName(m.column);
-        std::string found = UpperCaseText(text.substr(static_cast<std::size_t>(p - 1), name.size()));
+        std::string found =
+            UpperCaseText(text.substr(static_cast<std::size_t>(p - 1), name.size()));
         Check(found == name);
         Check(std::stoi(text.substr(static_cast<std::size_t>(p - 1) + name.size(),
                                     static_cast<std::size_t>(m.length) - name.size())) == m.row);
@@ -348,7 +369,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (input.ConsumeBool()) row = input.ConsumeIntegralInRange(1, kRows);
         if (sheet.cells[column][row] != nullptr) continue;
         int kind = input.ConsumeIntegralInRange(0, 3);
-        Real80 value = kValues[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kValues) - 1)];
+        Real80 value =
+            kValues[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kValues) - 1)];
         if (input.ConsumeBool()) {  // any ten bytes, as a damaged sheet file may hold
             std::uint8_t raw[10]{};
             std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(10);
