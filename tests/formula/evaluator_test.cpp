@@ -94,8 +94,7 @@ TEST_F(EvaluatorTest, SyntaxErrors) {
         "", "   ", "Total", "--3", "+5", "2+", "2*", "2^", "(2", "2)", "()", "2 3", "2(3)", "SIN 1",
         "SQRT4", "ABS", "SQRT()", "SQRT(1,2)", "FOO(1)", "1,5", "1.2.3", ".", "..5", "A", "A0",
         "A101", "AY1", "A1000", "A1B1", "A1:", "A1:5", ":A1", "A1:A2:A3", "2:3", "1E12345", "5E5E5",
-        "1+\0"s
-        "2",
+        "1+\0002"s,  // a NUL byte
         // Danish letters are letters but name no column and no function.
         std::string("æ1"_cp), std::string("Aø1"_cp),
         // A syntax error wins over a numeric error found on the way.

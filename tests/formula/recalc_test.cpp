@@ -13,7 +13,7 @@
 namespace {
 
 class RecalcTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console::InitConsole(memory_console::Install());
         memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
