@@ -21,10 +21,12 @@ constexpr int kMaxVisibleColumns = static_cast<int>(sizeof(Sheet::columnX));
 
 int VisibleRows() { return sheet.visibleRows; }
 
-// Whether the position lies in the window, so that its place on screen is known.
+// Whether the position lies in the window, so that its place on screen is known. Before the
+// first layout no column has a place, and nothing is drawn.
 bool OnScreen(int column, int row) {
     return column >= sheet.firstColumn && column <= sheet.lastVisibleColumn &&
-           column - sheet.firstColumn < kMaxVisibleColumns && row >= sheet.firstRow &&
+           column - sheet.firstColumn < kMaxVisibleColumns &&
+           sheet.columnX[column - sheet.firstColumn] >= kGridLeft && row >= sheet.firstRow &&
            row < sheet.firstRow + VisibleRows();
 }
 
