@@ -369,7 +369,21 @@ constexpr std::array<std::uint8_t, 256> kFirstFunction = [] {
     return t;
 }();
 
+// For each initial, the letters that follow it in some name (bit 0 for A): most references
+// are turned away by this one test.
+constexpr std::array<std::uint32_t, 256> kSecondLetters = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (const FunctionSpelling& spelling : kFunctions)
+        t[static_cast<unsigned char>(spelling.name[0])] |= std::uint32_t{1}
+                                                           << (spelling.name[1] - 'A');
+    return t;
+}();
+
 int MatchFunction(const char* text, int remaining) {
+    if (remaining < 2) return -1;  // every name has two letters at least
+    unsigned second = static_cast<unsigned char>(text[1]) - 'A';
+    if (second >= 26 || (kSecondLetters[static_cast<unsigned char>(text[0])] >> second & 1) == 0)
+        return -1;
     for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
          f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
         const FunctionSpelling& spelling = kFunctions[f];
