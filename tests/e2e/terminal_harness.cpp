@@ -71,7 +71,8 @@ struct HarnessCallbacks {
     // Answers to the program's queries go back into the terminal's input.
     static void Output(const char* bytes, size_t length, void* user) {
         auto* term = static_cast<Terminal*>(user);
-        if (term->master_ >= 0) [[maybe_unused]] auto n = ::write(term->master_, bytes, length);
+        if (term->master_ >= 0) [[maybe_unused]]
+            auto n = ::write(term->master_, bytes, length);
     }
 };
 
@@ -109,7 +110,8 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::Start(const std::vector<std::string>& arguments) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     workDirectory_ = pattern;
 
@@ -128,6 +130,7 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
         ::setenv("LC_ALL", "C.UTF-8", 1);
         ::unsetenv("LINES");
         ::unsetenv("COLUMNS");
+        if (ignoreHangupSignal) ::signal(SIGHUP, SIG_IGN);
         std::vector<char*> raw;
         for (auto& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);
@@ -175,8 +178,8 @@ std::string Terminal::KeyBytes(std::string_view name) {
     static const std::map<std::string, char, std::less<>> kCursor = {
         {"Up", 'A'}, {"Down", 'B'}, {"Right", 'C'}, {"Left", 'D'}, {"Home", 'H'}, {"End", 'F'}};
     static const std::map<std::string, int, std::less<>> kTilde = {
-        {"Ins", 2}, {"Del", 3}, {"PgUp", 5}, {"PgDn", 6}, {"F5", 15}, {"F6", 17}, {"F7", 18},
-        {"F8", 19}, {"F9", 20}, {"F10", 21}, {"F11", 23}, {"F12", 24}};
+        {"Ins", 2}, {"Del", 3}, {"PgUp", 5}, {"PgDn", 6}, {"F5", 15},  {"F6", 17},
+        {"F7", 18}, {"F8", 19}, {"F9", 20},  {"F10", 21}, {"F11", 23}, {"F12", 24}};
     static const std::map<std::string, char, std::less<>> kSs3 = {
         {"F1", 'P'}, {"F2", 'Q'}, {"F3", 'R'}, {"F4", 'S'}};
     if (auto it = kCursor.find(name); it != kCursor.end())
@@ -250,8 +253,8 @@ bool Terminal::WaitingForKey() const {
     const long call = std::strtol(number.c_str(), nullptr, 10);
 #ifdef SYS_poll
     // The time limit is an int: -1 shows as all ones in the low 32 bits of the register.
-    if (call == SYS_poll) return (std::strtoull(arg[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) ==
-                                 0xFFFFFFFFu;
+    if (call == SYS_poll)
+        return (std::strtoull(arg[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) == 0xFFFFFFFFu;
 #endif
     if (call == SYS_ppoll) return arg[2] == "0x0";
     return false;
@@ -353,6 +356,21 @@ int Terminal::Attribute(int x, int y) const {
     return Background(x, y) * 16 + Foreground(x, y) + (Blink(x, y) ? 128 : 0);
 }
 
+std::string Terminal::ScreenDump() const {
+    std::string dump;
+    for (int y = 1; y <= rows_; ++y) {
+        dump += RowText(y) + "\n";
+        for (int x = 1; x <= columns_; ++x) {
+            const char* digits = Blink(x, y) ? "0123456789ABCDEF" : "0123456789abcdef";
+            const int background = Background(x, y), foreground = Foreground(x, y);
+            dump += background < 0 ? '?' : digits[background];
+            dump += foreground < 0 ? '?' : digits[foreground];
+        }
+        dump += "\n";
+    }
+    return dump;
+}
+
 int Terminal::CursorX() const {
     VTermPos position;
     vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
@@ -397,8 +415,7 @@ bool Terminal::Restored(std::string* why) const {
             while (std::getline(list, item, ';'))
                 if (!item.empty()) modes[std::atoi(item.c_str())] = c.final;
         }
-        if (c.final == 'm' && c.intermediates.empty() &&
-            (c.params.empty() || c.params[0] != '>'))
+        if (c.final == 'm' && c.intermediates.empty() && (c.params.empty() || c.params[0] != '>'))
             lastSgr = c.params;
         if (c.final == 'q' && c.intermediates == " ") lastCursorStyle = c.params;
     }
@@ -416,8 +433,7 @@ bool Terminal::Restored(std::string* why) const {
         while (std::getline(list, item, ';'))
             if (!item.empty() && item != "0" && item != "39" && item != "49") plain = false;
     }
-    if (!plain)
-        problems << "attributes left as SGR " << lastSgr << "; ";
+    if (!plain) problems << "attributes left as SGR " << lastSgr << "; ";
     if (!lastCursorStyle.empty() && lastCursorStyle != "0" && lastCursorStyle != "1" &&
         lastCursorStyle != "2")
         problems << "cursor style left as " << lastCursorStyle << "; ";

@@ -38,7 +38,7 @@ struct ExitStatus {
 };
 
 class Terminal {
-public:
+  public:
     explicit Terminal(int rows = 25, int columns = 80);
     ~Terminal();
     Terminal(const Terminal&) = delete;
@@ -47,6 +47,8 @@ public:
     // Starts the program with the arguments in a fresh temporary working directory and waits
     // until it waits for its first key (or has ended). False when it could not be started.
     bool Start(const std::vector<std::string>& arguments = {});
+    // Set before Start: the program begins with SIGHUP ignored (as under nohup).
+    bool ignoreHangupSignal = false;
     const std::string& WorkDirectory() const { return workDirectory_; }
 
     // Keys by name: "F1", "Shift-F5", "Ctrl-Right", "Alt-x", "Up", "PgDn", "Enter", "Esc",
@@ -79,6 +81,9 @@ public:
     bool Blink(int x, int y) const;
     // The attribute byte the cell shows: background * 16 + foreground + 128 when blinking.
     int Attribute(int x, int y) const;
+    // The whole screen as text: each row's characters, then its attributes as hex digits
+    // (background and foreground, blink as upper case), for comparing screens.
+    std::string ScreenDump() const;
     int CursorX() const;
     int CursorY() const;
     bool CursorVisible() const { return cursorVisible_; }
@@ -92,7 +97,7 @@ public:
     // usual shape, attributes and private modes reset. An explanation goes to why.
     bool Restored(std::string* why = nullptr) const;
 
-private:
+  private:
     bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
     bool WaitingForKey() const;
     int BytesUnread() const;
