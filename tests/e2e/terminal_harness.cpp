@@ -345,8 +345,12 @@ void Terminal::Hangup() {
 }
 
 std::string Terminal::RowText(int row) const {
+    return Text(1, row, columns_);
+}
+
+std::string Terminal::Text(int x, int y, int length) const {
     std::string text;
-    for (int x = 1; x <= columns_; ++x) AppendUtf8(text, CharAt(x, row));
+    for (int i = 0; i < length; ++i) AppendUtf8(text, CharAt(x + i, y));
     return text;
 }
 

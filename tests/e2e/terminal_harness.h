@@ -78,6 +78,7 @@ class Terminal {
     // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15,
     // background 0-7; the terminal's default colours count as 7 on 0.
     std::string RowText(int row) const;  // UTF-8, trailing blanks kept
+    std::string Text(int x, int y, int length) const;  // UTF-8, `length` cells from (x, y)
     char32_t CharAt(int x, int y) const;
     int Foreground(int x, int y) const;
     int Background(int x, int y) const;
