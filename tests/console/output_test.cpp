@@ -183,3 +183,25 @@ TEST(Console, AfterCloseOutputIsDiscardedAndThePaletteRestored) {
     EXPECT_EQ(console::ReadRawKey(), 27);
     console::CloseConsole();  // a second close does nothing
 }
+
+TEST(Console, TakesTheCursorFromTheMachineAndKeepsItInsideTheWindow) {
+    const console::ConsoleBackend* backend = memory_console::Install();
+    memory_console::state.cursorColumn = 9;
+    memory_console::state.cursorRow = 4;
+    console::InitConsole(backend);
+    EXPECT_EQ(WhereX(), 10);
+    EXPECT_EQ(WhereY(), 5);
+    memory_console::state.cursorColumn = 2;  // the machine's cursor is read again before output
+    WriteText("a");
+    EXPECT_EQ(CharAt(3, 5), 'a');
+    SetWindow(1, 1, 20, 10);
+    memory_console::state.cursorColumn = 200;  // a cursor off the window ...
+    memory_console::state.cursorRow = -3;
+    WriteText("b");  // ... is brought to the nearest window cell
+    EXPECT_EQ(CharAt(20, 1), 'b');
+    memory_console::state.cursorColumn = 70;
+    memory_console::state.cursorRow = 30;
+    console::ClearToLineEnd();
+    EXPECT_EQ(WhereX(), 20);
+    EXPECT_EQ(WhereY(), 10);
+}
