@@ -1,7 +1,6 @@
 // Entering and editing cell contents, and the prompts for a number and a cell address.
 #include "input/cell_entry.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -22,19 +21,6 @@ void EditAndEnter(std::string text) {
         EnterCell(text);
         sheet.modified = true;
     }
-}
-
-// The editable text of a number: fixed notation with 8 decimals. Values so large that this
-// does not fit on the input line are given in exponent notation with every significant digit,
-// so that editing and re-entering the number does not change it.
-std::string NumberEditText(Real80 value) {
-    std::string text = FixedNotation(value, 8);
-    if (text.size() > static_cast<std::size_t>(kMaxTextLength)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.20LE", value);
-        text = buffer;
-    }
-    return text;
 }
 
 // A whole number in Pascal's integer syntax: leading blanks, an optional + or - sign, decimal
@@ -110,7 +96,7 @@ void StartTypedEntry(unsigned char key) { EditAndEnter(std::string(1, static_cas
 void EditCurrentCell(const CellRecord* cell) {
     if (cell == nullptr) return;
     switch (RecordKind(cell)) {
-        case NumberCell: EditAndEnter(NumberEditText(RecordValue(cell))); break;
+        case NumberCell: EditAndEnter(FixedNotation(RecordValue(cell), 8)); break;
         case TextCell:
         case FormulaCell: EditAndEnter(RecordText(cell)); break;
     }

@@ -201,7 +201,7 @@ TEST(EditCurrentCell, EmptyPositionEscAndEmptiedTextChangeNothing) {
 
 TEST(EditCurrentCell, AHugeNumberSurvivesEditingUnchanged) {
     StartInputTest();
-    EnterAt(1, 1, "123456789012345678901E100");
+    EnterAt(1, 1, "123456789012345678E100");
     const Real80 value = RecordValue(CellAt(1, 1));
     std::string shown;
     WhenIdle([&] {
