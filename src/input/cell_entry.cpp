@@ -91,14 +91,20 @@ bool ParseAddress(std::string_view text, int& column, int& row) {
 
 }  // namespace
 
-void StartTypedEntry(unsigned char key) { EditAndEnter(std::string(1, static_cast<char>(key))); }
+void StartTypedEntry(unsigned char key) {
+    EditAndEnter(std::string(1, static_cast<char>(key)));
+}
 
 void EditCurrentCell(const CellRecord* cell) {
     if (cell == nullptr) return;
     switch (RecordKind(cell)) {
-        case NumberCell: EditAndEnter(FixedNotation(RecordValue(cell), 8)); break;
+        case NumberCell:
+            EditAndEnter(FixedNotation(RecordValue(cell), 8));
+            break;
         case TextCell:
-        case FormulaCell: EditAndEnter(RecordText(cell)); break;
+        case FormulaCell:
+            EditAndEnter(RecordText(cell));
+            break;
     }
 }
 

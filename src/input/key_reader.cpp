@@ -58,8 +58,12 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
         const KeyCode key = ReadKeyCode();
         const int length = static_cast<int>(text.size());
         switch (key) {
-            case keys::kHome: pos = 1; break;
-            case keys::kEnd: pos = length + 1; break;
+            case keys::kHome:
+                pos = 1;
+                break;
+            case keys::kEnd:
+                pos = length + 1;
+                break;
             case keys::kIns:
                 insert = !insert;
                 ShowEditCursor(insert);
@@ -81,7 +85,9 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
                 break;
             case keys::kEnter:
             case keys::kUp:
-            case keys::kDown: done = true; break;
+            case keys::kDown:
+                done = true;
+                break;
             case keys::kEsc:
                 text.clear();
                 cancelled = true;

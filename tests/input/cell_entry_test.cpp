@@ -18,7 +18,9 @@ void EnterAt(int column, int row, std::string_view text) {
     EnterCell(text);
 }
 
-bool Spilled(int column, int row) { return (sheet.formats[column][row] & format::kSpilled) != 0; }
+bool Spilled(int column, int row) {
+    return (sheet.formats[column][row] & format::kSpilled) != 0;
+}
 
 // Records the input line when the key queue runs dry (ShowError waiting for its key), then
 // gives that key.
@@ -219,8 +221,8 @@ TEST(AskNumber, AcceptsOnlyNumbersInsideTheBounds) {
         const char* typed;
         bool accepted;
     } cases[] = {
-        {"3", true}, {"77", true}, {"40", true}, {"003", true},
-        {"2", false}, {"78", false}, {"0", false}, {"", false}, {"9999", false},
+        {"3", true},   {"77", true}, {"40", true}, {"003", true},   {"2", false},
+        {"78", false}, {"0", false}, {"", false},  {"9999", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -259,12 +261,12 @@ TEST(AskCellAddress, AcceptsLettersThenAWholeRowNumber) {
         bool accepted;
         int column, row;
     } cases[] = {
-        {"b7", true, 2, 7},    {"AX100", true, 50, 100}, {"A 10", true, 1, 10},
-        {"z+5", true, 26, 5},  {"c$1A", true, 3, 26},    {"aa1", true, 27, 1},
-        {"AY1", false, 0, 0},  {"A0", false, 0, 0},      {"A101", false, 0, 0},
-        {"A", false, 0, 0},    {"1A", false, 0, 0},      {" A1", false, 0, 0},
-        {"A1 ", false, 0, 0},  {"A-1", false, 0, 0},     {"A1.5", false, 0, 0},
-        {"A$", false, 0, 0},   {"", false, 0, 0},        {"æ1"_cp, false, 0, 0},
+        {"b7", true, 2, 7},      {"AX100", true, 50, 100}, {"A 10", true, 1, 10},
+        {"z+5", true, 26, 5},    {"c$1A", true, 3, 26},    {"aa1", true, 27, 1},
+        {"AY1", false, 0, 0},    {"A0", false, 0, 0},      {"A101", false, 0, 0},
+        {"A", false, 0, 0},      {"1A", false, 0, 0},      {" A1", false, 0, 0},
+        {"A1 ", false, 0, 0},    {"A-1", false, 0, 0},     {"A1.5", false, 0, 0},
+        {"A$", false, 0, 0},     {"", false, 0, 0},        {"æ1"_cp, false, 0, 0},
         {"Aæ1"_cp, false, 0, 0},
     };
     for (const auto& c : cases) {

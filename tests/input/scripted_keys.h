@@ -14,10 +14,11 @@
 #include "support/memory_screen.h"
 
 // Extended keys in a key list: Ext(scanCode).
-constexpr int Ext(int scanCode) { return 1000 + scanCode; }
+constexpr int Ext(int scanCode) {
+    return 1000 + scanCode;
+}
 inline constexpr int kHome = Ext(71), kUp = Ext(72), kLeft = Ext(75), kRight = Ext(77),
-                     kEnd = Ext(79), kDown = Ext(80), kIns = Ext(82), kDel = Ext(83),
-                     kF1 = Ext(59);
+                     kEnd = Ext(79), kDown = Ext(80), kIns = Ext(82), kDel = Ext(83), kF1 = Ext(59);
 
 inline void QueueKeys(std::initializer_list<int> keys) {
     for (const int k : keys) {
@@ -32,7 +33,9 @@ inline void QueueKeys(std::initializer_list<int> keys) {
 // the next keys.
 inline std::deque<std::function<void()>> pendingSteps;
 
-inline void WhenIdle(std::function<void()> step) { pendingSteps.push_back(std::move(step)); }
+inline void WhenIdle(std::function<void()> step) {
+    pendingSteps.push_back(std::move(step));
+}
 
 // Removes every cell so the store can be restarted.
 inline void EmptySheet() {
@@ -55,5 +58,9 @@ inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity(
     ResetSheet();
 }
 
-inline std::string InputLine() { return ScreenRow(InputLineRow()); }
-inline std::string PromptLine() { return ScreenRow(PromptLineRow()); }
+inline std::string InputLine() {
+    return ScreenRow(InputLineRow());
+}
+inline std::string PromptLine() {
+    return ScreenRow(PromptLineRow());
+}
