@@ -62,6 +62,8 @@ struct HarnessCallbacks {
         auto* term = static_cast<Terminal*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) term->cursorVisible_ = value->boolean != 0;
         if (prop == VTERM_PROP_ALTSCREEN) term->alternateScreen_ = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) term->cursorShape_ = value->number;
+        if (prop == VTERM_PROP_CURSORBLINK) term->cursorBlink_ = value->boolean != 0;
         return 1;
     }
     static int Bell(void* user) {
@@ -71,8 +73,9 @@ struct HarnessCallbacks {
     // Answers to the program's queries go back into the terminal's input.
     static void Output(const char* bytes, size_t length, void* user) {
         auto* term = static_cast<Terminal*>(user);
-        if (term->master_ >= 0) [[maybe_unused]]
-            auto n = ::write(term->master_, bytes, length);
+        if (term->master_ < 0) return;
+        const ssize_t n = ::write(term->master_, bytes, length);
+        if (n > 0) term->sentSinceSettle_ += n;
     }
 };
 
@@ -93,6 +96,15 @@ Terminal::Terminal(int rows, int columns) : rows_(rows), columns_(columns) {
     vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
     vterm_output_set_callback(vterm_, HarnessCallbacks::Output, this);
     vterm_screen_reset(screen_, 1);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) workDirectory_ = pattern;
+}
+
+bool Terminal::PutFile(const std::string& name, std::string_view bytes) const {
+    std::ofstream file(workDirectory_ + "/" + name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
 }
 
 Terminal::~Terminal() {
@@ -110,10 +122,7 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::Start(const std::vector<std::string>& arguments) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    workDirectory_ = pattern;
+    if (workDirectory_.empty() || pid_ > 0) return false;
 
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
@@ -145,6 +154,7 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
 void Terminal::SendBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) sentSinceSettle_ += n;
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -243,6 +253,16 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
+// All the bytes the program has read so far (its terminal input and any files).
+long long Terminal::BytesReadByProgram() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long long value = 0;
+    while (file >> name >> value)
+        if (name == "rchar:") return value;
+    return 0;
+}
+
 // The program waits for a key when it sits in poll() without a time limit.
 bool Terminal::WaitingForKey() const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
@@ -282,10 +302,15 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
             }
             return true;
         }
-        // Order matters: all input read, then a wait for more, then the output drained.
-        if (BytesUnread() == 0 && WaitingForKey()) {
+        // Order matters: all input read, then a wait for more, then the output drained. The
+        // bytes sent reach the program's input queue a little later than the write to the
+        // pseudo-terminal, so the bytes it has read are counted too.
+        const long long read = BytesReadByProgram();
+        if (read - readAtSettle_ >= sentSinceSettle_ && BytesUnread() == 0 && WaitingForKey()) {
             while (Pump(0)) {
             }
+            readAtSettle_ = BytesReadByProgram();
+            sentSinceSettle_ = 0;
             return true;
         }
     }

@@ -44,12 +44,15 @@ class Terminal {
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Starts the program with the arguments in a fresh temporary working directory and waits
-    // until it waits for its first key (or has ended). False when it could not be started.
+    // Starts the program with the arguments in its own temporary working directory (made by
+    // the constructor, so that a test can put files there first) and waits until it waits for
+    // its first key (or has ended). False when it could not be started.
     bool Start(const std::vector<std::string>& arguments = {});
     // Set before Start: the program begins with SIGHUP ignored (as under nohup).
     bool ignoreHangupSignal = false;
     const std::string& WorkDirectory() const { return workDirectory_; }
+    // Writes a file into the working directory.
+    bool PutFile(const std::string& name, std::string_view bytes) const;
 
     // Keys by name: "F1", "Shift-F5", "Ctrl-Right", "Alt-x", "Up", "PgDn", "Enter", "Esc",
     // "Tab", "Shift-Tab", "Backspace", "Space", "Ctrl-C", or a single character. Esc is sent
@@ -87,6 +90,9 @@ class Terminal {
     int CursorX() const;
     int CursorY() const;
     bool CursorVisible() const { return cursorVisible_; }
+    // The cursor's look: 1 block, 2 underline, 3 bar (libvterm's numbers), and whether it blinks.
+    int CursorShape() const { return cursorShape_; }
+    bool CursorBlinks() const { return cursorBlink_; }
     bool AlternateScreen() const { return alternateScreen_; }
     int Bells() const { return bells_; }
 
@@ -101,6 +107,7 @@ class Terminal {
     bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
     bool WaitingForKey() const;
     int BytesUnread() const;
+    long long BytesReadByProgram() const;
 
     int rows_, columns_;
     pid_t pid_ = -1;
@@ -111,7 +118,11 @@ class Terminal {
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     ExitStatus status_;
+    long long readAtSettle_ = 0;     // the program's bytes read at the last settled moment
+    long long sentSinceSettle_ = 0;  // bytes sent to it since
     bool cursorVisible_ = true;
+    int cursorShape_ = 1;
+    bool cursorBlink_ = true;
     bool alternateScreen_ = false;
     int bells_ = 0;
 
