@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp865.h"
+#include "core/grid_display.h"
 #include "input/key_reader.h"
 #include "scripted_keys.h"
 
@@ -298,4 +299,11 @@ TEST(AskCellAddress, ShowsTheMessageAndReEditsThePreviousInput) {
     EXPECT_EQ(row, 1);
     EXPECT_EQ(message, "Ikke en lovlig celle.  Tryk på en tast for at fortsætte."_cp);
     EXPECT_EQ(reopened, "AY1");
+}
+
+TEST(EnterCell, DrawsANewTextAndItsSpillAtOnce) {
+    StartInputTest();
+    ResetScreen();
+    EnterAt(1, 3, "Tavlekalk regner videre");  // 23 characters from screen column 4
+    EXPECT_EQ(ScreenRow(5).substr(3), "Tavlekalk regner videre");
 }
