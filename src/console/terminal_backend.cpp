@@ -459,6 +459,7 @@ char restoreBytes[256];
 std::size_t restoreLength = 0;
 volatile std::sig_atomic_t signalRestoreArmed = 0;
 volatile std::sig_atomic_t resizePending = 0;
+sigset_t waitMask;  // the signal mask while waiting for input: SIGWINCH let through
 struct sigaction previousActions[NSIG];
 
 // ---- output
@@ -541,6 +542,11 @@ void ApplyCursor() {
     const bool hidden =
         (t.cursorShape & 0x2000) != 0 || start > end || start >= 14 || t.showing != Showing::kCells;
     const int visibility = hidden ? 0 : 1;
+    // Hidden before the drawing, shown after it: the cursor never wanders over the screen.
+    if (hidden && t.cursorVisibility != 0) {
+        curs_set(0);
+        t.cursorVisibility = 0;
+    }
     if (!hidden) wmove(stdscr, t.cursorRow, t.cursorColumn);
     wrefresh(stdscr);
     if (visibility != t.cursorVisibility) {
@@ -604,8 +610,12 @@ void HandleResize() {
 
 // Waits up to timeoutMs (-1: no limit) for bytes and decodes them. False on a timeout.
 bool ReadInput(int timeoutMs) {
+    HandleResize();
     pollfd poller{t.options.inputFd, POLLIN, 0};
-    const int ready = ::poll(&poller, 1, timeoutMs);
+    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    // SIGWINCH is blocked except inside the wait, so a resize cannot slip in unnoticed just
+    // before it.
+    const int ready = ::ppoll(&poller, 1, timeoutMs < 0 ? nullptr : &limit, &waitMask);
     if (ready < 0) {
         if (errno != EINTR) TerminalGone();
         HandleResize();
@@ -645,6 +655,7 @@ void NoteResize(int) {
 void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored) {
     struct sigaction action {};
     action.sa_handler = handler;
+    action.sa_flags = SA_ONSTACK;  // a stack overflow still gets the terminal back
     sigemptyset(&action.sa_mask);
     ::sigaction(signalNumber, nullptr, &previousActions[signalNumber]);
     if (keepIgnored && previousActions[signalNumber].sa_handler == SIG_IGN) return;
@@ -655,6 +666,11 @@ void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored) {
 }
 
 void InstallSignals() {
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    ::sigaltstack(&stack, nullptr);
     // Termination from outside: an ignored signal (nohup) stays ignored.
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) CatchSignal(s, RestoreFromSignal, true);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
@@ -663,6 +679,11 @@ void InstallSignals() {
     action.sa_handler = NoteResize;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &resize, &waitMask);
+    sigdelset(&waitMask, SIGWINCH);
     std::signal(SIGPIPE, SIG_IGN);  // a terminal that went away shows as end of input
 }
 
@@ -774,8 +795,9 @@ const console::ConsoleBackend kBackend = {
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.
+// Only the character type is set: numbers keep the C notation.
 void UseUtf8Locale() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})

@@ -140,6 +140,7 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
         ::unsetenv("LINES");
         ::unsetenv("COLUMNS");
         if (ignoreHangupSignal) ::signal(SIGHUP, SIG_IGN);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> raw;
         for (auto& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -50,6 +51,9 @@ class Terminal {
     bool Start(const std::vector<std::string>& arguments = {});
     // Set before Start: the program begins with SIGHUP ignored (as under nohup).
     bool ignoreHangupSignal = false;
+    // Set before Start: environment variables set for the program (after the harness's own
+    // TERM, LANG and LC_ALL, which they may replace).
+    std::vector<std::pair<std::string, std::string>> environment;
     const std::string& WorkDirectory() const { return workDirectory_; }
     // Writes a file into the working directory.
     bool PutFile(const std::string& name, std::string_view bytes) const;
@@ -77,7 +81,7 @@ class Terminal {
 
     // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15,
     // background 0-7; the terminal's default colours count as 7 on 0.
-    std::string RowText(int row) const;  // UTF-8, trailing blanks kept
+    std::string RowText(int row) const;                // UTF-8, trailing blanks kept
     std::string Text(int x, int y, int length) const;  // UTF-8, `length` cells from (x, y)
     char32_t CharAt(int x, int y) const;
     int Foreground(int x, int y) const;
