@@ -41,7 +41,9 @@ extern ConsoleState state;
 
 // Starts the layer on the given back-end; run once before anything is written.
 void InitConsole(const ConsoleBackend* backend);
-// The exit step: restores what the layer changed and detaches from the back-end.
+// The exit step: restores what the layer changed and detaches from the back-end. It also runs
+// at process end; a second call does nothing. Afterwards output is discarded and every key
+// read gives Esc (27).
 void CloseConsole();
 
 void SetWindow(int x1, int y1, int x2, int y2);
@@ -59,7 +61,10 @@ void SetTextMode(int mode);
 int WhereX();
 int WhereY();
 
-// The Ctrl-Break handler's entry: sets break pressed while breakCheck is on.
+// The Ctrl-Break handler's entry: sets break pressed while breakCheck is on. ReadRawKey calls it
+// too when it reads the Ctrl-Break key. When break pressed is found after a key read or a write,
+// the layer empties the keyboard, writes "^C", closes the console and ends the process with
+// exit code 0.
 void SignalBreak();
 
 // Direct access to screen memory for block moves; positions 0-based.

@@ -1,13 +1,156 @@
-// Stand-in until the in-memory back-end lands.
+// The in-memory console back-end: everything the console layer asks of the machine, held in
+// memory_console::state so that tests can set it up and inspect it.
 #include "console/memory_backend.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+
 namespace memory_console {
+
 State state;
-const console::ConsoleBackend* Install(const Options&) { return nullptr; }
-void QueueText(std::string_view) {}
-void QueueKey(std::uint8_t, std::uint8_t) {}
-void QueueExtended(std::uint8_t) {}
-std::size_t PendingKeys() { return 0; }
-std::string RowText(int) { return {}; }
-std::uint8_t ColorAt(int, int) { return 0; }
+
+namespace {
+
+int TicksPerSecond() {
+    return state.options.ticksPerSecond;
+}
+
+std::uint8_t ConfigurationByte() {
+    return static_cast<std::uint8_t>((state.options.monochrome ? 1 : 0) |
+                                     (state.options.fourGreys ? 2 : 0));
+}
+
+bool ProbePcScreen() {
+    return state.options.pcScreen;
+}
+int VideoMode() {
+    return state.options.videoMode;
+}
+int ActivePage() {
+    return 0;
+}
+bool HasEga() {
+    return state.options.ega;
+}
+
+void ReadCursor(int& column, int& row) {
+    column = state.cursorColumn;
+    row = state.cursorRow;
+}
+
+void SetCursor(int, int column, int row) {
+    state.cursorColumn = column;
+    state.cursorRow = row;
+}
+
+std::uint8_t CurrentAttribute() {
+    return state.options.startAttribute;
+}
+
+void ReadPalette(std::uint8_t palette[16]) {
+    std::memcpy(palette, state.palette.data(), 16);
+}
+
+void SetPalette(const std::uint8_t palette[16]) {
+    std::memcpy(state.palette.data(), palette, 16);
+    ++state.paletteWrites;
+}
+
+void SetCursorShape(std::uint16_t shape) {
+    state.cursorShape = shape;
+}
+std::uint16_t CursorShape() {
+    return state.cursorShape;
+}
+
+bool KeyWaiting() {
+    return state.nextKey < state.keys.size();
+}
+
+console::RawKey ReadKey() {
+    if (!KeyWaiting() && state.onEmptyQueue) state.onEmptyQueue();
+    if (!KeyWaiting()) {
+        std::fputs("memory console: key queue exhausted\n", stderr);
+        std::abort();
+    }
+    return state.keys[state.nextKey++];
+}
+
+void Bell() {
+    ++state.bells;
+}
+void SoundByte(std::uint8_t value) {
+    state.soundBytes.push_back(value);
+}
+
+void DelayTicks(int ticks) {
+    state.clockTicks += ticks;
+    state.clockMs = state.clockTicks * 1000 / state.options.ticksPerSecond;
+}
+
+void Present(const console::ScreenCells&) {
+    ++state.presents;
+}
+void Shutdown() {
+    state.shutDown = true;
+}
+
+const console::ConsoleBackend kBackend = {
+    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
+    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
+    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
+    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+};
+
+}  // namespace
+
+const console::ConsoleBackend* Install(const Options& options) {
+    state = State{};
+    state.options = options;
+    state.palette.assign(options.startPalette, options.startPalette + 16);
+    state.cursorShape = options.startCursorShape;
+    // A fresh machine: the screen is blank in the colour found at start.
+    const std::uint8_t attribute = options.pcScreen ? 0x07 : options.startAttribute;
+    for (auto& row : console::state.screen)
+        for (auto& cell : row) cell = {' ', attribute};
+    return &kBackend;
+}
+
+void QueueText(std::string_view characters) {
+    for (char c : characters) state.keys.push_back({static_cast<std::uint8_t>(c), 0});
+}
+
+void QueueKey(std::uint8_t character, std::uint8_t scanCode) {
+    state.keys.push_back({character, scanCode});
+}
+
+void QueueExtended(std::uint8_t scanCode) {
+    state.keys.push_back({0, scanCode});
+}
+
+std::size_t PendingKeys() {
+    return state.keys.size() - state.nextKey;
+}
+
+std::string RowText(int row) {
+    if (row < 1 || row > console::kScreenHeight) return {};
+    std::string text(console::kScreenWidth, ' ');
+    for (int column = 0; column < console::kScreenWidth; ++column)
+        text[column] = static_cast<char>(console::state.screen[row - 1][column].character);
+    return text;
+}
+
+std::uint8_t ColorAt(int x, int y) {
+    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::kScreenHeight) return 0;
+    return console::ShownColor(console::state.screen[y - 1][x - 1]);
+}
+
+std::uint8_t CharAt(int x, int y) {
+    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::kScreenHeight) return 0;
+    return console::state.screen[y - 1][x - 1].character;
+}
+
 }  // namespace memory_console

@@ -13,13 +13,13 @@
 namespace memory_console {
 
 struct Options {
-    bool pcScreen = true;          // PC-compatible mapping, else the native palette mapping
-    bool monochrome = false;       // native screen only
-    bool fourGreys = false;        // native screen only
-    int videoMode = 3;             // 7 = monochrome text adapter
+    bool pcScreen = true;     // PC-compatible mapping, else the native palette mapping
+    bool monochrome = false;  // native screen only
+    bool fourGreys = false;   // native screen only
+    int videoMode = 3;        // 7 = monochrome text adapter
     bool ega = false;
     int ticksPerSecond = 50;
-    std::uint8_t startAttribute = 0;  // the machine's current attribute at start
+    std::uint8_t startAttribute = 0;         // the machine's current attribute at start
     std::uint8_t startPalette[16] = {0x70};  // slot 0: light grey on black
     std::uint16_t startCursorShape = 0x0607;
 };
@@ -28,7 +28,8 @@ struct State {
     Options options;
     std::vector<console::RawKey> keys;  // queue, front first
     std::size_t nextKey = 0;
-    long long clockMs = 0;              // virtual clock, advanced by delays
+    long long clockMs = 0;     // virtual clock, advanced by delays
+    long long clockTicks = 0;  // the same clock in system clock ticks
     int bells = 0;
     std::vector<std::uint8_t> soundBytes;
     std::vector<std::uint8_t> palette = std::vector<std::uint8_t>(16);
@@ -54,8 +55,11 @@ void QueueKey(std::uint8_t character, std::uint8_t scanCode = 0);
 void QueueExtended(std::uint8_t scanCode);
 std::size_t PendingKeys();
 
-// Reading the screen memory back: one row's characters (1-based row), one cell's shown colour.
+// Reading the screen memory back: one row's characters (1-based row), one cell's shown colour
+// (1-based column and row). Outside the screen: an empty row and colour 0.
 std::string RowText(int row);
 std::uint8_t ColorAt(int x, int y);
+// The character of one cell (1-based column and row); 0 outside the screen.
+std::uint8_t CharAt(int x, int y);
 
 }  // namespace memory_console

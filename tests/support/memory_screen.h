@@ -1,0 +1,22 @@
+#pragma once
+// Test helpers: start the console layer on the in-memory back-end and read its screen.
+//   StartMemoryConsole();                      // PC-compatible colour screen
+//   memory_console::QueueText("abc\r");
+//   EXPECT_EQ(ScreenRow(25), "...");
+
+#include <string>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+
+// A fresh in-memory back-end (keys, clock, records all empty) and a freshly started console.
+inline void StartMemoryConsole(const memory_console::Options& options = {}) {
+    console::InitConsole(memory_console::Install(options));
+}
+
+// One screen row (1-based) without its trailing blanks.
+inline std::string ScreenRow(int row) {
+    std::string text = memory_console::RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
