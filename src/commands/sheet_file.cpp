@@ -485,7 +485,9 @@ void ListSheetFiles() {
             console::WriteText(shown);
             ++count;
             if (pauses && count == 40) {
-                console::PlaceCursor(12, kPauseLine);
+                // The request starts where it ends before the window's last column: writing
+                // there would wrap the cursor and scroll the listing up.
+                console::PlaceCursor(4, kPauseLine);
                 console::WriteText("<ESC> afbryder, <SPACE> fortsætter"_cp);
                 KeyCode key = ReadKeyCode();
                 if (key == keys::kEsc) break;

@@ -20,10 +20,12 @@
 
 namespace command_test {
 
-// What the prompt line and the input line showed while the program waited for a key.
+// What the screen showed while the program waited for a key.
 struct Wait {
-    std::string prompt;
-    std::string input;
+    std::vector<std::string> rows;  // rows[0] is screen row 1
+    const std::string& Row(int row) const { return rows[static_cast<std::size_t>(row - 1)]; }
+    const std::string& Prompt() const { return Row(24); }
+    const std::string& Input() const { return Row(25); }
 };
 
 class CommandTest : public ::testing::Test {
@@ -58,7 +60,9 @@ protected:
     // Every time the key queue runs dry the screen is noted and the next reply is queued;
     // without replies left, Esc is queued so that any open question ends.
     void OnEmptyQueue() {
-        waits.push_back({memory_console::RowText(24), memory_console::RowText(25)});
+        Wait wait;
+        for (int row = 1; row <= 25; ++row) wait.rows.push_back(memory_console::RowText(row));
+        waits.push_back(wait);
         if (waits.size() > 200) {
             ADD_FAILURE() << "the program keeps waiting for keys";
             std::abort();
@@ -74,12 +78,12 @@ protected:
     // True when some wait showed the text on the input line (error messages stand there).
     bool InputLineShowed(std::string_view text) const {
         for (const Wait& wait : waits)
-            if (wait.input.find(text) != std::string::npos) return true;
+            if (wait.Input().find(text) != std::string::npos) return true;
         return false;
     }
     bool PromptLineShowed(std::string_view text) const {
         for (const Wait& wait : waits)
-            if (wait.prompt.find(text) != std::string::npos) return true;
+            if (wait.Prompt().find(text) != std::string::npos) return true;
         return false;
     }
 
