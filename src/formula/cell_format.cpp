@@ -1,46 +1,357 @@
-// Stand-in until value formatting lands.
+// Value formatting. Numbers are converted through their exact decimal expansion: a Real80 is
+// m * 2^e with a 64-bit m, so its digits are produced from exact big-integer arithmetic, then
+// taken to 18 significant digits (half up) and rounded again at the shown decimals (half up).
 #include "formula/cell_format.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// ---- Exact decimal digits of a Real80 -------------------------------------------------------
+
+// Unsigned big integer, 32-bit limbs, least significant first. 540 limbs hold 17,280 bits,
+// more than the largest operand (a Real80 below 2^16384 times 10, or 2^16445 for the smallest
+// subnormal scaled by a power of ten).
+constexpr int kLimbs = 540;
+
+struct BigNumber {
+    std::uint32_t limb[kLimbs];
+    int size = 0;  // limbs in use; the top one is non-zero
+};
+
+void SetU64(BigNumber& a, std::uint64_t value) {
+    a.size = 0;
+    while (value != 0) {
+        a.limb[a.size++] = static_cast<std::uint32_t>(value);
+        value >>= 32;
+    }
+}
+
+void MulSmall(BigNumber& a, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < a.size; ++i) {
+        std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) * factor + carry;
+        a.limb[i] = static_cast<std::uint32_t>(t);
+        carry = t >> 32;
+    }
+    if (carry != 0) a.limb[a.size++] = static_cast<std::uint32_t>(carry);
+}
+
+void MulPow10(BigNumber& a, int power) {
+    static constexpr std::uint32_t kPow10[10] = {1,      10,      100,      1000,      10000,
+                                                 100000, 1000000, 10000000, 100000000, 1000000000};
+    for (; power >= 9; power -= 9) MulSmall(a, kPow10[9]);
+    if (power > 0) MulSmall(a, kPow10[power]);
+}
+
+void ShiftLeft(BigNumber& a, int bits) {
+    if (a.size == 0 || bits == 0) return;
+    int limbs = bits / 32, shift = bits % 32;
+    int newSize = a.size + limbs + 1;
+    a.limb[newSize - 1] = 0;
+    for (int i = a.size - 1; i >= 0; --i) {
+        std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) << shift;
+        a.limb[i + limbs + 1] |= static_cast<std::uint32_t>(t >> 32);
+        a.limb[i + limbs] = static_cast<std::uint32_t>(t);
+    }
+    std::fill(a.limb, a.limb + limbs, 0u);
+    a.size = newSize;
+    while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
+}
+
+int Compare(const BigNumber& a, const BigNumber& b) {
+    if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    for (int i = a.size - 1; i >= 0; --i)
+        if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+    return 0;
+}
+
+// a -= b, where a >= b.
+void Subtract(BigNumber& a, const BigNumber& b) {
+    std::int64_t borrow = 0;
+    for (int i = 0; i < a.size; ++i) {
+        std::int64_t t = static_cast<std::int64_t>(a.limb[i]) - borrow -
+                         (i < b.size ? static_cast<std::int64_t>(b.limb[i]) : 0);
+        borrow = t < 0 ? 1 : 0;
+        a.limb[i] = static_cast<std::uint32_t>(t + (borrow << 32));
+    }
+    while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
+}
+
+enum class ValueClass { Zero, Finite, Infinite, NotANumber };
+
+// A Real80 decoded from its bits: |value| = significand * 2^exponent.
+struct DecodedValue {
+    ValueClass kind;
+    bool negative;
+    std::uint64_t significand;
+    int exponent;
+};
+
+// Decodes the ten bytes directly, so that every encoding (also the unnormal ones a sheet file
+// may carry) yields its mathematical value.
+DecodedValue Decode(Real80 value) {
+    std::uint8_t bytes[10];
+    Real80ToBytes(value, bytes);
+    std::uint64_t significand = 0;
+    for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes[i];
+    int biased = (bytes[9] & 0x7F) << 8 | bytes[8];
+    bool negative = (bytes[9] & 0x80) != 0;
+    if (biased == 0x7FFF) {
+        bool infinite = (significand << 1) == 0;
+        return {infinite ? ValueClass::Infinite : ValueClass::NotANumber, negative, 0, 0};
+    }
+    if (significand == 0) return {ValueClass::Zero, negative, 0, 0};
+    int exponent = (biased == 0 ? 1 : biased) - 16383 - 63;
+    int zeros = std::countr_zero(significand);
+    return {ValueClass::Finite, negative, significand >> zeros, exponent + zeros};
+}
+
+// |value| as a canonical Real80 (exact: the significand has at most 64 bits).
+long double Magnitude(const DecodedValue& v) {
+    return std::ldexp(static_cast<long double>(v.significand), v.exponent);
+}
+
+// The value taken to 18 significant digits, rounded half up: digit[0] is the leading digit,
+// at decimal exponent 'exponent'. Zero has all digits 0 and exponent 0.
+struct Digits18 {
+    std::uint8_t digit[18];
+    int exponent;
+};
+
+// Adds one unit at digit index 'last' of d.digit[0..last]; a carry out of the leading digit
+// makes it 1 with a higher exponent.
+void RoundUp(Digits18& d, int last) {
+    for (int i = last; i >= 0; --i) {
+        if (d.digit[i] < 9) {
+            ++d.digit[i];
+            return;
+        }
+        d.digit[i] = 0;
+    }
+    d.digit[0] = 1;
+    ++d.exponent;
+}
+
+Digits18 ExactDigits(const DecodedValue& v) {
+    Digits18 d{};
+    if (v.kind != ValueClass::Finite) return d;
+    // |value| = r / s exactly.
+    BigNumber r, s;
+    SetU64(r, v.significand);
+    SetU64(s, 1);
+    if (v.exponent >= 0)
+        ShiftLeft(r, v.exponent);
+    else
+        ShiftLeft(s, -v.exponent);
+    // Scale so that 1 <= r / s < 10, starting from an estimate of the decimal exponent.
+    int exponent = static_cast<int>(std::floor(std::log10(Magnitude(v))));
+    if (exponent >= 0)
+        MulPow10(s, exponent);
+    else
+        MulPow10(r, -exponent);
+    while (Compare(r, s) < 0) {
+        MulSmall(r, 10);
+        --exponent;
+    }
+    for (;;) {
+        BigNumber tenS = s;
+        MulSmall(tenS, 10);
+        if (Compare(r, tenS) < 0) break;
+        s = tenS;
+        ++exponent;
+    }
+    // 19 digits by long division; the 19th decides the rounding to 18.
+    std::uint8_t digits[19];
+    for (int i = 0; i < 19; ++i) {
+        std::uint8_t digit = 0;
+        while (Compare(r, s) >= 0) {
+            Subtract(r, s);
+            ++digit;
+        }
+        digits[i] = digit;
+        MulSmall(r, 10);
+    }
+    std::memcpy(d.digit, digits, 18);
+    d.exponent = exponent;
+    if (digits[18] >= 5) RoundUp(d, 17);
+    return d;
+}
+
+constexpr int kMaxDecimals = 20;
+
+std::string NonFinite(const DecodedValue& v, bool signPlace) {
+    if (v.kind == ValueClass::NotANumber) return signPlace ? " NAN" : "NAN";
+    if (v.negative) return "-INF";
+    return signPlace ? " INF" : "INF";
+}
+
+// Scientific notation with n significant digits: sign place, d.ddd, E, sign, four digits.
+std::string Scientific(Real80 value, int n) {
+    n = std::clamp(n, 2, 18);
+    DecodedValue v = Decode(value);
+    if (v.kind == ValueClass::Infinite || v.kind == ValueClass::NotANumber)
+        return NonFinite(v, true);
+    Digits18 d = ExactDigits(v);
+    if (n < 18 && d.digit[n] >= 5) RoundUp(d, n - 1);
+    std::string s;
+    s += v.negative && v.kind == ValueClass::Finite ? '-' : ' ';
+    s += static_cast<char>('0' + d.digit[0]);
+    s += '.';
+    for (int i = 1; i < n; ++i) s += static_cast<char>('0' + d.digit[i]);
+    s += 'E';
+    s += d.exponent < 0 ? '-' : '+';
+    int e = std::abs(d.exponent);
+    for (int divisor = 1000; divisor >= 1; divisor /= 10) s += static_cast<char>('0' + e / divisor % 10);
+    return s;
+}
+
+std::string ScientificForWidth(Real80 value, int width) {
+    std::string s = Scientific(value, width - 8);
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+void InsertThousandsSeparators(std::string& s) {
+    std::size_t point = s.find('.');
+    // p is 1-based: the position of the "." or one past the end.
+    std::size_t p = (point == std::string::npos ? s.size() : point) + 1;
+    while (p > 4) {
+        p -= 3;
+        if (s[p - 2] != '-') s.insert(p - 1, 1, ',');
+    }
+}
+
+std::string Justify(std::string s, int width, CellFormat cellFormat) {
+    if (width < 0) width = 0;
+    auto w = static_cast<std::size_t>(width);
+    if (cellFormat & format::kRightJustify) {
+        if (s.size() >= w) return s.substr(0, w);
+        s.insert(0, w - s.size(), ' ');
+        return s;
+    }
+    return PadRight(s, width);
+}
+
+}  // namespace
 
 std::string PadRight(std::string_view text, int width) {
+    if (width <= 0) return {};
     std::string s(text.substr(0, static_cast<std::size_t>(width)));
     s.resize(static_cast<std::size_t>(width), ' ');
     return s;
 }
-std::string Spaces(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
+
+std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+
 std::string IntToText(unsigned value, int minimumWidth) {
     std::string s = std::to_string(value);
     if (static_cast<int>(s.size()) < minimumWidth)
         s.insert(0, static_cast<std::size_t>(minimumWidth) - s.size(), ' ');
     return s;
 }
+
 std::string FixedNotation(Real80 value, int decimals) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.*Lf", decimals, value);
-    return buffer;
+    decimals = std::clamp(decimals, 0, kMaxDecimals);
+    DecodedValue v = Decode(value);
+    if (v.kind == ValueClass::Infinite || v.kind == ValueClass::NotANumber)
+        return NonFinite(v, false);
+    // The switch point is the Real80 nearest to 1E36, the value a typed 1E36 gets. The decoded
+    // magnitude is compared, so that odd encodings cannot slip past the test.
+    if (v.kind == ValueClass::Finite && Magnitude(v) >= 1e36L) return Scientific(value, 18);
+    Digits18 d = ExactDigits(v);
+    // Digit slots for the decimal exponents top + 1 (room for a carry) down to -decimals;
+    // below the switch point the leading exponent is at most 36.
+    int top = std::max(d.exponent, 0);
+    int count = top + 2 + decimals;
+    std::uint8_t slot[38 + kMaxDecimals];
+    for (int j = 0; j < count; ++j) {
+        int index = d.exponent - (top + 1 - j);
+        slot[j] = v.kind == ValueClass::Finite && index >= 0 && index < 18 ? d.digit[index] : 0;
+    }
+    // Round half up at the last decimal shown: the first dropped digit decides.
+    int dropped = d.exponent + decimals + 1;
+    if (v.kind == ValueClass::Finite && dropped >= 0 && dropped < 18 && d.digit[dropped] >= 5) {
+        for (int j = count - 1; j >= 0; --j) {
+            if (slot[j] < 9) {
+                ++slot[j];
+                break;
+            }
+            slot[j] = 0;
+        }
+    }
+    std::string s;
+    if (v.negative && v.kind == ValueClass::Finite) s += '-';
+    int units = top + 1;  // slot of exponent 0
+    int first = 0;
+    while (first < units && slot[first] == 0) ++first;
+    for (int j = first; j <= units; ++j) s += static_cast<char>('0' + slot[j]);
+    if (decimals > 0) {
+        s += '.';
+        for (int j = units + 1; j < count; ++j) s += static_cast<char>('0' + slot[j]);
+    }
+    return s;
 }
+
 std::string ColumnHeader(int column) {
     std::string name = ColumnName(column);
     int w = ColumnWidth(column);
-    int left = (w - static_cast<int>(name.size())) / 2;
+    int left = std::max((w - static_cast<int>(name.size())) / 2, 0);
     return PadRight(Spaces(left) + name, w);
 }
-std::string FormatNumber(Real80 value, int column, CellFormat, DisplayMode mode) {
+
+std::string FormatNumber(Real80 value, int column, CellFormat cellFormat, DisplayMode mode) {
     if (mode == DisplayMode::Status) return FixedNotation(value, 8);
-    std::string s = FixedNotation(value, 2);
     int w = ColumnWidth(column);
-    if (static_cast<int>(s.size()) >= w) return s.substr(0, static_cast<std::size_t>(w));
-    return Spaces(w - static_cast<int>(s.size())) + s;
+    std::string s;
+    if (cellFormat & format::kExponent) {
+        s = ScientificForWidth(value, w);
+    } else {
+        s = FixedNotation(value, cellFormat & format::kDecimalsMask);
+        if (cellFormat & format::kThousands) InsertThousandsSeparators(s);
+    }
+    return Justify(std::move(s), w, cellFormat);
 }
-std::string FormatText(std::string_view text, int column, CellFormat, DisplayMode mode) {
+
+std::string FormatText(std::string_view text, int column, CellFormat cellFormat, DisplayMode mode) {
     if (mode == DisplayMode::Status) return std::string(text);
-    return PadRight(text, ColumnWidth(column));
+    return Justify(std::string(text), ColumnWidth(column), cellFormat);
 }
+
+// The continuation of a text spilling into the empty position from the left.
+static DisplayText SpilledText(int column, int row) {
+    int w = ColumnWidth(column);
+    int start = 0;  // 0-based offset into the text
+    for (int c = column - 1; c >= 1; --c) {
+        start += ColumnWidth(c);
+        const CellRecord* record = sheet.cells[c][row];
+        if (record == nullptr) continue;
+        if (RecordKind(record) != TextCell) break;
+        const std::uint8_t* bytes = RecordBytes(record);
+        std::string_view text(reinterpret_cast<const char*>(bytes + 3), bytes[2]);
+        std::string_view rest =
+            static_cast<std::size_t>(start) < text.size() ? text.substr(static_cast<std::size_t>(start)) : "";
+        return {PadRight(rest, w), 15};
+    }
+    return {Spaces(w), 0};
+}
+
 DisplayText CellDisplayText(int column, int row, DisplayMode mode) {
     const CellRecord* r = sheet.cells[column][row];
     CellFormat f = sheet.formats[column][row];
-    if (r == nullptr) return {mode == DisplayMode::Grid ? Spaces(ColumnWidth(column)) : "", 0};
-    if (RecordKind(r) == TextCell) return {FormatText(RecordText(r), column, f, mode), 15};
+    int w = ColumnWidth(column);
+    bool grid = mode == DisplayMode::Grid;
+    if (r == nullptr) {
+        if (grid && (f & format::kSpilled)) return SpilledText(column, row);
+        return {grid ? Spaces(w) : std::string(), 0};
+    }
+    CellKind kind = RecordKind(r);
+    if (RecordStatus(r) == 1 && (grid || kind == NumberCell)) return {PadRight("FEJL!", w), 140};
+    if (kind == TextCell) return {FormatText(RecordText(r), column, f, mode), 15};
+    if (kind == FormulaCell && sheet.formulaView) return {FormatText(RecordText(r), column, f, mode), 13};
     return {FormatNumber(RecordValue(r), column, f, mode), 11};
 }

@@ -1,6 +1,15 @@
 #pragma once
 // The cell store: a bounded store of our own from which every cell record comes, with exact
 // byte accounting. Exhaustion makes the constructors return false; nothing is thrown or aborted.
+//
+// Accounting: a record takes exactly its content size (text length + 3, 12, formula length + 13)
+// and the store's fixed overhead per record is 0 bytes: the bookkeeping is a bitmap kept outside
+// the store (one bit per store byte). So CellStoreFreeBytes() is the capacity minus the sum of
+// the sizes of the live records, and releasing every record restores the starting figure.
+// Free bytes are not always contiguous: after mixed deletions a record can fail to find a run of
+// its size although the figure exceeds it. The default capacity (640 KiB) holds a full sheet of
+// 5,000 of the largest records (92 bytes each, 460,000 bytes) with 195,360 bytes to spare.
+// The store starts itself with the default capacity on first use.
 
 #include <cstddef>
 #include <string_view>
