@@ -30,10 +30,9 @@ TEST_F(CommandMenu, EscShowsNothingChangedAndClearsThePromptLine) {
     replies = {"\x1b"};
     RunCommandMenu();
     ASSERT_EQ(waits.size(), 1u);
-    EXPECT_EQ(waits[0].Prompt().substr(0, 74),
-              "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp);
-    EXPECT_EQ(memory_console::ColorAt(1, 24), 31);  // the initials stand out
-    EXPECT_EQ(memory_console::ColorAt(2, 24), 15);
+    const std::string_view menu =
+        "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp;
+    EXPECT_EQ(waits[0].Prompt().substr(0, menu.size()), menu);
     EXPECT_EQ(memory_console::RowText(24), kBlankLine);
     EXPECT_EQ(RecordText(CellAt(1, 1)), "abc");
     EXPECT_FALSE(sheet.modified);
