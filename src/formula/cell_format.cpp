@@ -13,54 +13,64 @@ namespace {
 
 // ---- Exact decimal digits of a Real80 -------------------------------------------------------
 
-// Unsigned big integer, 32-bit limbs, least significant first. 540 limbs hold 17,280 bits,
-// more than the largest operand (a Real80 below 2^16384 times 10, or 2^16445 for the smallest
-// subnormal scaled by a power of ten).
-constexpr int kLimbs = 540;
+// Unsigned big integer, 64-bit limbs, least significant first. 272 limbs hold 17,408 bits,
+// more than the largest operand: |value| / 10^E is formed as r / s with r and s at most about
+// 2^16450 (a power of five up to 5^4951, or a Real80 below 2^16384, times a few bits of
+// normalisation and one factor of ten).
+constexpr int kLimbs = 272;
+
+__extension__ typedef unsigned __int128 Wide;
 
 struct BigNumber {
-    std::uint32_t limb[kLimbs];
+    std::uint64_t limb[kLimbs];
     int size = 0;  // limbs in use; the top one is non-zero
 };
 
 void SetU64(BigNumber& a, std::uint64_t value) {
-    a.size = 0;
-    while (value != 0) {
-        a.limb[a.size++] = static_cast<std::uint32_t>(value);
-        value >>= 32;
-    }
+    a.size = value != 0 ? 1 : 0;
+    a.limb[0] = value;
 }
 
-void MulSmall(BigNumber& a, std::uint32_t factor) {
+void Assign(BigNumber& to, const BigNumber& from) {
+    std::copy(from.limb, from.limb + from.size, to.limb);
+    to.size = from.size;
+}
+
+void Trim(BigNumber& a) {
+    while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
+}
+
+void MulSmall(BigNumber& a, std::uint64_t factor) {
     std::uint64_t carry = 0;
     for (int i = 0; i < a.size; ++i) {
-        std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) * factor + carry;
-        a.limb[i] = static_cast<std::uint32_t>(t);
-        carry = t >> 32;
+        Wide t = static_cast<Wide>(a.limb[i]) * factor + carry;
+        a.limb[i] = static_cast<std::uint64_t>(t);
+        carry = static_cast<std::uint64_t>(t >> 64);
     }
-    if (carry != 0) a.limb[a.size++] = static_cast<std::uint32_t>(carry);
+    if (carry != 0) a.limb[a.size++] = carry;
 }
 
-void MulPow10(BigNumber& a, int power) {
-    static constexpr std::uint32_t kPow10[10] = {1,      10,      100,      1000,      10000,
-                                                 100000, 1000000, 10000000, 100000000, 1000000000};
-    for (; power >= 9; power -= 9) MulSmall(a, kPow10[9]);
-    if (power > 0) MulSmall(a, kPow10[power]);
+// a *= 5^power, in steps of 5^27, the largest power of five below 2^64.
+void MulPow5(BigNumber& a, int power) {
+    constexpr std::uint64_t kPow5Step = 7450580596923828125ull;  // 5^27
+    for (; power >= 27; power -= 27) MulSmall(a, kPow5Step);
+    std::uint64_t rest = 1;
+    for (; power > 0; --power) rest *= 5;
+    if (rest != 1) MulSmall(a, rest);
 }
 
 void ShiftLeft(BigNumber& a, int bits) {
-    if (a.size == 0 || bits == 0) return;
-    int limbs = bits / 32, shift = bits % 32;
-    int newSize = a.size + limbs + 1;
-    a.limb[newSize - 1] = 0;
+    if (a.size == 0 || bits <= 0) return;
+    int limbs = bits / 64, shift = bits % 64;
+    a.limb[a.size + limbs] = 0;
     for (int i = a.size - 1; i >= 0; --i) {
-        std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) << shift;
-        a.limb[i + limbs + 1] |= static_cast<std::uint32_t>(t >> 32);
-        a.limb[i + limbs] = static_cast<std::uint32_t>(t);
+        std::uint64_t v = a.limb[i];
+        if (shift != 0) a.limb[i + limbs + 1] |= v >> (64 - shift);
+        a.limb[i + limbs] = v << shift;
     }
-    std::fill(a.limb, a.limb + limbs, 0u);
-    a.size = newSize;
-    while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
+    std::fill(a.limb, a.limb + limbs, std::uint64_t{0});
+    a.size += limbs + 1;
+    Trim(a);
 }
 
 int Compare(const BigNumber& a, const BigNumber& b) {
@@ -70,16 +80,17 @@ int Compare(const BigNumber& a, const BigNumber& b) {
     return 0;
 }
 
-// a -= b, where a >= b.
-void Subtract(BigNumber& a, const BigNumber& b) {
-    std::int64_t borrow = 0;
+// a -= factor * b, where a >= factor * b.
+void MulSubtract(BigNumber& a, const BigNumber& b, std::uint64_t factor) {
+    std::uint64_t carry = 0, borrow = 0;
     for (int i = 0; i < a.size; ++i) {
-        std::int64_t t = static_cast<std::int64_t>(a.limb[i]) - borrow -
-                         (i < b.size ? static_cast<std::int64_t>(b.limb[i]) : 0);
-        borrow = t < 0 ? 1 : 0;
-        a.limb[i] = static_cast<std::uint32_t>(t + (borrow << 32));
+        Wide product = static_cast<Wide>(i < b.size ? b.limb[i] : 0) * factor + carry;
+        carry = static_cast<std::uint64_t>(product >> 64);
+        Wide difference = static_cast<Wide>(a.limb[i]) - static_cast<std::uint64_t>(product) - borrow;
+        a.limb[i] = static_cast<std::uint64_t>(difference);
+        borrow = (difference >> 64) != 0 ? 1 : 0;
     }
-    while (a.size > 0 && a.limb[a.size - 1] == 0) --a.size;
+    Trim(a);
 }
 
 enum class ValueClass { Zero, Finite, Infinite, NotANumber };
@@ -140,40 +151,52 @@ void RoundUp(Digits18& d, int last) {
 Digits18 ExactDigits(const DecodedValue& v) {
     Digits18 d{};
     if (v.kind != ValueClass::Finite) return d;
-    // |value| = r / s exactly.
+    // With E an estimate of the decimal exponent, |value| / 10^E = m * 2^(e - E) * 5^(-E)
+    // is held exactly as r / s; then E is corrected until 1 <= r / s < 10.
+    int exponent = static_cast<int>(std::floor(std::log10(Magnitude(v))));
     BigNumber r, s;
     SetU64(r, v.significand);
     SetU64(s, 1);
-    if (v.exponent >= 0)
-        ShiftLeft(r, v.exponent);
+    if (exponent < 0)
+        MulPow5(r, -exponent);
     else
-        ShiftLeft(s, -v.exponent);
-    // Scale so that 1 <= r / s < 10, starting from an estimate of the decimal exponent.
-    int exponent = static_cast<int>(std::floor(std::log10(Magnitude(v))));
-    if (exponent >= 0)
-        MulPow10(s, exponent);
+        MulPow5(s, exponent);
+    int twos = v.exponent - exponent;
+    if (twos > 0)
+        ShiftLeft(r, twos);
     else
-        MulPow10(r, -exponent);
+        ShiftLeft(s, -twos);
     while (Compare(r, s) < 0) {
         MulSmall(r, 10);
         --exponent;
     }
+    BigNumber tenS;
     for (;;) {
-        BigNumber tenS = s;
+        Assign(tenS, s);
         MulSmall(tenS, 10);
         if (Compare(r, tenS) < 0) break;
-        s = tenS;
+        Assign(s, tenS);
         ++exponent;
     }
+    // Normalise s so that its top limb has the high bit set: then the top limbs give each
+    // digit to within 2, and the remainder is corrected by subtraction.
+    int normalise = std::countl_zero(s.limb[s.size - 1]);
+    ShiftLeft(r, normalise);
+    ShiftLeft(s, normalise);
+    const int top = s.size - 1;
+    const Wide divisor = static_cast<Wide>(s.limb[top]) + 1;
     // 19 digits by long division; the 19th decides the rounding to 18.
     std::uint8_t digits[19];
     for (int i = 0; i < 19; ++i) {
-        std::uint8_t digit = 0;
+        std::uint64_t high = r.size > top + 1 ? r.limb[top + 1] : 0;
+        std::uint64_t low = r.size > top ? r.limb[top] : 0;
+        auto digit = static_cast<std::uint64_t>((static_cast<Wide>(high) << 64 | low) / divisor);
+        if (digit != 0) MulSubtract(r, s, digit);
         while (Compare(r, s) >= 0) {
-            Subtract(r, s);
+            MulSubtract(r, s, 1);
             ++digit;
         }
-        digits[i] = digit;
+        digits[i] = static_cast<std::uint8_t>(digit);
         MulSmall(r, 10);
     }
     std::memcpy(d.digit, digits, 18);

@@ -23,5 +23,9 @@ std::string ColumnHeader(int column);
 std::string PadRight(std::string_view text, int width);
 std::string Spaces(int count);
 std::string IntToText(unsigned value, int minimumWidth);
-// Fixed notation with the given decimals and no padding (e.g. "-1234.50").
+// Fixed notation with the given decimals and no padding (e.g. "-1234.50"): the exact value
+// taken to 18 significant digits and then rounded at the last decimal, both half up (away from
+// zero); digits past the 18th show as 0; "-" for every negative value except -0. From 1E36 on
+// (the Real80 nearest it) the value is written in scientific notation with 18 digits, as
+// " 1.00000000000000000E+0036". Infinities and NaNs show as INF, -INF and NAN.
 std::string FixedNotation(Real80 value, int decimals);

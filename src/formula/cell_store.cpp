@@ -27,18 +27,20 @@ struct CellStore {
 
 CellStore store;
 
-// The first offset at or after 'from' whose bit equals 'wantUsed', or the capacity.
-std::size_t FindBit(std::size_t from, bool wantUsed) {
-    if (from >= store.capacity) return store.capacity;
+// The first offset in [from, limit) whose bit equals 'wantUsed', or limit.
+std::size_t FindBit(std::size_t from, bool wantUsed, std::size_t limit) {
+    limit = std::min(limit, store.capacity);
+    if (from >= limit) return limit;
     std::size_t word = from / kWordBits;
+    const std::size_t lastWord = (limit - 1) / kWordBits;
     std::uint64_t bits = wantUsed ? store.used[word] : ~store.used[word];
     bits &= ~std::uint64_t{0} << (from % kWordBits);
     while (bits == 0) {
-        if (++word >= store.words) return store.capacity;
+        if (++word > lastWord) return limit;
         bits = wantUsed ? store.used[word] : ~store.used[word];
     }
     std::size_t offset = word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
-    return std::min(offset, store.capacity);
+    return std::min(offset, limit);
 }
 
 // Sets or clears the bits of [offset, offset + count); returns how many bits changed.
@@ -68,17 +70,19 @@ void EnsureStarted() {
 std::uint8_t* AllocateBytes(std::size_t size) {
     EnsureStarted();
     if (size == 0 || size > store.freeBytes) return nullptr;
-    std::size_t start = FindBit(store.searchFrom, false);
+    const std::size_t none = store.capacity;
+    std::size_t start = FindBit(store.searchFrom, false, none);
     store.searchFrom = start;
     while (start < store.capacity) {
-        std::size_t end = FindBit(start, true);
+        // Only the first 'size' bytes of the free run need to be looked at.
+        std::size_t end = FindBit(start, true, start + size);
         if (end - start >= size) {
             MarkRange(start, size, true);
             store.freeBytes -= size;
             if (start == store.searchFrom) store.searchFrom = start + size;
             return store.arena.get() + start;
         }
-        start = FindBit(end, false);
+        start = FindBit(end, false, none);
     }
     return nullptr;
 }
@@ -86,7 +90,8 @@ std::uint8_t* AllocateBytes(std::size_t size) {
 CellRecord* NewRecord(int column, int row, std::size_t size, CellKind kind) {
     std::uint8_t* bytes = AllocateBytes(size);
     if (bytes == nullptr) return nullptr;
-    std::memset(bytes, 0, size);
+    // The constructors write every remaining byte.
+    bytes[0] = 0;
     bytes[1] = kind;
     auto* record = reinterpret_cast<CellRecord*>(bytes);
     sheet.cells[column][row] = record;
@@ -128,7 +133,7 @@ bool NewTextCell(int column, int row, std::string_view text) {
     CellRecord* r = NewRecord(column, row, text.size() + 3, TextCell);
     if (r == nullptr) return false;
     RecordBytes(r)[2] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(RecordBytes(r) + 3, text.data(), text.size());
+    std::memmove(RecordBytes(r) + 3, text.data(), text.size());
     return true;
 }
 
@@ -145,7 +150,7 @@ bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value)
     if (r == nullptr) return false;
     SetRecordValue(r, value);
     RecordBytes(r)[12] = static_cast<std::uint8_t>(formula.size());
-    std::memcpy(RecordBytes(r) + 13, formula.data(), formula.size());
+    std::memmove(RecordBytes(r) + 13, formula.data(), formula.size());
     return true;
 }
 

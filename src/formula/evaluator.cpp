@@ -1,14 +1,658 @@
-// Stand-in until the formula engine lands: every text is a text.
+// The formula engine: a scanner over the formula text in place and a table-driven
+// shift-reduce parser that computes each value as it reduces. Nothing is allocated per
+// evaluation; the whole state lives in one module-wide record.
 #include "formula/evaluator.h"
 
-void InitFormulaEngine() {}
-Evaluation EvaluateFormula(std::string_view) { return {0, 0}; }
-CellRefMatch ParseCellRef(std::string_view, int) { return {false, 0, 0, 0}; }
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include "console/cp865.h"
+#include "core/screen_helpers.h"
+
+namespace {
+
+constexpr int kMaxFormulaLength = 79;
+constexpr int kStackSize = 20;
+
+enum TokenKind : std::uint8_t {
+    PlusToken,
+    MinusToken,
+    TimesToken,
+    DivideToken,
+    PowerToken,
+    ColonToken,
+    LeftParenToken,
+    RightParenToken,
+    NumberToken,
+    ReferenceToken,
+    FunctionToken,
+    EndToken,
+    BadToken,
+    kTokenKinds
+};
+
+enum FunctionName : std::uint8_t { Abs, Atan, Cos, Exp, Ln, Round, Sin, Sqrt, Sqr, Trunc };
+
+struct FunctionSpelling {
+    const char* name;
+    int length;
+};
+
+// Tried in this order: SQRT before SQR, so SQRT( is the square root.
+constexpr FunctionSpelling kFunctions[] = {{"ABS", 3}, {"ATAN", 4}, {"COS", 3},  {"EXP", 3},
+                                           {"LN", 2},  {"ROUND", 5}, {"SIN", 3}, {"SQRT", 4},
+                                           {"SQR", 3}, {"TRUNC", 5}};
+
+// One parser stack entry: an LR state and the value of the symbol it stands for.
+struct StackEntry {
+    Real80 value;
+    std::uint8_t state;
+    std::uint8_t column;    // cell reference
+    std::uint8_t row;       // cell reference
+    std::uint8_t function;  // function name
+};
+
+struct Token {
+    TokenKind kind;
+    std::uint8_t column;
+    std::uint8_t row;
+    std::uint8_t function;
+    Real80 number;
+};
+
+struct EvaluatorState {
+    char text[kMaxFormulaLength];  // the upper-cased formula
+    int length;
+    int position;  // the remaining text is text[position, length)
+    Token token;
+    StackEntry stack[kStackSize];
+    int top;  // index of the top entry
+    bool syntaxError;
+    bool numericError;
+    bool hasReference;
+};
+
+EvaluatorState evaluator;
+
+// ---- Parser tables ----
+
+// Action encoding: 0 error, 1..29 shift to that state, -1..-16 reduce by that rule, kAccept.
+constexpr std::int8_t kError = 0;
+constexpr std::int8_t kAccept = 100;
+constexpr std::int8_t Reduce(int rule) { return static_cast<std::int8_t>(-rule); }
+
+using ActionRow = std::array<std::int8_t, kTokenKinds>;
+
+constexpr ActionRow OperandStart() {
+    ActionRow row{};
+    row[NumberToken] = 10;
+    row[ReferenceToken] = 7;
+    row[FunctionToken] = 11;
+    row[MinusToken] = 5;
+    row[LeftParenToken] = 9;
+    return row;
+}
+
+constexpr ActionRow Default(std::int8_t action) {
+    ActionRow row{};
+    row.fill(action);
+    return row;
+}
+
+constexpr std::array<ActionRow, 30> kAction = [] {
+    std::array<ActionRow, 30> t{};
+    for (int s : {0, 9, 12, 13, 14, 15, 16, 20}) t[s] = OperandStart();
+    t[1][PlusToken] = 12;
+    t[1][MinusToken] = 13;
+    t[1][EndToken] = kAccept;
+    t[2] = Default(Reduce(3));
+    t[2][TimesToken] = 14;
+    t[2][DivideToken] = 15;
+    t[3] = Default(Reduce(6));
+    t[4] = Default(Reduce(8));
+    t[4][PowerToken] = 16;
+    t[5] = OperandStart();
+    t[5][MinusToken] = kError;  // no doubled minus
+    t[6] = Default(Reduce(10));
+    t[7] = Default(Reduce(13));
+    t[7][ColonToken] = 18;
+    t[8] = Default(Reduce(12));
+    t[10] = Default(Reduce(15));
+    t[11][LeftParenToken] = 20;
+    t[17] = Default(Reduce(9));
+    t[18][ReferenceToken] = 26;
+    t[19][PlusToken] = 12;
+    t[19][MinusToken] = 13;
+    t[19][RightParenToken] = 27;
+    t[21] = Default(Reduce(1));
+    t[21][TimesToken] = 14;
+    t[21][DivideToken] = 15;
+    t[22] = Default(Reduce(2));
+    t[22][TimesToken] = 14;
+    t[22][DivideToken] = 15;
+    t[23] = Default(Reduce(4));
+    t[24] = Default(Reduce(5));
+    t[25] = Default(Reduce(7));
+    t[26] = Default(Reduce(11));
+    t[27] = Default(Reduce(14));
+    t[28][PlusToken] = 12;
+    t[28][MinusToken] = 13;
+    t[28][RightParenToken] = 29;
+    t[29] = Default(Reduce(16));
+    return t;
+}();
+
+enum Nonterminal : std::uint8_t { Expression, Term, Factor, Signed, Operand, Primary };
+
+// Per rule (index 1..16): its left side and the number of entries its right side occupies.
+constexpr Nonterminal kLeftSide[17] = {Expression, Expression, Expression, Expression, Term,
+                                       Term,       Term,       Factor,     Factor,     Signed,
+                                       Signed,     Operand,    Operand,    Primary,    Primary,
+                                       Primary,    Primary};
+constexpr std::uint8_t kRightLength[17] = {0, 3, 3, 1, 3, 3, 1, 3, 1, 2, 1, 3, 1, 1, 3, 1, 4};
+
+// Goto: the new state by left side and the state now on top; -1 where none exists.
+constexpr std::array<std::array<std::int8_t, 30>, 6> kGoto = [] {
+    std::array<std::array<std::int8_t, 30>, 6> t{};
+    for (auto& row : t) row.fill(-1);
+    t[Expression][0] = 1;
+    t[Expression][9] = 19;
+    t[Expression][20] = 28;
+    for (int s : {0, 9, 20}) t[Term][s] = 2;
+    t[Term][12] = 21;
+    t[Term][13] = 22;
+    for (int s : {0, 9, 12, 13, 20}) t[Factor][s] = 3;
+    t[Factor][14] = 23;
+    t[Factor][15] = 24;
+    t[Factor][16] = 25;
+    for (int s : {0, 9, 12, 13, 14, 15, 16, 20}) t[Signed][s] = 4;
+    for (int s : {0, 9, 12, 13, 14, 15, 16, 20}) t[Operand][s] = 6;
+    t[Operand][5] = 17;
+    for (int s : {0, 5, 9, 12, 13, 14, 15, 16, 20}) t[Primary][s] = 8;
+    return t;
+}();
+
+// ---- Numbers ----
+
+// Character classes of the scanner: the single-character tokens map to their kind; the rest
+// to one of the classes below (anything else is a bad token).
+constexpr std::uint8_t kDigitClass = kTokenKinds + 1;
+constexpr std::uint8_t kPointClass = kTokenKinds + 2;
+constexpr std::uint8_t kLetterClass = kTokenKinds + 3;
+constexpr std::uint8_t kBlankClass = kTokenKinds + 4;
+
+// A..Z, a..z and the six Danish letters of code page 865.
+constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(BadToken);
+    for (int c = '0'; c <= '9'; ++c) t[c] = kDigitClass;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c + 'a' - 'A'] = kLetterClass;
+    for (char c : "æøåÆØÅ"_cp) t[static_cast<unsigned char>(c)] = kLetterClass;
+    t['.'] = kPointClass;
+    t[' '] = kBlankClass;
+    t['+'] = PlusToken;
+    t['-'] = MinusToken;
+    t['*'] = TimesToken;
+    t['/'] = DivideToken;
+    t['^'] = PowerToken;
+    t[':'] = ColonToken;
+    t['('] = LeftParenToken;
+    t[')'] = RightParenToken;
+    return t;
+}();
+
+inline std::uint8_t CharClass(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(char c) { return CharClass(c) == kLetterClass; }
+
+// A letter's column value, its code minus 64 (A = 1); a..z count as their capitals.
+inline int LetterValue(char c) {
+    int u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') u -= 'a' - 'A';
+    return u - 64;
+}
+
+// The cell reference at the front of the text, if one begins there.
+CellRefMatch ReadReference(const char* text, std::size_t size) {
+    constexpr CellRefMatch kNone{false, 0, 0, 0};
+    if (size == 0 || !IsLetter(text[0])) return kNone;
+    int column = LetterValue(text[0]);
+    std::size_t letters = 1;
+    if (size > 1 && IsLetter(text[1])) {
+        column = column * 26 + LetterValue(text[1]);
+        letters = 2;
+    }
+    if (column > kColumns) return kNone;
+    constexpr std::size_t kRowDigits = 3;  // DigitCount(kRows)
+    std::size_t end = letters + kRowDigits < size ? letters + kRowDigits : size;
+    std::size_t d = letters;
+    int row = 0;
+    for (; d < end && IsDigit(text[d]); ++d) row = row * 10 + (text[d] - '0');
+    if (d == letters || row == 0 || row > kRows) return kNone;
+    return {true, column, row, static_cast<int>(d)};
+}
+
+// Numeric error: the value cannot be computed. Infinities and NaNs count as errors too, so
+// neither ever leaves the evaluator.
+Real80 NumericError() {
+    evaluator.numericError = true;
+    return 0;
+}
+
+Real80 Checked(Real80 value) { return std::isfinite(value) ? value : NumericError(); }
+
+// Powers of ten that are exact in Real80 (5^27 < 2^64).
+constexpr int kExactPowers = 27;
+constexpr std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
+    std::array<Real80, kExactPowers + 1> t{};
+    Real80 p = 1;
+    for (auto& v : t) {
+        v = p;
+        p *= 10;
+    }
+    return t;
+}();
+
+locale_t CLocale() {
+    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// Converts a literal of the form digits [. digits] [E [sign] digits] (it may begin with a
+// point) to the nearest Real80. False when the exponent is missing or out of range, or the
+// value is too large.
+bool ConvertNumber(const char* text, int length, Real80& value) {
+    int i = 0;
+    std::uint64_t mantissa = 0;
+    int significant = 0;  // digits in mantissa, leading zeros not counted
+    int scale = 0;        // decimal exponent correction from the fraction digits
+    bool inFraction = false;
+    for (; i < length && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            inFraction = true;
+            continue;
+        }
+        if (significant > 0 || text[i] != '0') {
+            if (significant < 19) mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
+            ++significant;
+        }
+        if (inFraction) --scale;
+    }
+    int exponent = 0;
+    if (i < length) {  // "E"
+        ++i;
+        bool negative = false;
+        if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        if (i == length) return false;
+        for (; i < length; ++i) exponent = exponent * 10 + (text[i] - '0');
+        if (negative) exponent = -exponent;
+        if (exponent <= -4999 || exponent >= 4999) return false;
+    }
+    if (significant == 0) {
+        value = 0;
+        return true;
+    }
+    // Exact operands and one correctly rounded operation give the nearest value.
+    int decimalExponent = exponent + scale;
+    if (significant <= 19 && decimalExponent >= -kExactPowers && decimalExponent <= kExactPowers) {
+        auto m = static_cast<Real80>(mantissa);
+        value = decimalExponent >= 0 ? m * kPowersOfTen[decimalExponent]
+                                     : m / kPowersOfTen[-decimalExponent];
+        return true;
+    }
+    char buffer[kMaxFormulaLength + 2];
+    int n = 0;
+    if (text[0] == '.') buffer[n++] = '0';
+    std::memcpy(buffer + n, text, static_cast<std::size_t>(length));
+    buffer[n + length] = '\0';
+    char* end = nullptr;
+    locale_t c = CLocale();
+    Real80 converted = c != nullptr ? strtold_l(buffer, &end, c) : std::strtold(buffer, &end);
+    if (end != buffer + n + length || !std::isfinite(converted)) return false;
+    value = converted;
+    return true;
+}
+
+// ---- Scanner ----
+
+[[gnu::noinline]] void ScanNumber() {
+    const char* text = evaluator.text;
+    int start = evaluator.position;
+    int p = start;
+    bool point = false;
+    while (p < evaluator.length && (IsDigit(text[p]) || (text[p] == '.' && !point))) {
+        if (text[p] == '.') point = true;
+        ++p;
+    }
+    if (p - start == 1 && text[start] == '.') {
+        evaluator.token.kind = BadToken;
+        return;
+    }
+    if (p < evaluator.length && text[p] == 'E') {
+        ++p;
+        if (p < evaluator.length && (text[p] == '+' || text[p] == '-')) ++p;
+        for (int digits = 0; digits < 4 && p < evaluator.length && IsDigit(text[p]); ++digits) ++p;
+    }
+    Real80 value = 0;
+    if (!ConvertNumber(text + start, p - start, value)) {
+        evaluator.numericError = true;
+        value = 0;
+    }
+    evaluator.token.kind = NumberToken;
+    evaluator.token.number = value;
+    evaluator.position = p;
+}
+
+// The first function name, in the order of kFunctions, that the text begins with, or -1.
+int MatchFunction(const char* text, int remaining) {
+    int f = 0;
+    while (f < 10 && kFunctions[f].name[0] != text[0]) ++f;
+    for (; f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
+        const FunctionSpelling& spelling = kFunctions[f];
+        if (spelling.length > remaining) continue;
+        int i = 1;
+        while (i < spelling.length && spelling.name[i] == text[i]) ++i;
+        if (i == spelling.length) return f;
+    }
+    return -1;
+}
+
+// Removes one token from the front of the remaining text.
+[[gnu::always_inline]] inline void ScanToken() {
+    Token& token = evaluator.token;
+    const char* text = evaluator.text;
+    int position = evaluator.position;
+    while (position < evaluator.length && text[position] == ' ') ++position;
+    evaluator.position = position;
+    if (position >= evaluator.length) {
+        token.kind = EndToken;
+        return;
+    }
+    std::uint8_t charClass = CharClass(text[position]);
+    if (charClass < kTokenKinds) {  // a single-character token, or a bad character
+        token.kind = static_cast<TokenKind>(charClass);
+        evaluator.position = position + 1;
+        return;
+    }
+    if (charClass != kLetterClass) {
+        ScanNumber();
+        return;
+    }
+    int remaining = evaluator.length - position;
+    int f = MatchFunction(text + position, remaining);
+    if (f >= 0) {
+        evaluator.position = position + kFunctions[f].length;
+        token.kind = FunctionToken;
+        token.function = static_cast<std::uint8_t>(f);
+        return;
+    }
+    CellRefMatch ref = ReadReference(text + position, static_cast<std::size_t>(remaining));
+    if (!ref.found) {
+        token.kind = BadToken;  // nothing is removed
+        return;
+    }
+    evaluator.position = position + ref.length;
+    evaluator.hasReference = true;
+    token.kind = ReferenceToken;
+    token.column = static_cast<std::uint8_t>(ref.column);
+    token.row = static_cast<std::uint8_t>(ref.row);
+}
+
+// ---- Values ----
+
+Real80 ReferencedValue(int column, int row) {
+    const CellRecord* record = sheet.cells[column][row];
+    if (record == nullptr) return 0;
+    const std::uint8_t* bytes = RecordBytes(record);
+    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell))
+        return NumericError();
+    // A stored infinity or NaN (from a damaged file) is as unusable as an error mark.
+    return Checked(Real80FromBytes(bytes + 2));
+}
+
+Real80 RangeSum(const StackEntry& first, const StackEntry& last) {
+    Real80 sum = 0;
+    if (first.row == last.row) {
+        if (last.column < first.column) {
+            evaluator.syntaxError = true;
+            return 0;
+        }
+        for (int c = first.column; c <= last.column; ++c)
+            sum = Checked(sum + ReferencedValue(c, first.row));
+    } else if (first.column == last.column) {
+        if (last.row < first.row) {
+            evaluator.syntaxError = true;
+            return 0;
+        }
+        for (int r = first.row; r <= last.row; ++r)
+            sum = Checked(sum + ReferencedValue(first.column, r));
+    } else {
+        evaluator.syntaxError = true;
+    }
+    return sum;
+}
+
+// x^n for a whole n >= 0 by repeated squaring; every product that overflows is an error,
+// the squaring after the last exponent bit included.
+Real80 IntegerPower(Real80 x, Real80 n) {
+    Real80 result = 1;
+    // Above 2^64 a whole Real80 is even, and halving it is exact.
+    constexpr Real80 kTwo64 = 18446744073709551616.0L;
+    while (n >= kTwo64) {
+        n /= 2;
+        x = x * x;
+        if (!std::isfinite(x)) return NumericError();
+    }
+    auto k = static_cast<std::uint64_t>(n);
+    while (k > 0) {
+        if (k & 1) {
+            result = result * x;
+            if (!std::isfinite(result)) return NumericError();
+        }
+        k /= 2;
+        x = x * x;
+        if (!std::isfinite(x)) return NumericError();
+    }
+    return result;
+}
+
+Real80 RaiseToPower(Real80 a, Real80 b) {
+    if (a != 0) {
+        Real80 t = b * std::log(std::fabs(a));
+        if (!(t >= -11356 && t <= 11356)) return NumericError();
+    }
+    if (std::trunc(b) == b) {
+        if (b >= 0) return IntegerPower(a, b);
+        if (a == 0) return NumericError();
+        return Checked(1 / IntegerPower(a, -b));
+    }
+    if (a > 0) return Checked(std::exp(b * std::log(a)));
+    return NumericError();
+}
+
+Real80 ApplyFunction(int function, Real80 x) {
+    switch (function) {
+        case Abs: return std::fabs(x);
+        case Atan: return Checked(std::atan(x));
+        case Cos: return Checked(std::cos(x));
+        case Exp:
+            if (x < -11356 || x > 11356) return NumericError();
+            return Checked(std::exp(x));
+        case Ln:
+            if (x <= 0) return NumericError();
+            return Checked(std::log(x));
+        case Round: {
+            if (x < -1000000000 || x > 1000000000) return NumericError();
+            // Adding and removing 2^63 leaves no fraction bits in the 64-bit significand, so
+            // the sum is rounded to a whole number, ties to even (and a zero result is +0, as
+            // for every whole number the function gives).
+            constexpr Real80 kTwo63 = 9223372036854775808.0L;
+            return x >= 0 ? (x + kTwo63) - kTwo63 : (x - kTwo63) + kTwo63;
+        }
+        case Sin: return Checked(std::sin(x));
+        case Sqrt:
+            if (x < 0) return NumericError();
+            return std::sqrt(x);
+        case Sqr:
+            if (x < -1E2466L || x > 1E2466L) return NumericError();
+            return Checked(x * x);
+        case Trunc:
+            if (x < -1000000000 || x > 1000000000) return NumericError();
+            return std::trunc(x) + 0.0L;  // TRUNC(-0.5) is 0, not -0
+        default: return NumericError();
+    }
+}
+
+// Applies a rule whose right side ends in the entry s[0] and returns the left side's value.
+Real80 RuleValue(int rule, const StackEntry* s) {
+    switch (rule) {
+        case 1: return Checked(s[-2].value + s[0].value);
+        case 2: return Checked(s[-2].value - s[0].value);
+        case 4: return Checked(s[-2].value * s[0].value);
+        case 5:
+            if (s[0].value == 0) return NumericError();
+            return Checked(s[-2].value / s[0].value);
+        case 7: return RaiseToPower(s[-2].value, s[0].value);
+        case 9: return -s[0].value;
+        case 11: return RangeSum(s[-2], s[0]);
+        case 13: return ReferencedValue(s[0].column, s[0].row);
+        case 14: return s[-1].value;
+        case 16: return ApplyFunction(s[-3].function, s[-1].value);
+        default: return s[0].value;
+    }
+}
+
+// Rules with one symbol on the right that hand its value on unchanged: reducing them only
+// changes the state of the top entry.
+constexpr bool kPassesValue[17] = {false, false, false, true,  false, false, true,  false, true,
+                                   false, true,  false, true,  false, false, true,  false};
+
+// The state that a run of such reductions ends in, by the state below the top entry, the top
+// state and the current token, worked out from the action and goto tables above: the entry
+// below does not change during the run, so the whole run is one look-up. kNoState where a goto
+// is missing (which the tables never lead to).
+constexpr std::uint8_t kNoState = 0xFF;
+using UnitRunTable = std::array<std::array<std::array<std::uint8_t, kTokenKinds>, 30>, 30>;
+constexpr UnitRunTable kUnitRun = [] {
+    UnitRunTable t{};
+    for (int below = 0; below < 30; ++below)
+        for (int top = 0; top < 30; ++top)
+            for (int token = 0; token < kTokenKinds; ++token) {
+                int state = top;
+                for (;;) {
+                    int action = kAction[state][token];
+                    if (action >= 0 || !kPassesValue[-action]) break;
+                    state = kGoto[kLeftSide[-action]][below];
+                    if (state < 0) {
+                        state = kNoState;
+                        break;
+                    }
+                }
+                t[below][top][token] = static_cast<std::uint8_t>(state);
+            }
+    return t;
+}();
+
+void RunParser() {
+    StackEntry* const bottom = evaluator.stack;
+    StackEntry* top = bottom + evaluator.top;
+    const Token& token = evaluator.token;
+    for (;;) {
+        int action = kAction[top->state][token.kind];
+        if (action == kAccept) break;
+        if (action > 0) {  // shift
+            if (top == bottom + kStackSize - 1) {
+                ShowError("Parser stack overflow.");
+                evaluator.syntaxError = true;
+                break;
+            }
+            ++top;
+            top->state = static_cast<std::uint8_t>(action);
+            switch (token.kind) {
+                case NumberToken: top->value = token.number; break;
+                case ReferenceToken:
+                    top->column = token.column;
+                    top->row = token.row;
+                    break;
+                case FunctionToken: top->function = token.function; break;
+                default: break;
+            }
+            ScanToken();
+            continue;
+        }
+        if (action == kError) {
+            evaluator.syntaxError = true;
+            break;
+        }
+        int rule = -action;
+        int next;
+        if (kPassesValue[rule]) {
+            next = kUnitRun[top[-1].state][top->state][token.kind];
+            if (next == kNoState) next = -1;
+        } else {
+            Real80 value = RuleValue(rule, top);
+            if (evaluator.syntaxError) break;
+            top -= kRightLength[rule] - 1;
+            top->value = value;
+            // The entry below the right side decides the new state.
+            next = kGoto[kLeftSide[rule]][top[-1].state];
+        }
+        if (next < 0) {  // unreachable with these tables; kept as a guard
+            evaluator.syntaxError = true;
+            break;
+        }
+        top->state = static_cast<std::uint8_t>(next);
+    }
+    evaluator.top = static_cast<int>(top - bottom);
+}
+
+}  // namespace
+
+void InitFormulaEngine() { CLocale(); }
+
+Evaluation EvaluateFormula(std::string_view text) {
+    evaluator.syntaxError = false;
+    evaluator.numericError = false;
+    evaluator.hasReference = false;
+    int length = static_cast<int>(text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength);
+    for (int i = 0; i < length; ++i) {
+        char c = text[static_cast<std::size_t>(i)];
+        evaluator.text[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    evaluator.length = length;
+    evaluator.position = 0;
+    evaluator.top = 0;
+    evaluator.stack[0] = StackEntry{0, 0, 0, 0, 0};
+    evaluator.token = Token{EndToken, 0, 0, 0, 0};
+    ScanToken();
+    RunParser();
+    if (evaluator.syntaxError) return {0, 0};
+    EvalCode code = evaluator.hasReference ? 2 : 1;
+    if (evaluator.numericError) return {0, code + 4};
+    return {evaluator.stack[evaluator.top].value, code};
+}
+
+CellRefMatch ParseCellRef(std::string_view text, int position) {
+    if (position < 1 || static_cast<std::size_t>(position) > text.size()) return {false, 0, 0, 0};
+    std::size_t start = static_cast<std::size_t>(position) - 1;
+    return ReadReference(text.data() + start, text.size() - start);
+}
+
 int DigitCount(unsigned value) {
     int n = 1;
-    while (value >= 10) { value /= 10; ++n; }
+    while (value >= 10) {
+        value /= 10;
+        ++n;
+    }
     return n;
 }
+
 std::string UpperCaseText(std::string_view text) {
     std::string s(text);
     for (char& c : s)

@@ -89,6 +89,8 @@ TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
          "1000000000000000000000000000000000000"},
         {"1E36 switches to scientific", 1e36L, 0x42, 30, kGrid,
          "     1.00000000000000000E+0036"},
+        {"no separators in the scientific form", -1e36L, 0x62, 26, kGrid,
+         "-1.00000000000000000E+0036"},
         {"scientific in status mode", -1e40L, 0x42, 10, kStatus, "-1.00000000000000000E+0040"},
         {"largest value", LDBL_MAX, 0x40, 26, kStatus, " 1.18973149535723177E+4932"},
         {"largest negative in exponent format", -LDBL_MAX, 0x52, 26, kGrid,

@@ -1,0 +1,332 @@
+#include "formula/evaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "core/sheet.h"
+#include "formula/cell_store.h"
+
+namespace {
+
+// A small sheet around A1:
+//   A1 empty, A2 10, A3 20, B1 2, C1 3, D1 formula B1+C1 holding 5, E1 text,
+//   F1 number 7 marked in error, G1 formula marked in error, I1 a stored NaN, J1 infinity.
+class EvaluatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        console::InitConsole(memory_console::Install());
+        memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
+        InitCellStore();
+        ResetSheet();
+        InitFormulaEngine();
+        ASSERT_TRUE(NewNumberCell(1, 2, 10));
+        ASSERT_TRUE(NewNumberCell(1, 3, 20));
+        ASSERT_TRUE(NewNumberCell(2, 1, 2));
+        ASSERT_TRUE(NewNumberCell(3, 1, 3));
+        ASSERT_TRUE(NewFormulaCell(4, 1, "B1+C1", 5));
+        ASSERT_TRUE(NewTextCell(5, 1, "Total"));
+        ASSERT_TRUE(NewNumberCell(6, 1, 7));
+        SetRecordStatus(CellAt(6, 1), 1);
+        ASSERT_TRUE(NewFormulaCell(7, 1, "1/0", 9));
+        SetRecordStatus(CellAt(7, 1), 1);
+        ASSERT_TRUE(NewNumberCell(9, 1, std::numeric_limits<Real80>::quiet_NaN()));
+        ASSERT_TRUE(NewNumberCell(10, 1, std::numeric_limits<Real80>::infinity()));
+        sheet.lastColumn = 10;
+        sheet.lastRow = 3;
+    }
+    void TearDown() override {
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
+    }
+};
+
+struct Case {
+    const char* text;
+    Real80 value;
+    EvalCode code;
+};
+
+void ExpectCases(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        Evaluation e = EvaluateFormula(c.text);
+        EXPECT_EQ(e.code, c.code) << c.text;
+        EXPECT_EQ(e.value, c.value) << c.text;
+    }
+}
+
+std::string Nested(int depth, const std::string& inner) {
+    return std::string(static_cast<std::size_t>(depth), '(') + inner +
+           std::string(static_cast<std::size_t>(depth), ')');
+}
+
+TEST_F(EvaluatorTest, PrecedenceAndAssociativity) {
+    ExpectCases({
+        {"2+3", 5, 1},
+        {"2+3*4", 14, 1},
+        {"(2+3)*4", 20, 1},
+        {"10-4-3", 3, 1},
+        {"100/10/5", 2, 1},
+        {"12/4*3", 9, 1},
+        {"2^3^2", 512, 1},
+        {"2*3^2", 18, 1},
+        {"-2^2", 4, 1},
+        {"2*-3", -6, 1},
+        {"2--3", 5, 1},
+        {"2^-1", 0.5L, 1},
+        {"-(2+3)", -5, 1},
+        {"-SQRT(4)*3", -6, 1},
+        {"  2 +\t3", 0, 0},  // only blanks separate tokens
+        {"  2 +  3 * 4  ", 14, 1},
+    });
+}
+
+TEST_F(EvaluatorTest, SyntaxErrors) {
+    ExpectCases({
+        {"", 0, 0},        {"   ", 0, 0},       {"Total", 0, 0},    {"--3", 0, 0},
+        {"+5", 0, 0},      {"2+", 0, 0},        {"2*", 0, 0},       {"2^", 0, 0},
+        {"(2", 0, 0},      {"2)", 0, 0},        {"()", 0, 0},       {"2 3", 0, 0},
+        {"2(3)", 0, 0},    {"SIN 1", 0, 0},     {"SQRT4", 0, 0},    {"ABS", 0, 0},
+        {"SQRT()", 0, 0},  {"SQRT(1,2)", 0, 0}, {"FOO(1)", 0, 0},   {"1,5", 0, 0},
+        {"1.2.3", 0, 0},   {".", 0, 0},         {"..5", 0, 0},      {"A", 0, 0},
+        {"A0", 0, 0},      {"A101", 0, 0},      {"AY1", 0, 0},      {"A1000", 0, 0},
+        {"A1B1", 0, 0},    {"A1:", 0, 0},       {"A1:5", 0, 0},     {":A1", 0, 0},
+        {"A1:A2:A3", 0, 0}, {"2:3", 0, 0},      {"1E12345", 0, 0},  {"5E5E5", 0, 0},
+        // A syntax error wins over a numeric error found on the way.
+        {"1/0+", 0, 0},    {"E1+", 0, 0},
+    });
+    // Danish letters are letters but name no column and no function.
+    EXPECT_EQ(EvaluateFormula("\x91" "1").code, 0);
+    EXPECT_EQ(EvaluateFormula("A\x9b" "1").code, 0);
+    EXPECT_EQ(EvaluateFormula(std::string("1+\0" "2", 4)).code, 0);
+}
+
+TEST_F(EvaluatorTest, NumberLiterals) {
+    ExpectCases({
+        {".5", 0.5L, 1},
+        {".5*2", 1, 1},
+        {"5.", 5, 1},
+        {"1E5", 100000, 1},
+        {"1e-2", 0.01L, 1},
+        {"1.5E+3", 1500, 1},
+        {"1E0005", 100000, 1},  // four exponent digits
+        {"0.1", 0.1L, 1},
+        {"1E4932", 1E4932L, 1},
+        {"1E-4998", 0, 1},  // too small for Real80: becomes 0
+        {"1E", 0, 5},
+        {"1E+", 0, 5},
+        {"2E-", 0, 5},
+        {"1E4933", 0, 5},  // too large
+        {"1E4999", 0, 5},  // exponent out of range
+        {"1E-4999", 0, 5},
+        {"0E4999", 0, 5},
+    });
+}
+
+// Literals convert to the nearest Real80, exactly as the C library's correctly rounded
+// conversion does, whether or not they take the short route.
+TEST_F(EvaluatorTest, LiteralsConvertToTheNearestValue) {
+    for (const char* text :
+         {"0.1", "0.3", "123.456", "9007199254740993", "18446744073709551615",
+          "1234567890123456789", "12345678901234567890", "9999999999999999999.5",
+          "3.14159265358979323846264338327950288", "1E27", "1E28", "1E-27", "1E-28",
+          "123456789E-30", "0.000000000000000000000000000001", "4.9E-324", "3.6E-4951",
+          "1.18973149535723176502E4932", "2.718281828459045235360287471352662497757"}) {
+        Real80 expected = std::strtold(text, nullptr);
+        Evaluation e = EvaluateFormula(text);
+        EXPECT_EQ(e.code, 1) << text;
+        EXPECT_EQ(std::memcmp(&e.value, &expected, 10), 0) << text;
+    }
+}
+
+TEST_F(EvaluatorTest, References) {
+    ExpectCases({
+        {"A1+1", 1, 2},  // empty cell
+        {"a1+1", 1, 2},
+        {"B1*C1", 6, 2},
+        {"D1*2", 10, 2},  // a formula contributes its stored value
+        {"AX100", 0, 2},
+        {"A002+A03", 30, 2},
+        {"E1", 0, 6},  // text
+        {"F1", 0, 6},  // number in error
+        {"G1+1", 0, 6},
+        {"I1", 0, 6},  // damaged stored values are errors, never passed on
+        {"J1-J1", 0, 6},
+        {"1/0*E1", 0, 5 + 1},
+    });
+}
+
+TEST_F(EvaluatorTest, Ranges) {
+    ExpectCases({
+        {"A1:A3", 30, 2},
+        {"B1:D1", 10, 2},
+        {"A2:A2", 10, 2},
+        {"-A1:A3", -30, 2},
+        {"2*A1:A3+1", 61, 2},
+        {"B1:E1", 0, 6},  // runs over a text cell
+        {"A3:A1", 0, 0},
+        {"D1:B1", 0, 0},
+        {"A1:B2", 0, 0},
+        {"-A3:A1", 0, 0},
+    });
+}
+
+TEST_F(EvaluatorTest, Functions) {
+    ExpectCases({
+        {"ABS(-3)", 3, 1},
+        {"ATAN(1)", std::atan(1.0L), 1},
+        {"COS(0)", 1, 1},
+        {"SIN(1)", std::sin(1.0L), 1},
+        {"EXP(1)", std::exp(1.0L), 1},
+        {"LN(2)", std::log(2.0L), 1},
+        {"SQRT(4)", 2, 1},
+        {"SQRT(0)", 0, 1},
+        {"SQR(4)", 16, 1},
+        {"SQR(-1E2466)", 1E2466L * 1E2466L, 1},
+        {"ROUND(2.5)", 2, 1},
+        {"ROUND(3.5)", 4, 1},
+        {"ROUND(-2.5)", -2, 1},
+        {"ROUND(1E9)", 1E9L, 1},
+        {"TRUNC(-2.7)", -2, 1},
+        {"TRUNC(2.7)", 2, 1},
+        {"ABSB1", 0, 0},  // ABS is a function name before B1 is a reference
+        {"AB1", 0, 2},
+        {"SQRT(SQR(3))+LN(EXP(0))", 3, 1},
+    });
+}
+
+TEST_F(EvaluatorTest, ErrorDomains) {
+    ExpectCases({
+        {"1/0", 0, 5},
+        {"1/(2-2)", 0, 5},
+        {"0/5", 0, 1},
+        {"LN(0)", 0, 5},
+        {"LN(-1)", 0, 5},
+        {"SQRT(-1)", 0, 5},
+        {"EXP(11357)", 0, 5},
+        {"EXP(-11357)", 0, 5},
+        {"ROUND(2E9)", 0, 5},
+        {"ROUND(-1000000001)", 0, 5},
+        {"TRUNC(-2E9)", 0, 5},
+        {"SQR(1.1E2466)", 0, 5},
+        {"0^-1", 0, 5},
+        {"(-8)^(1/3)", 0, 5},
+        {"0^0.5", 0, 5},
+        {"10^5000", 0, 5},   // b ln a beyond 11356
+        {"0.1^5000", 0, 5},  // and below -11356
+        {"B1/A1", 0, 6},
+    });
+    EXPECT_EQ(EvaluateFormula("EXP(11356)").code, 1);
+}
+
+TEST_F(EvaluatorTest, Powers) {
+    ExpectCases({
+        {"0^0", 1, 1},
+        {"0^3", 0, 1},
+        {"(-2)^3", -8, 1},
+        {"(-2)^2", 4, 1},
+        {"2^-2", 0.25L, 1},
+        {"2^100", 1267650600228229401496703205376.0L, 1},
+        {"(-1)^1E4000", 1, 1},  // a whole exponent beyond 2^64
+        {"(-1)^(1E19+1)", -1, 1},
+        {"2^0.5", std::exp(0.5L * std::log(2.0L)), 1},
+    });
+}
+
+// No infinity and no NaN ever comes out: an overflow anywhere is a numeric error.
+TEST_F(EvaluatorTest, OverflowIsANumericError) {
+    ExpectCases({
+        {"1E4932*10", 0, 5},
+        {"1E4932+1E4932", 0, 5},
+        {"-1E4932-1E4932", 0, 5},
+        {"1E4932/1E-10", 0, 5},
+        {"1E2466*1E2467", 0, 5},
+        {"SQR(SQR(1E2466))", 0, 5},
+        {"2^16383", 0, 5},   // the squaring after the last exponent bit overflows
+        {"10^4900", 0, 5},
+        {"2^-16000", 0, 5},
+        {"B1*1E4932", 0, 6},
+        {"A2:A3*1E4932", 0, 6},
+    });
+    Evaluation e = EvaluateFormula("SIN(1E4000)+COS(-1E4932)");
+    EXPECT_EQ(e.code, 1);
+    EXPECT_TRUE(std::isfinite(e.value));
+}
+
+TEST_F(EvaluatorTest, StackHoldsTwentyEntries) {
+    ExpectCases({
+        {Nested(17, "7").c_str(), 7, 1},
+        {Nested(18, "7").c_str(), 0, 0},
+        {"1^1^1^1^1^1^1^1^1^2", 1, 1},  // ten operands: twenty entries
+        {"1^1^1^1^1^1^1^1^1^1^2", 0, 0},
+    });
+    // A negated range takes four entries.
+    ExpectCases({
+        {Nested(15, "-A2:A3").c_str(), -30, 2},
+        {Nested(16, "-A2:A3").c_str(), 0, 0},
+    });
+}
+
+TEST_F(EvaluatorTest, OnlyTheFirst79CharactersCount) {
+    ExpectCases({
+        {(std::string(76, ' ') + "1+2+").c_str(), 3, 1},
+        {(std::string(77, ' ') + "1+5").c_str(), 0, 0},
+    });
+}
+
+TEST(ParseCellRef, ReadsReferencesAtAPosition) {
+    struct RefCase {
+        const char* text;
+        int position;
+        CellRefMatch expected;
+    };
+    const RefCase cases[] = {
+        {"A1", 1, {true, 1, 1, 2}},
+        {"A007", 1, {true, 1, 7, 4}},
+        {"Z100", 1, {true, 26, 100, 4}},
+        {"AA1", 1, {true, 27, 1, 3}},
+        {"AX100", 1, {true, 50, 100, 5}},
+        {"b7", 1, {true, 2, 7, 2}},
+        {"A1000", 1, {true, 1, 100, 4}},
+        {"A1B", 1, {true, 1, 1, 2}},
+        {"X+B12", 3, {true, 2, 12, 3}},
+        {"1E5", 2, {true, 5, 5, 2}},
+        {"AY1", 1, {false, 0, 0, 0}},
+        {"BA1", 1, {false, 0, 0, 0}},
+        {"A0", 1, {false, 0, 0, 0}},
+        {"A000", 1, {false, 0, 0, 0}},
+        {"A101", 1, {false, 0, 0, 0}},
+        {"A", 1, {false, 0, 0, 0}},
+        {"AB", 1, {false, 0, 0, 0}},
+        {"A 1", 1, {false, 0, 0, 0}},
+        {"1A", 1, {false, 0, 0, 0}},
+        {"\x92" "1", 1, {false, 0, 0, 0}},
+        {"A1", 0, {false, 0, 0, 0}},
+        {"A1", 3, {false, 0, 0, 0}},
+    };
+    for (const RefCase& c : cases) {
+        CellRefMatch m = ParseCellRef(c.text, c.position);
+        EXPECT_EQ(m.found, c.expected.found) << c.text;
+        if (!c.expected.found) continue;
+        EXPECT_EQ(m.column, c.expected.column) << c.text;
+        EXPECT_EQ(m.row, c.expected.row) << c.text;
+        EXPECT_EQ(m.length, c.expected.length) << c.text;
+    }
+}
+
+TEST(TextHelpers, DigitCountAndUpperCase) {
+    EXPECT_EQ(DigitCount(1), 1);
+    EXPECT_EQ(DigitCount(9), 1);
+    EXPECT_EQ(DigitCount(10), 2);
+    EXPECT_EQ(DigitCount(99), 2);
+    EXPECT_EQ(DigitCount(100), 3);
+    EXPECT_EQ(UpperCaseText("a1+sqrt(b2) \x91\x9b\x86"), "A1+SQRT(B2) \x91\x9b\x86");
+}
+
+}  // namespace
