@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the sheet file loader, both as they come and behind a valid header,
-// and checks that a refused file leaves the sheet as it was and an accepted one reloads alike.
+// and checks that a refused file leaves the sheet as it was and an accepted one reloads alike;
+// also round-trips the bytes as a file name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,5 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fixed += std::string("\x1a\x0a\x32\x00\x64\x00\x32\x00", 8);
     fixed += std::string(50, '\x0a');
     Load(fixed + raw);
+    // The same bytes as a typed file name: what converts to UTF-8 converts back unchanged.
+    std::string utf8;
+    if (sheet_file::FileNameToUtf8(raw, utf8)) Check(sheet_file::FileNameFromUtf8(utf8) == raw);
     return 0;
 }

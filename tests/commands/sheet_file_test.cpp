@@ -84,6 +84,20 @@ TEST_F(SheetFile, SaveWritesTheTypedNameWithTheExtension) {
     EXPECT_EQ(memory_console::PendingKeys(), 0u);
 }
 
+TEST_F(SheetFile, SaveClearAndLoadGiveBackTheSheetUnrecalculated) {
+    BuildSheet();  // C1 holds A1+B1 with the stale value 2.5
+    std::string before = sheet_file::EncodeSheet();
+    memory_console::QueueText("ark\r");
+    SaveSheet();
+    ClearSheet();
+    LoadSheet("ark");
+    EXPECT_EQ(sheet_file::EncodeSheet(), before);
+    EXPECT_EQ(RecordValue(CellAt(3, 1)), 2.5L);
+    EXPECT_EQ(RecordStatus(CellAt(3, 1)), 1);
+    EXPECT_FALSE(sheet.modified);
+    EXPECT_TRUE(waits.empty());
+}
+
 TEST_F(SheetFile, EscAtTheNamePromptSavesNothing) {
     BuildSheet();
     memory_console::QueueText("regn\x1b");
