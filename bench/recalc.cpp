@@ -1,5 +1,7 @@
 // A full recalculation of a sheet whose 5,000 cells all hold formulas of up to 79 characters
 // with references, row and column ranges and functions.
+#include "formula/recalc.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,15 +14,18 @@
 #include "core/sheet.h"
 #include "formula/cell_store.h"
 #include "formula/evaluator.h"
-#include "formula/recalc.h"
 
 namespace {
 
 std::mt19937 generator(1);
 
-int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(generator); }
+int Pick(int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(generator);
+}
 
-std::string Ref() { return ColumnName(Pick(1, kColumns)) + std::to_string(Pick(1, kRows)); }
+std::string Ref() {
+    return ColumnName(Pick(1, kColumns)) + std::to_string(Pick(1, kRows));
+}
 
 // A stretch of a column (A3:A17) or of a row (C9:H9), first cell first.
 std::string Range() {
@@ -36,16 +41,26 @@ std::string Range() {
 
 std::string Term() {
     switch (Pick(0, 9)) {
-        case 0: return "SQRT(ABS(" + Ref() + "))";
-        case 1: return "ROUND(" + Ref() + "/7)";
-        case 2: return "LN(1+ABS(" + Ref() + "))";
-        case 3: return "SIN(" + Ref() + ")";
-        case 4: return "(" + Range() + ")/20";
-        case 5: return Range();
-        case 6: return Ref() + "^2";
-        case 7: return "1.25E-2*" + Ref();
-        case 8: return "ATAN(" + Ref() + "-3.5)";
-        default: return Ref();
+        case 0:
+            return "SQRT(ABS(" + Ref() + "))";
+        case 1:
+            return "ROUND(" + Ref() + "/7)";
+        case 2:
+            return "LN(1+ABS(" + Ref() + "))";
+        case 3:
+            return "SIN(" + Ref() + ")";
+        case 4:
+            return "(" + Range() + ")/20";
+        case 5:
+            return Range();
+        case 6:
+            return Ref() + "^2";
+        case 7:
+            return "1.25E-2*" + Ref();
+        case 8:
+            return "ATAN(" + Ref() + "-3.5)";
+        default:
+            return Ref();
     }
 }
 
@@ -93,7 +108,8 @@ BENCHMARK(BM_RecalculateSheet)->Unit(benchmark::kMicrosecond);
 // One long formula of plain arithmetic, for the parser's own cost per character.
 void BM_EvaluateArithmetic(benchmark::State& state) {
     FillSheet();
-    const std::string text = "1+2*3-4/5+(6-7)*8^2-9+10*11-12/13+14*(15-16)+17-18*19+20/21-22+23*24+25";
+    const std::string text =
+        "1+2*3-4/5+(6-7)*8^2-9+10*11-12/13+14*(15-16)+17-18*19+20/21-22+23*24+25";
     for (auto _ : state) benchmark::DoNotOptimize(EvaluateFormula(text));
 }
 BENCHMARK(BM_EvaluateArithmetic);

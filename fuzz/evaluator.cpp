@@ -1,19 +1,24 @@
 // Random formula texts over a random sheet: EvaluateFormula, ParseCellRef and a recalculation
-// pass must never crash, and never yield an infinity, a NaN or an impossible code.
+// pass must never crash, and never yield an infinity, a NaN or an impossible code. Every result
+// is also compared with a plain recursive-descent evaluator of the same grammar, which counts
+// the symbols an LR parser would hold to know where the 20-entry stack overflows.
+#include "formula/evaluator.h"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp865.h"
 #include "console/memory_backend.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
-#include "formula/evaluator.h"
 #include "formula/recalc.h"
 
 namespace {
@@ -23,8 +28,9 @@ void Check(bool condition) {
 }
 
 // Values that make interesting neighbours for formulas.
-constexpr Real80 kValues[] = {0, 1, -1, 2, 0.5L, 1E9L, 1E2466L, -1E2466L, 1E4000L, 1E-4000L, 11356,
-                              LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
+constexpr Real80 kValues[] = {0,     1,        -1,        2,        0.5L,
+                              1E9L,  1E2466L,  -1E2466L,  1E4000L,  1E-4000L,
+                              11356, LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
 
 void Setup() {
     static bool done = false;
@@ -37,6 +43,295 @@ void Setup() {
     ResetSheet();
     InitFormulaEngine();
 }
+
+// The reference evaluator: straightforward, slow, and written apart from the engine.
+namespace reference {
+
+enum Kind {
+    Plus,
+    Minus,
+    Times,
+    Divide,
+    Power,
+    Colon,
+    Open,
+    Close,
+    Number,
+    Ref,
+    Function,
+    End,
+    Bad
+};
+
+struct Token {
+    Kind kind = End;
+    Real80 number = 0;
+    int column = 0, row = 0;
+    std::string name;
+};
+
+struct Parser {
+    std::string text;
+    std::size_t pos = 0;
+    Token token;
+    int depth = 0;  // symbols an LR parser would hold above its start entry
+    bool syntax = false, numeric = false, hasRef = false, overflow = false;
+
+    static bool Letter(unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               "æøåÆØÅ"_cp.find(static_cast<char>(c)) != std::string_view::npos;
+    }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    Real80 Error() {
+        numeric = true;
+        return 0;
+    }
+    Real80 Finite(Real80 v) { return std::isfinite(v) ? v : Error(); }
+
+    Real80 Literal(const std::string& digits) {
+        std::size_t e = digits.find('E');
+        if (e != std::string::npos) {
+            std::string exponent = digits.substr(e + 1);
+            if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-'))
+                exponent.erase(0, 1);
+            if (exponent.empty()) return Error();
+            long value = std::stol(digits.substr(e + 1));
+            if (value <= -4999 || value >= 4999) return Error();
+        }
+        std::string full = digits[0] == '.' ? "0" + digits : digits;
+        char* end = nullptr;
+        Real80 v = std::strtold(full.c_str(), &end);
+        if (*end != '\0' || !std::isfinite(v)) return Error();
+        return v;
+    }
+
+    void Scan() {
+        token = Token{};
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        if (pos >= text.size()) return;
+        char c = text[pos];
+        if (Digit(c) || c == '.') {
+            std::size_t start = pos;
+            bool point = false;
+            while (pos < text.size() && (Digit(text[pos]) || (text[pos] == '.' && !point))) {
+                point = point || text[pos] == '.';
+                ++pos;
+            }
+            if (pos - start == 1 && text[start] == '.') {
+                pos = start;
+                token.kind = Bad;
+                return;
+            }
+            if (pos < text.size() && text[pos] == 'E') {
+                ++pos;
+                if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+                for (int n = 0; n < 4 && pos < text.size() && Digit(text[pos]); ++n) ++pos;
+            }
+            token.kind = Number;
+            token.number = Literal(text.substr(start, pos - start));
+            return;
+        }
+        if (Letter(static_cast<unsigned char>(c))) {
+            for (const char* name :
+                 {"ABS", "ATAN", "COS", "EXP", "LN", "ROUND", "SIN", "SQRT", "SQR", "TRUNC"})
+                if (text.compare(pos, std::strlen(name), name) == 0) {
+                    pos += std::strlen(name);
+                    token.kind = Function;
+                    token.name = name;
+                    return;
+                }
+            // A reference: one or two letters, one to three digits, column <= 50, row 1..100.
+            std::size_t p = pos;
+            int column = static_cast<unsigned char>(text[p++]) - 64;
+            if (p < text.size() && Letter(static_cast<unsigned char>(text[p])))
+                column = column * 26 + static_cast<unsigned char>(text[p++]) - 64;
+            std::size_t digitsStart = p;
+            while (p < text.size() && p - digitsStart < 3 && Digit(text[p])) ++p;
+            int row = p > digitsStart ? std::stoi(text.substr(digitsStart, p - digitsStart)) : 0;
+            if (column > kColumns || row < 1 || row > kRows) {
+                token.kind = Bad;
+                return;
+            }
+            pos = p;
+            hasRef = true;
+            token.kind = Ref;
+            token.column = column;
+            token.row = row;
+            return;
+        }
+        ++pos;
+        const char* kinds = "+-*/^:()";
+        const char* at = std::strchr(kinds, c);
+        token.kind = c != '\0' && at != nullptr ? static_cast<Kind>(at - kinds) : Bad;
+    }
+
+    // Shifting a token: the LR stack holds the start entry and at most 19 symbols.
+    bool Shift() {
+        if (depth == 19) {
+            overflow = syntax = true;
+            return false;
+        }
+        ++depth;
+        Scan();
+        return true;
+    }
+    bool Fail() {
+        syntax = true;
+        return false;
+    }
+
+    Real80 Cell(int column, int row) {
+        const CellRecord* r = sheet.cells[column][row];
+        if (r == nullptr) return 0;
+        if (RecordStatus(r) == 1 || (RecordKind(r) != NumberCell && RecordKind(r) != FormulaCell))
+            return Error();
+        return Finite(RecordValue(r));
+    }
+
+    Real80 IntegerPower(Real80 x, Real80 n) {
+        Real80 result = 1;
+        while (n > 0) {
+            bool odd = n < 18446744073709551616.0L && std::fmod(n, 2.0L) == 1;
+            if (odd) result = Finite(result * x);
+            n = std::floor(n / 2);
+            x = Finite(x * x);
+            if (numeric) return 0;
+        }
+        return result;
+    }
+
+    Real80 Raise(Real80 a, Real80 b) {
+        if (a != 0) {
+            Real80 t = b * std::log(std::fabs(a));
+            if (!(t >= -11356 && t <= 11356)) return Error();
+        }
+        if (std::trunc(b) == b) {
+            if (b >= 0) return IntegerPower(a, b);
+            if (a == 0) return Error();
+            Real80 p = IntegerPower(a, -b);
+            return numeric ? 0 : Finite(1 / p);
+        }
+        return a > 0 ? Finite(std::exp(b * std::log(a))) : Error();
+    }
+
+    Real80 Apply(const std::string& f, Real80 x) {
+        bool big = x < -1000000000 || x > 1000000000;
+        if (f == "ABS") return std::fabs(x);
+        if (f == "ATAN") return std::atan(x);
+        if (f == "COS") return Finite(std::cos(x));
+        if (f == "SIN") return Finite(std::sin(x));
+        if (f == "EXP") return x < -11356 || x > 11356 ? Error() : Finite(std::exp(x));
+        if (f == "LN") return x <= 0 ? Error() : std::log(x);
+        if (f == "ROUND") return big ? Error() : std::nearbyint(x);
+        if (f == "TRUNC") return big ? Error() : std::trunc(x);
+        if (f == "SQRT") return x < 0 ? Error() : std::sqrt(x);
+        return x < -1E2466L || x > 1E2466L ? Error() : Finite(x * x);  // SQR
+    }
+
+    Real80 Expression() {
+        Real80 v = TermValue();
+        while (!syntax && (token.kind == Plus || token.kind == Minus)) {
+            bool plus = token.kind == Plus;
+            if (!Shift()) return 0;
+            Real80 t = TermValue();
+            if (syntax) return 0;
+            v = Finite(plus ? v + t : v - t);
+            depth -= 2;
+        }
+        return v;
+    }
+    Real80 TermValue() {
+        Real80 v = FactorValue();
+        while (!syntax && (token.kind == Times || token.kind == Divide)) {
+            bool times = token.kind == Times;
+            if (!Shift()) return 0;
+            Real80 f = FactorValue();
+            if (syntax) return 0;
+            v = times ? Finite(v * f) : f == 0 ? Error() : Finite(v / f);
+            depth -= 2;
+        }
+        return v;
+    }
+    Real80 FactorValue() {
+        Real80 s = SignedValue();
+        if (syntax || token.kind != Power) return s;
+        if (!Shift()) return 0;
+        Real80 f = FactorValue();
+        if (syntax) return 0;
+        depth -= 2;
+        return Raise(s, f);
+    }
+    Real80 SignedValue() {
+        if (token.kind != Minus) return OperandValue();
+        if (!Shift()) return 0;
+        Real80 v = OperandValue();
+        depth -= 1;
+        return -v;
+    }
+    Real80 OperandValue() {
+        if (token.kind != Ref) return PrimaryValue();
+        Token first = token;
+        if (!Shift()) return 0;
+        if (token.kind != Colon) return Cell(first.column, first.row);
+        if (!Shift()) return 0;
+        if (token.kind != Ref) return Fail();
+        Token last = token;
+        if (!Shift()) return 0;
+        depth -= 2;
+        Real80 sum = 0;
+        if (first.row == last.row && last.column >= first.column) {
+            for (int c = first.column; c <= last.column; ++c)
+                sum = Finite(sum + Cell(c, first.row));
+        } else if (first.row != last.row && first.column == last.column && last.row >= first.row) {
+            for (int r = first.row; r <= last.row; ++r) sum = Finite(sum + Cell(first.column, r));
+        } else {
+            return Fail();
+        }
+        return sum;
+    }
+    Real80 PrimaryValue() {
+        if (token.kind == Number) {
+            Real80 v = token.number;
+            Shift();
+            return v;
+        }
+        std::string function;
+        if (token.kind == Function) {
+            function = token.name;
+            if (!Shift()) return 0;
+            if (token.kind != Open) return Fail();
+        }
+        if (token.kind != Open) return Fail();
+        if (!Shift()) return 0;
+        Real80 v = Expression();
+        if (syntax) return 0;
+        if (token.kind != Close) return Fail();
+        if (!Shift()) return 0;
+        if (function.empty()) {
+            depth -= 2;
+            return v;
+        }
+        depth -= 3;
+        return Apply(function, v);
+    }
+};
+
+// The value and code the engine should give, and whether the stack overflowed.
+Evaluation Evaluate(const std::string& formula, bool& overflow) {
+    Parser p;
+    p.text = UpperCaseText(formula.substr(0, kMaxTextLength));
+    p.Scan();
+    Real80 v = p.Expression();
+    if (!p.syntax && p.token.kind != End) p.syntax = true;
+    overflow = p.overflow;
+    if (p.syntax) return {0, 0};
+    EvalCode code = p.hasRef ? 2 : 1;
+    if (p.numeric) return {0, code + 4};
+    return {v, code};
+}
+
+}  // namespace reference
 
 void CheckResult(const Evaluation& e) {
     Check(e.code == 0 || e.code == 1 || e.code == 2 || e.code == 5 || e.code == 6);
@@ -52,7 +347,8 @@ void CheckReferences(const std::string& text) {
         Check(p >= 1 && m.column >= 1 && m.column <= kColumns && m.row >= 1 && m.row <= kRows);
         Check(m.length >= 2 && m.length <= 5 && p - 1 + m.length <= static_cast<int>(text.size()));
         std::string name = ColumnName(m.column);
-        std::string found = UpperCaseText(text.substr(static_cast<std::size_t>(p - 1), name.size()));
+        std::string found =
+            UpperCaseText(text.substr(static_cast<std::size_t>(p - 1), name.size()));
         Check(found == name);
         Check(std::stoi(text.substr(static_cast<std::size_t>(p - 1) + name.size(),
                                     static_cast<std::size_t>(m.length) - name.size())) == m.row);
@@ -73,7 +369,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (input.ConsumeBool()) row = input.ConsumeIntegralInRange(1, kRows);
         if (sheet.cells[column][row] != nullptr) continue;
         int kind = input.ConsumeIntegralInRange(0, 3);
-        Real80 value = kValues[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kValues) - 1)];
+        Real80 value =
+            kValues[input.ConsumeIntegralInRange<std::size_t>(0, std::size(kValues) - 1)];
         if (input.ConsumeBool()) {  // any ten bytes, as a damaged sheet file may hold
             std::uint8_t raw[10]{};
             std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(10);
@@ -103,6 +400,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(again.code == first.code);
     Check(std::memcmp(&again.value, &first.value, 10) == 0);
     CheckReferences(formula);
+    bool overflow = false;
+    Evaluation expected = reference::Evaluate(formula, overflow);
+    Check(expected.code == first.code);
+    Check(expected.value == first.value);
 
     if (!placed.empty()) {
         RecalculateSheet();

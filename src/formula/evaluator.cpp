@@ -3,14 +3,14 @@
 // evaluation; the whole state lives in one module-wide record.
 #include "formula/evaluator.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include <locale.h>
-#include <stdlib.h>
 
 #include "console/cp865.h"
 #include "core/screen_helpers.h"
@@ -45,7 +45,7 @@ struct FunctionSpelling {
 };
 
 // Tried in this order: SQRT before SQR, so SQRT( is the square root.
-constexpr FunctionSpelling kFunctions[] = {{"ABS", 3}, {"ATAN", 4}, {"COS", 3},  {"EXP", 3},
+constexpr FunctionSpelling kFunctions[] = {{"ABS", 3}, {"ATAN", 4},  {"COS", 3}, {"EXP", 3},
                                            {"LN", 2},  {"ROUND", 5}, {"SIN", 3}, {"SQRT", 4},
                                            {"SQR", 3}, {"TRUNC", 5}};
 
@@ -85,7 +85,9 @@ EvaluatorState evaluator;
 // Action encoding: 0 error, 1..29 shift to that state, -1..-16 reduce by that rule, kAccept.
 constexpr std::int8_t kError = 0;
 constexpr std::int8_t kAccept = 100;
-constexpr std::int8_t Reduce(int rule) { return static_cast<std::int8_t>(-rule); }
+constexpr std::int8_t Reduce(int rule) {
+    return static_cast<std::int8_t>(-rule);
+}
 
 using ActionRow = std::array<std::int8_t, kTokenKinds>;
 
@@ -151,10 +153,9 @@ constexpr std::array<ActionRow, 30> kAction = [] {
 enum Nonterminal : std::uint8_t { Expression, Term, Factor, Signed, Operand, Primary };
 
 // Per rule (index 1..16): its left side and the number of entries its right side occupies.
-constexpr Nonterminal kLeftSide[17] = {Expression, Expression, Expression, Expression, Term,
-                                       Term,       Term,       Factor,     Factor,     Signed,
-                                       Signed,     Operand,    Operand,    Primary,    Primary,
-                                       Primary,    Primary};
+constexpr Nonterminal kLeftSide[17] = {
+    Expression, Expression, Expression, Expression, Term,    Term,    Term,    Factor, Factor,
+    Signed,     Signed,     Operand,    Operand,    Primary, Primary, Primary, Primary};
 constexpr std::uint8_t kRightLength[17] = {0, 3, 3, 1, 3, 3, 1, 3, 1, 2, 1, 3, 1, 1, 3, 1, 4};
 
 // Goto: the new state by left side and the state now on top; -1 where none exists.
@@ -207,9 +208,15 @@ constexpr std::array<std::uint8_t, 256> kCharClass = [] {
     return t;
 }();
 
-inline std::uint8_t CharClass(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsLetter(char c) { return CharClass(c) == kLetterClass; }
+inline std::uint8_t CharClass(char c) {
+    return kCharClass[static_cast<unsigned char>(c)];
+}
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsLetter(char c) {
+    return CharClass(c) == kLetterClass;
+}
 
 // A letter's column value, its code minus 64 (A = 1); a..z count as their capitals.
 inline int LetterValue(char c) {
@@ -245,7 +252,9 @@ Real80 NumericError() {
     return 0;
 }
 
-Real80 Checked(Real80 value) { return std::isfinite(value) ? value : NumericError(); }
+Real80 Checked(Real80 value) {
+    return std::isfinite(value) ? value : NumericError();
+}
 
 // Powers of ten that are exact in Real80 (5^27 < 2^64).
 constexpr int kExactPowers = 27;
@@ -350,10 +359,19 @@ bool ConvertNumber(const char* text, int length, Real80& value) {
 }
 
 // The first function name, in the order of kFunctions, that the text begins with, or -1.
+// The names with one initial follow each other in that order; this is where each initial's
+// names begin (10 for none).
+constexpr std::array<std::uint8_t, 256> kFirstFunction = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(10);
+    for (int f = 9; f >= 0; --f)
+        t[static_cast<unsigned char>(kFunctions[f].name[0])] = static_cast<std::uint8_t>(f);
+    return t;
+}();
+
 int MatchFunction(const char* text, int remaining) {
-    int f = 0;
-    while (f < 10 && kFunctions[f].name[0] != text[0]) ++f;
-    for (; f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
+    for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
+         f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
         const FunctionSpelling& spelling = kFunctions[f];
         if (spelling.length > remaining) continue;
         int i = 1;
@@ -364,44 +382,40 @@ int MatchFunction(const char* text, int remaining) {
 }
 
 // Removes one token from the front of the remaining text.
-[[gnu::always_inline]] inline void ScanToken() {
+[[gnu::always_inline]] inline TokenKind ScanToken() {
     Token& token = evaluator.token;
     const char* text = evaluator.text;
     int position = evaluator.position;
     while (position < evaluator.length && text[position] == ' ') ++position;
     evaluator.position = position;
     if (position >= evaluator.length) {
-        token.kind = EndToken;
-        return;
+        return token.kind = EndToken;
     }
     std::uint8_t charClass = CharClass(text[position]);
     if (charClass < kTokenKinds) {  // a single-character token, or a bad character
-        token.kind = static_cast<TokenKind>(charClass);
         evaluator.position = position + 1;
-        return;
+        return token.kind = static_cast<TokenKind>(charClass);
     }
     if (charClass != kLetterClass) {
         ScanNumber();
-        return;
+        return token.kind;
     }
     int remaining = evaluator.length - position;
     int f = MatchFunction(text + position, remaining);
     if (f >= 0) {
         evaluator.position = position + kFunctions[f].length;
-        token.kind = FunctionToken;
         token.function = static_cast<std::uint8_t>(f);
-        return;
+        return token.kind = FunctionToken;
     }
     CellRefMatch ref = ReadReference(text + position, static_cast<std::size_t>(remaining));
     if (!ref.found) {
-        token.kind = BadToken;  // nothing is removed
-        return;
+        return token.kind = BadToken;  // nothing is removed
     }
     evaluator.position = position + ref.length;
     evaluator.hasReference = true;
-    token.kind = ReferenceToken;
     token.column = static_cast<std::uint8_t>(ref.column);
     token.row = static_cast<std::uint8_t>(ref.row);
+    return token.kind = ReferenceToken;
 }
 
 // ---- Values ----
@@ -410,8 +424,7 @@ Real80 ReferencedValue(int column, int row) {
     const CellRecord* record = sheet.cells[column][row];
     if (record == nullptr) return 0;
     const std::uint8_t* bytes = RecordBytes(record);
-    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell))
-        return NumericError();
+    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return NumericError();
     // A stored infinity or NaN (from a damaged file) is as unusable as an error mark.
     return Checked(Real80FromBytes(bytes + 2));
 }
@@ -449,7 +462,12 @@ Real80 IntegerPower(Real80 x, Real80 n) {
         x = x * x;
         if (!std::isfinite(x)) return NumericError();
     }
-    auto k = static_cast<std::uint64_t>(n);
+    // n is whole and below 2^64: converted in the current rounding mode, which leaves it exact
+    // (a plain cast would switch the rounding mode twice).
+    constexpr Real80 kTwo63 = 9223372036854775808.0L;
+    std::uint64_t k =
+        n < kTwo63 ? static_cast<std::uint64_t>(std::llrint(n))
+                   : static_cast<std::uint64_t>(std::llrint(n - kTwo63)) + (std::uint64_t{1} << 63);
     while (k > 0) {
         if (k & 1) {
             result = result * x;
@@ -478,9 +496,12 @@ Real80 RaiseToPower(Real80 a, Real80 b) {
 
 Real80 ApplyFunction(int function, Real80 x) {
     switch (function) {
-        case Abs: return std::fabs(x);
-        case Atan: return Checked(std::atan(x));
-        case Cos: return Checked(std::cos(x));
+        case Abs:
+            return std::fabs(x);
+        case Atan:
+            return Checked(std::atan(x));
+        case Cos:
+            return Checked(std::cos(x));
         case Exp:
             if (x < -11356 || x > 11356) return NumericError();
             return Checked(std::exp(x));
@@ -495,7 +516,8 @@ Real80 ApplyFunction(int function, Real80 x) {
             constexpr Real80 kTwo63 = 9223372036854775808.0L;
             return x >= 0 ? (x + kTwo63) - kTwo63 : (x - kTwo63) + kTwo63;
         }
-        case Sin: return Checked(std::sin(x));
+        case Sin:
+            return Checked(std::sin(x));
         case Sqrt:
             if (x < 0) return NumericError();
             return std::sqrt(x);
@@ -505,33 +527,44 @@ Real80 ApplyFunction(int function, Real80 x) {
         case Trunc:
             if (x < -1000000000 || x > 1000000000) return NumericError();
             return std::trunc(x) + 0.0L;  // TRUNC(-0.5) is 0, not -0
-        default: return NumericError();
+        default:
+            return NumericError();
     }
 }
 
 // Applies a rule whose right side ends in the entry s[0] and returns the left side's value.
 Real80 RuleValue(int rule, const StackEntry* s) {
     switch (rule) {
-        case 1: return Checked(s[-2].value + s[0].value);
-        case 2: return Checked(s[-2].value - s[0].value);
-        case 4: return Checked(s[-2].value * s[0].value);
+        case 1:
+            return Checked(s[-2].value + s[0].value);
+        case 2:
+            return Checked(s[-2].value - s[0].value);
+        case 4:
+            return Checked(s[-2].value * s[0].value);
         case 5:
             if (s[0].value == 0) return NumericError();
             return Checked(s[-2].value / s[0].value);
-        case 7: return RaiseToPower(s[-2].value, s[0].value);
-        case 9: return -s[0].value;
-        case 11: return RangeSum(s[-2], s[0]);
-        case 13: return ReferencedValue(s[0].column, s[0].row);
-        case 14: return s[-1].value;
-        case 16: return ApplyFunction(s[-3].function, s[-1].value);
-        default: return s[0].value;
+        case 7:
+            return RaiseToPower(s[-2].value, s[0].value);
+        case 9:
+            return -s[0].value;
+        case 11:
+            return RangeSum(s[-2], s[0]);
+        case 13:
+            return ReferencedValue(s[0].column, s[0].row);
+        case 14:
+            return s[-1].value;
+        case 16:
+            return ApplyFunction(s[-3].function, s[-1].value);
+        default:
+            return s[0].value;
     }
 }
 
 // Rules with one symbol on the right that hand its value on unchanged: reducing them only
 // changes the state of the top entry.
-constexpr bool kPassesValue[17] = {false, false, false, true,  false, false, true,  false, true,
-                                   false, true,  false, true,  false, false, true,  false};
+constexpr bool kPassesValue[17] = {false, false, false, true, false, false, true, false, true,
+                                   false, true,  false, true, false, false, true, false};
 
 // The state that a run of such reductions ends in, by the state below the top entry, the top
 // state and the current token, worked out from the action and goto tables above: the entry
@@ -559,12 +592,16 @@ constexpr UnitRunTable kUnitRun = [] {
     return t;
 }();
 
+// Runs from the current token until accept or an error. The top state and the token kind
+// are kept in locals beside their copies in the stack and the token.
 void RunParser() {
     StackEntry* const bottom = evaluator.stack;
     StackEntry* top = bottom + evaluator.top;
     const Token& token = evaluator.token;
+    TokenKind kind = token.kind;
+    int state = top->state;
     for (;;) {
-        int action = kAction[top->state][token.kind];
+        int action = kAction[state][kind];
         if (action == kAccept) break;
         if (action > 0) {  // shift
             if (top == bottom + kStackSize - 1) {
@@ -573,17 +610,13 @@ void RunParser() {
                 break;
             }
             ++top;
-            top->state = static_cast<std::uint8_t>(action);
-            switch (token.kind) {
-                case NumberToken: top->value = token.number; break;
-                case ReferenceToken:
-                    top->column = token.column;
-                    top->row = token.row;
-                    break;
-                case FunctionToken: top->function = token.function; break;
-                default: break;
-            }
-            ScanToken();
+            state = action;
+            top->state = static_cast<std::uint8_t>(state);
+            top->column = token.column;
+            top->row = token.row;
+            top->function = token.function;
+            if (kind == NumberToken) top->value = token.number;
+            kind = ScanToken();
             continue;
         }
         if (action == kError) {
@@ -591,36 +624,38 @@ void RunParser() {
             break;
         }
         int rule = -action;
-        int next;
         if (kPassesValue[rule]) {
-            next = kUnitRun[top[-1].state][top->state][token.kind];
-            if (next == kNoState) next = -1;
+            state = kUnitRun[top[-1].state][state][kind];
+            if (state == kNoState) state = -1;
         } else {
             Real80 value = RuleValue(rule, top);
             if (evaluator.syntaxError) break;
             top -= kRightLength[rule] - 1;
             top->value = value;
             // The entry below the right side decides the new state.
-            next = kGoto[kLeftSide[rule]][top[-1].state];
+            state = kGoto[kLeftSide[rule]][top[-1].state];
         }
-        if (next < 0) {  // unreachable with these tables; kept as a guard
+        if (state < 0) {  // unreachable with these tables; kept as a guard
             evaluator.syntaxError = true;
             break;
         }
-        top->state = static_cast<std::uint8_t>(next);
+        top->state = static_cast<std::uint8_t>(state);
     }
     evaluator.top = static_cast<int>(top - bottom);
 }
 
 }  // namespace
 
-void InitFormulaEngine() { CLocale(); }
+void InitFormulaEngine() {
+    CLocale();
+}
 
 Evaluation EvaluateFormula(std::string_view text) {
     evaluator.syntaxError = false;
     evaluator.numericError = false;
     evaluator.hasReference = false;
-    int length = static_cast<int>(text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength);
+    int length =
+        static_cast<int>(text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength);
     for (int i = 0; i < length; ++i) {
         char c = text[static_cast<std::size_t>(i)];
         evaluator.text[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/cp865.h"
 #include "console/memory_backend.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
@@ -19,7 +20,7 @@ namespace {
 //   A1 empty, A2 10, A3 20, B1 2, C1 3, D1 formula B1+C1 holding 5, E1 text,
 //   F1 number 7 marked in error, G1 formula marked in error, I1 a stored NaN, J1 infinity.
 class EvaluatorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console::InitConsole(memory_console::Install());
         memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
@@ -88,23 +89,21 @@ TEST_F(EvaluatorTest, PrecedenceAndAssociativity) {
 }
 
 TEST_F(EvaluatorTest, SyntaxErrors) {
-    ExpectCases({
-        {"", 0, 0},        {"   ", 0, 0},       {"Total", 0, 0},    {"--3", 0, 0},
-        {"+5", 0, 0},      {"2+", 0, 0},        {"2*", 0, 0},       {"2^", 0, 0},
-        {"(2", 0, 0},      {"2)", 0, 0},        {"()", 0, 0},       {"2 3", 0, 0},
-        {"2(3)", 0, 0},    {"SIN 1", 0, 0},     {"SQRT4", 0, 0},    {"ABS", 0, 0},
-        {"SQRT()", 0, 0},  {"SQRT(1,2)", 0, 0}, {"FOO(1)", 0, 0},   {"1,5", 0, 0},
-        {"1.2.3", 0, 0},   {".", 0, 0},         {"..5", 0, 0},      {"A", 0, 0},
-        {"A0", 0, 0},      {"A101", 0, 0},      {"AY1", 0, 0},      {"A1000", 0, 0},
-        {"A1B1", 0, 0},    {"A1:", 0, 0},       {"A1:5", 0, 0},     {":A1", 0, 0},
-        {"A1:A2:A3", 0, 0}, {"2:3", 0, 0},      {"1E12345", 0, 0},  {"5E5E5", 0, 0},
+    using namespace std::string_literals;
+    const std::initializer_list<std::string> texts = {
+        "", "   ", "Total", "--3", "+5", "2+", "2*", "2^", "(2", "2)", "()", "2 3", "2(3)", "SIN 1",
+        "SQRT4", "ABS", "SQRT()", "SQRT(1,2)", "FOO(1)", "1,5", "1.2.3", ".", "..5", "A", "A0",
+        "A101", "AY1", "A1000", "A1B1", "A1:", "A1:5", ":A1", "A1:A2:A3", "2:3", "1E12345", "5E5E5",
+        "1+\0002"s,  // a NUL byte
+        // Danish letters are letters but name no column and no function.
+        std::string("æ1"_cp), std::string("Aø1"_cp),
         // A syntax error wins over a numeric error found on the way.
-        {"1/0+", 0, 0},    {"E1+", 0, 0},
-    });
-    // Danish letters are letters but name no column and no function.
-    EXPECT_EQ(EvaluateFormula("\x91" "1").code, 0);
-    EXPECT_EQ(EvaluateFormula("A\x9b" "1").code, 0);
-    EXPECT_EQ(EvaluateFormula(std::string("1+\0" "2", 4)).code, 0);
+        "1/0+", "E1+"};
+    for (const std::string& text : texts) {
+        Evaluation e = EvaluateFormula(text);
+        EXPECT_EQ(e.code, 0) << text;
+        EXPECT_EQ(e.value, 0) << text;
+    }
 }
 
 TEST_F(EvaluatorTest, NumberLiterals) {
@@ -235,6 +234,7 @@ TEST_F(EvaluatorTest, Powers) {
         {"2^100", 1267650600228229401496703205376.0L, 1},
         {"(-1)^1E4000", 1, 1},  // a whole exponent beyond 2^64
         {"(-1)^(1E19+1)", -1, 1},
+        {"(-1)^9223372036854775809", -1, 1},  // 2^63 + 1
         {"2^0.5", std::exp(0.5L * std::log(2.0L)), 1},
     });
 }
@@ -248,7 +248,7 @@ TEST_F(EvaluatorTest, OverflowIsANumericError) {
         {"1E4932/1E-10", 0, 5},
         {"1E2466*1E2467", 0, 5},
         {"SQR(SQR(1E2466))", 0, 5},
-        {"2^16383", 0, 5},   // the squaring after the last exponent bit overflows
+        {"2^16383", 0, 5},  // the squaring after the last exponent bit overflows
         {"10^4900", 0, 5},
         {"2^-16000", 0, 5},
         {"B1*1E4932", 0, 6},
@@ -282,33 +282,22 @@ TEST_F(EvaluatorTest, OnlyTheFirst79CharactersCount) {
 
 TEST(ParseCellRef, ReadsReferencesAtAPosition) {
     struct RefCase {
-        const char* text;
+        std::string_view text;
         int position;
         CellRefMatch expected;
     };
     const RefCase cases[] = {
-        {"A1", 1, {true, 1, 1, 2}},
-        {"A007", 1, {true, 1, 7, 4}},
-        {"Z100", 1, {true, 26, 100, 4}},
-        {"AA1", 1, {true, 27, 1, 3}},
-        {"AX100", 1, {true, 50, 100, 5}},
-        {"b7", 1, {true, 2, 7, 2}},
-        {"A1000", 1, {true, 1, 100, 4}},
-        {"A1B", 1, {true, 1, 1, 2}},
-        {"X+B12", 3, {true, 2, 12, 3}},
-        {"1E5", 2, {true, 5, 5, 2}},
-        {"AY1", 1, {false, 0, 0, 0}},
-        {"BA1", 1, {false, 0, 0, 0}},
-        {"A0", 1, {false, 0, 0, 0}},
-        {"A000", 1, {false, 0, 0, 0}},
-        {"A101", 1, {false, 0, 0, 0}},
-        {"A", 1, {false, 0, 0, 0}},
-        {"AB", 1, {false, 0, 0, 0}},
-        {"A 1", 1, {false, 0, 0, 0}},
-        {"1A", 1, {false, 0, 0, 0}},
-        {"\x92" "1", 1, {false, 0, 0, 0}},
-        {"A1", 0, {false, 0, 0, 0}},
-        {"A1", 3, {false, 0, 0, 0}},
+        {"A1", 1, {true, 1, 1, 2}},       {"A007", 1, {true, 1, 7, 4}},
+        {"Z100", 1, {true, 26, 100, 4}},  {"AA1", 1, {true, 27, 1, 3}},
+        {"AX100", 1, {true, 50, 100, 5}}, {"b7", 1, {true, 2, 7, 2}},
+        {"A1000", 1, {true, 1, 100, 4}},  {"A1B", 1, {true, 1, 1, 2}},
+        {"X+B12", 3, {true, 2, 12, 3}},   {"1E5", 2, {true, 5, 5, 2}},
+        {"AY1", 1, {false, 0, 0, 0}},     {"BA1", 1, {false, 0, 0, 0}},
+        {"A0", 1, {false, 0, 0, 0}},      {"A000", 1, {false, 0, 0, 0}},
+        {"A101", 1, {false, 0, 0, 0}},    {"A", 1, {false, 0, 0, 0}},
+        {"AB", 1, {false, 0, 0, 0}},      {"A 1", 1, {false, 0, 0, 0}},
+        {"1A", 1, {false, 0, 0, 0}},      {"Æ1"_cp, 1, {false, 0, 0, 0}},
+        {"A1", 0, {false, 0, 0, 0}},      {"A1", 3, {false, 0, 0, 0}},
     };
     for (const RefCase& c : cases) {
         CellRefMatch m = ParseCellRef(c.text, c.position);
@@ -326,7 +315,7 @@ TEST(TextHelpers, DigitCountAndUpperCase) {
     EXPECT_EQ(DigitCount(10), 2);
     EXPECT_EQ(DigitCount(99), 2);
     EXPECT_EQ(DigitCount(100), 3);
-    EXPECT_EQ(UpperCaseText("a1+sqrt(b2) \x91\x9b\x86"), "A1+SQRT(B2) \x91\x9b\x86");
+    EXPECT_EQ(UpperCaseText("a1+sqrt(b2) æøå"_cp), std::string("A1+SQRT(B2) æøå"_cp));
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "core/screen_helpers.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
 
 namespace {
 
 class RecalcTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         console::InitConsole(memory_console::Install());
         memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
@@ -127,6 +130,19 @@ TEST_F(RecalcTest, OnlyFormulaCellsInsideTheUsedExtentAreTouched) {
     EXPECT_EQ(Status(1, 1), 1);
     EXPECT_EQ(Value(2, 1), 5);
     EXPECT_EQ(Value(4, 4), 2);
+}
+
+// "Regner ..." goes on the input line from column 10 and is cleared again, in colour 140.
+TEST_F(RecalcTest, MessageLineIsClearedFromColumnTen) {
+    Formula(1, 1, "2+A2");
+    SetColor(7);
+    WriteAt(std::string(79, 'x'), 1, 25);
+    RecalculateSheet();
+    EXPECT_EQ(memory_console::RowText(25), std::string(9, 'x') + std::string(71, ' '));
+    EXPECT_EQ(memory_console::ColorAt(10, 25), 140);
+    EXPECT_EQ(memory_console::ColorAt(80, 25), 140);
+    EXPECT_EQ(memory_console::ColorAt(9, 25), 7);
+    EXPECT_EQ(Value(1, 1), 2);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The program in a pseudo-terminal: start, end, and the terminal given back.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "e2e/terminal_harness.h"
+
+namespace {
+
+TEST(Program, EndsAndGivesTheTerminalBack) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.Start());
+    const e2e::ExitStatus status = term.WaitForExit();
+    ASSERT_TRUE(status.ended);
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 0);
+    std::string why;
+    EXPECT_TRUE(term.Restored(&why)) << why;
+}
+
+TEST(Program, HelpAndVersionPrintAndEnd) {
+    for (const char* option : {"--help", "--version"}) {
+        e2e::Terminal term;
+        ASSERT_TRUE(term.Start({option}));
+        const e2e::ExitStatus status = term.WaitForExit();
+        EXPECT_TRUE(status.exited && status.code == 0) << option;
+        EXPECT_NE(term.RowText(1).find("tavlekalk"), std::string::npos) << term.RowText(1);
+        EXPECT_FALSE(term.AlternateScreen());
+    }
+}
+
+}  // namespace

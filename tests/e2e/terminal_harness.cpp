@@ -1,0 +1,433 @@
+#include "e2e/terminal_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ANSI colour order back to PC order.
+constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+int PcColor(const VTermColor& color, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return foreground ? 7 : 0;
+    if (!VTERM_COLOR_IS_INDEXED(&color)) return -1;
+    const int index = color.indexed.idx;
+    if (index >= 16) return -1;
+    return kPcOfAnsi[index & 7] + (index & 8);
+}
+
+}  // namespace
+
+struct HarnessCallbacks {
+    static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+        auto* term = static_cast<Terminal*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) term->cursorVisible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_ALTSCREEN) term->alternateScreen_ = value->boolean != 0;
+        return 1;
+    }
+    static int Bell(void* user) {
+        ++static_cast<Terminal*>(user)->bells_;
+        return 1;
+    }
+    // Answers to the program's queries go back into the terminal's input.
+    static void Output(const char* bytes, size_t length, void* user) {
+        auto* term = static_cast<Terminal*>(user);
+        if (term->master_ >= 0) [[maybe_unused]] auto n = ::write(term->master_, bytes, length);
+    }
+};
+
+namespace {
+VTermScreenCallbacks screenCallbacks = [] {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = HarnessCallbacks::SetTermProp;
+    callbacks.bell = HarnessCallbacks::Bell;
+    return callbacks;
+}();
+}  // namespace
+
+Terminal::Terminal(int rows, int columns) : rows_(rows), columns_(columns) {
+    vterm_ = vterm_new(rows, columns);
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
+    vterm_output_set_callback(vterm_, HarnessCallbacks::Output, this);
+    vterm_screen_reset(screen_, 1);
+}
+
+Terminal::~Terminal() {
+    if (pid_ > 0 && !status_.ended) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    if (!workDirectory_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(workDirectory_, ignored);
+    }
+    vterm_free(vterm_);
+}
+
+bool Terminal::Start(const std::vector<std::string>& arguments) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    workDirectory_ = pattern;
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(columns_);
+    std::vector<std::string> argv{TAVLEKALK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+        if (::chdir(workDirectory_.c_str()) != 0) ::_exit(126);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("LANG", "C.UTF-8", 1);
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        ::unsetenv("LINES");
+        ::unsetenv("COLUMNS");
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    return Settle();
+}
+
+void Terminal::SendBytes(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                Pump(10);  // the program is busy writing: read its output so it can go on
+                continue;
+            }
+            return;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string Terminal::KeyBytes(std::string_view name) {
+    // Modifier prefixes, as xterm encodes them: parameter 1 + shift 1, alt 2, ctrl 4.
+    int modifiers = 0;
+    for (;;) {
+        if (name.size() > 6 && name.substr(0, 6) == "Shift-") {
+            modifiers |= 1;
+            name.remove_prefix(6);
+        } else if (name.size() > 4 && name.substr(0, 4) == "Alt-") {
+            modifiers |= 2;
+            name.remove_prefix(4);
+        } else if (name.size() > 5 && name.substr(0, 5) == "Ctrl-") {
+            modifiers |= 4;
+            name.remove_prefix(5);
+        } else {
+            break;
+        }
+    }
+    const std::string m = std::to_string(modifiers + 1);
+    static const std::map<std::string, char, std::less<>> kCursor = {
+        {"Up", 'A'}, {"Down", 'B'}, {"Right", 'C'}, {"Left", 'D'}, {"Home", 'H'}, {"End", 'F'}};
+    static const std::map<std::string, int, std::less<>> kTilde = {
+        {"Ins", 2}, {"Del", 3}, {"PgUp", 5}, {"PgDn", 6}, {"F5", 15}, {"F6", 17}, {"F7", 18},
+        {"F8", 19}, {"F9", 20}, {"F10", 21}, {"F11", 23}, {"F12", 24}};
+    static const std::map<std::string, char, std::less<>> kSs3 = {
+        {"F1", 'P'}, {"F2", 'Q'}, {"F3", 'R'}, {"F4", 'S'}};
+    if (auto it = kCursor.find(name); it != kCursor.end())
+        return modifiers ? "\x1b[1;" + m + it->second : std::string("\x1b[") + it->second;
+    if (auto it = kSs3.find(name); it != kSs3.end())
+        return modifiers ? "\x1b[1;" + m + it->second : std::string("\x1bO") + it->second;
+    if (auto it = kTilde.find(name); it != kTilde.end())
+        return "\x1b[" + std::to_string(it->second) + (modifiers ? ";" + m : "") + "~";
+    if (name == "Tab") return modifiers & 1 ? "\x1b[Z" : "\t";
+    std::string key;
+    if (name == "Enter")
+        key = "\r";
+    else if (name == "Esc")
+        key = "\x1b";
+    else if (name == "Backspace")
+        key = "\x7f";
+    else if (name == "Space")
+        key = " ";
+    else if (name.size() == 1)
+        key = std::string(name);
+    else
+        return {};
+    if (modifiers & 4) {
+        if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) return {};
+        key = std::string(1, static_cast<char>(std::toupper(key[0]) & 0x1F));
+    }
+    if (modifiers & 2) key = "\x1b" + key;
+    return key;
+}
+
+void Terminal::Press(std::string_view keyName, int times) {
+    const std::string bytes = KeyBytes(keyName);
+    for (int i = 0; i < times; ++i) {
+        SendBytes(bytes);
+        if (bytes == "\x1b") Settle();
+    }
+}
+
+void Terminal::Type(std::string_view text) {
+    SendBytes(text);
+}
+
+bool Terminal::Pump(int timeoutMs) {
+    pollfd poller{master_, POLLIN, 0};
+    if (::poll(&poller, 1, timeoutMs) <= 0) return false;
+    bool any = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        any = true;
+        output_.append(buffer, static_cast<std::size_t>(n));
+        vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+    }
+    return any;
+}
+
+int Terminal::BytesUnread() const {
+    int count = 0;
+    if (slave_ < 0 || ::ioctl(slave_, FIONREAD, &count) != 0) return 0;
+    return count;
+}
+
+// The program waits for a key when it sits in poll() without a time limit.
+bool Terminal::WaitingForKey() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number;
+    if (!(file >> number) || number == "running") return false;
+    std::string arg[4];
+    for (auto& a : arg) file >> a;
+    const long call = std::strtol(number.c_str(), nullptr, 10);
+#ifdef SYS_poll
+    // The time limit is an int: -1 shows as all ones in the low 32 bits of the register.
+    if (call == SYS_poll) return (std::strtoull(arg[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) ==
+                                 0xFFFFFFFFu;
+#endif
+    if (call == SYS_ppoll) return arg[2] == "0x0";
+    return false;
+}
+
+ExitStatus Terminal::Status() {
+    if (!status_.ended && pid_ > 0) {
+        int raw = 0;
+        if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+            status_.ended = true;
+            status_.exited = WIFEXITED(raw);
+            status_.code = WIFEXITED(raw) ? WEXITSTATUS(raw) : 0;
+            status_.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        }
+    }
+    return status_;
+}
+
+bool Terminal::Settle(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        Pump(5);
+        if (Status().ended) {
+            while (Pump(0)) {
+            }
+            return true;
+        }
+        // Order matters: all input read, then a wait for more, then the output drained.
+        if (BytesUnread() == 0 && WaitingForKey()) {
+            while (Pump(0)) {
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+ExitStatus Terminal::WaitForExit(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!Status().ended && Clock::now() < deadline) Pump(5);
+    while (Pump(0)) {
+    }
+    return status_;
+}
+
+void Terminal::SendSignal(int signalNumber) {
+    if (pid_ > 0 && !Status().ended) ::kill(pid_, signalNumber);
+}
+
+void Terminal::Resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends the program SIGWINCH
+}
+
+void Terminal::Hangup() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
+std::string Terminal::RowText(int row) const {
+    std::string text;
+    for (int x = 1; x <= columns_; ++x) AppendUtf8(text, CharAt(x, row));
+    return text;
+}
+
+namespace {
+VTermScreenCell CellOf(VTermScreen* screen, int x, int y) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{y - 1, x - 1}, &cell);
+    return cell;
+}
+}  // namespace
+
+char32_t Terminal::CharAt(int x, int y) const {
+    const VTermScreenCell cell = CellOf(screen_, x, y);
+    return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+}
+
+int Terminal::Foreground(int x, int y) const {
+    const VTermScreenCell cell = CellOf(screen_, x, y);
+    return PcColor(cell.attrs.reverse ? cell.bg : cell.fg, !cell.attrs.reverse);
+}
+
+int Terminal::Background(int x, int y) const {
+    const VTermScreenCell cell = CellOf(screen_, x, y);
+    return PcColor(cell.attrs.reverse ? cell.fg : cell.bg, cell.attrs.reverse);
+}
+
+bool Terminal::Blink(int x, int y) const {
+    return CellOf(screen_, x, y).attrs.blink != 0;
+}
+
+int Terminal::Attribute(int x, int y) const {
+    return Background(x, y) * 16 + Foreground(x, y) + (Blink(x, y) ? 128 : 0);
+}
+
+int Terminal::CursorX() const {
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return position.col + 1;
+}
+
+int Terminal::CursorY() const {
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+    return position.row + 1;
+}
+
+std::vector<ControlSequence> Terminal::ControlSequences() const {
+    std::vector<ControlSequence> sequences;
+    const std::string& s = output_;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '\x1b' || s[i + 1] != '[') continue;
+        ControlSequence sequence;
+        std::size_t j = i + 2;
+        while (j < s.size() && s[j] >= 0x30 && s[j] <= 0x3F) sequence.params += s[j++];
+        while (j < s.size() && s[j] >= 0x20 && s[j] <= 0x2F) sequence.intermediates += s[j++];
+        if (j >= s.size() || s[j] < 0x40 || s[j] > 0x7E) continue;
+        sequence.final = s[j];
+        sequences.push_back(sequence);
+        i = j;
+    }
+    return sequences;
+}
+
+bool Terminal::Restored(std::string* why) const {
+    std::ostringstream problems;
+    if (alternateScreen_) problems << "still on the alternate screen; ";
+    if (!cursorVisible_) problems << "cursor hidden; ";
+    // Private modes: every one switched on must be off again, except those on by default.
+    std::map<int, char> modes;
+    std::string lastSgr = "none";
+    std::string lastCursorStyle;
+    for (const ControlSequence& c : ControlSequences()) {
+        if ((c.final == 'h' || c.final == 'l') && !c.params.empty() && c.params[0] == '?') {
+            std::stringstream list(c.params.substr(1));
+            std::string item;
+            while (std::getline(list, item, ';'))
+                if (!item.empty()) modes[std::atoi(item.c_str())] = c.final;
+        }
+        if (c.final == 'm' && c.intermediates.empty() &&
+            (c.params.empty() || c.params[0] != '>'))
+            lastSgr = c.params;
+        if (c.final == 'q' && c.intermediates == " ") lastCursorStyle = c.params;
+    }
+    for (const auto& [mode, setting] : modes) {
+        const bool onByDefault = mode == 7 || mode == 25;
+        if ((setting == 'h') != onByDefault)
+            problems << "private mode " << mode << " left " << (setting == 'h' ? "on" : "off")
+                     << "; ";
+    }
+    // The last SGR must put colours and attributes back: only 0, 39 (default colour) and 49.
+    bool plain = true;
+    {
+        std::stringstream list(lastSgr == "none" ? "" : lastSgr);
+        std::string item;
+        while (std::getline(list, item, ';'))
+            if (!item.empty() && item != "0" && item != "39" && item != "49") plain = false;
+    }
+    if (!plain)
+        problems << "attributes left as SGR " << lastSgr << "; ";
+    if (!lastCursorStyle.empty() && lastCursorStyle != "0" && lastCursorStyle != "1" &&
+        lastCursorStyle != "2")
+        problems << "cursor style left as " << lastCursorStyle << "; ";
+    // The keypad in application mode (ESC =) must be back in numeric mode (ESC >).
+    const std::size_t application = output_.rfind("\x1b=");
+    const std::size_t numeric = output_.rfind("\x1b>");
+    if (application != std::string::npos && (numeric == std::string::npos || numeric < application))
+        problems << "keypad left in application mode; ";
+    if (why != nullptr) *why = problems.str();
+    return problems.str().empty();
+}
+
+}  // namespace e2e

@@ -1,0 +1,116 @@
+#pragma once
+// The end-to-end harness: the real program in a pseudo-terminal, its screen read through
+// libvterm. Typical use:
+//
+//   e2e::Terminal term;
+//   ASSERT_TRUE(term.Start());
+//   term.Press("Right", 7);
+//   ASSERT_TRUE(term.Settle());
+//   EXPECT_EQ(term.RowText(2).substr(0, 3), "   ");
+//
+// Settle() waits until the program has read every byte sent and waits for the next key with
+// nothing left to draw; it polls with a generous time limit and never sleeps a fixed time.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+// A parsed control sequence of the program's output: ESC [ params intermediates final.
+struct ControlSequence {
+    std::string params;
+    std::string intermediates;
+    char final = 0;
+};
+
+struct ExitStatus {
+    bool ended = false;   // the process has ended
+    bool exited = false;  // by exit(), with code; else by signal
+    int code = 0;
+    int signal = 0;
+};
+
+class Terminal {
+public:
+    explicit Terminal(int rows = 25, int columns = 80);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Starts the program with the arguments in a fresh temporary working directory and waits
+    // until it waits for its first key (or has ended). False when it could not be started.
+    bool Start(const std::vector<std::string>& arguments = {});
+    const std::string& WorkDirectory() const { return workDirectory_; }
+
+    // Keys by name: "F1", "Shift-F5", "Ctrl-Right", "Alt-x", "Up", "PgDn", "Enter", "Esc",
+    // "Tab", "Shift-Tab", "Backspace", "Space", "Ctrl-C", or a single character. Esc is sent
+    // alone and followed by a Settle, so that it is not read as the start of a sequence.
+    void Press(std::string_view keyName, int times = 1);
+    // Text as the terminal sends it (UTF-8).
+    void Type(std::string_view text);
+    // Bytes exactly as given.
+    void SendBytes(std::string_view bytes);
+    // The escape sequence a key name stands for; empty for an unknown name.
+    static std::string KeyBytes(std::string_view keyName);
+
+    // Waits until the program waits for a key with its output read, or has ended.
+    bool Settle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Waits until the program has ended; its status.
+    ExitStatus WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    ExitStatus Status();
+    void SendSignal(int signalNumber);
+    void Resize(int rows, int columns);
+    // Ends the terminal side: the program sees its terminal hang up.
+    void Hangup();
+
+    // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15,
+    // background 0-7; the terminal's default colours count as 7 on 0.
+    std::string RowText(int row) const;  // UTF-8, trailing blanks kept
+    char32_t CharAt(int x, int y) const;
+    int Foreground(int x, int y) const;
+    int Background(int x, int y) const;
+    bool Blink(int x, int y) const;
+    // The attribute byte the cell shows: background * 16 + foreground + 128 when blinking.
+    int Attribute(int x, int y) const;
+    int CursorX() const;
+    int CursorY() const;
+    bool CursorVisible() const { return cursorVisible_; }
+    bool AlternateScreen() const { return alternateScreen_; }
+    int Bells() const { return bells_; }
+
+    // Everything the program wrote, and its control sequences in order.
+    const std::string& Output() const { return output_; }
+    std::vector<ControlSequence> ControlSequences() const;
+    // Whether the terminal is as the program found it: normal screen, cursor shown in its
+    // usual shape, attributes and private modes reset. An explanation goes to why.
+    bool Restored(std::string* why = nullptr) const;
+
+private:
+    bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
+    bool WaitingForKey() const;
+    int BytesUnread() const;
+
+    int rows_, columns_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int slave_ = -1;  // kept open to see how much input the program has not read yet
+    std::string workDirectory_;
+    std::string output_;
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    ExitStatus status_;
+    bool cursorVisible_ = true;
+    bool alternateScreen_ = false;
+    int bells_ = 0;
+
+    friend struct HarnessCallbacks;
+};
+
+}  // namespace e2e
