@@ -10,6 +10,9 @@ namespace {
 TEST(Program, EndsAndGivesTheTerminalBack) {
     e2e::Terminal term;
     ASSERT_TRUE(term.Start());
+    ASSERT_TRUE(term.Settle());
+    term.Press("F1");  // the command menu's Quit
+    term.Type("q");
     const e2e::ExitStatus status = term.WaitForExit();
     ASSERT_TRUE(status.ended);
     EXPECT_TRUE(status.exited);
