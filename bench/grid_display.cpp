@@ -1,12 +1,13 @@
 // Time of drawing the sheet screen on the in-memory console: a full DrawGrid of a filled
 // window, and single cursor steps that scroll by one row or one column.
+#include "core/grid_display.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "core/grid_display.h"
 #include "core/main_loop.h"
 #include "core/screen_helpers.h"
 #include "core/sheet.h"

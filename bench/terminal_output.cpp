@@ -1,6 +1,7 @@
-// Bytes the terminal back-end sends: for one cursor step on the sheet screen and for a redraw
-// of the whole screen. The back-end writes into a file standing in for the terminal; the bytes
-// per present are reported as the counter "bytes".
+// Bytes the terminal back-end sends for the program's own screen work: one cursor step, one
+// scrolled row, a redraw of the whole grid, the sheet screen drawn from blank. The back-end writes
+// into a file standing in for the terminal; the bytes per present are reported as the counter
+// "bytes".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,11 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "core/grid_display.h"
+#include "core/main_loop.h"
+#include "core/screen_helpers.h"
+#include "core/sheet.h"
+#include "formula/cell_store.h"
 
 namespace {
 
@@ -48,58 +54,47 @@ void ForgetOutput() {
     if (::ftruncate(outputFd, 0) == 0) ::lseek(outputFd, 0, SEEK_SET);
 }
 
-void Write(int x, int y, std::uint8_t color, const std::string& text) {
-    console::state.textAttribute = color;
-    console::PlaceCursor(x, y);
-    console::WriteText(text);
-}
-
-std::string Cell(int column, int row) {
-    std::string text = std::to_string(column * 100 + row) + ".00";
-    return std::string(10 - text.size(), ' ') + text;
-}
-
-// A sheet screen like the program's: top line, header bar, row numbers, a grid of numbers,
-// status lines; the columns shifted by `shift` so that two calls can differ everywhere.
-void DrawSheet(int shift) {
-    console::state.textAttribute = 0x0F;
+// The sheet screen of the program itself, as at start, with some numbers in it.
+void StartSheetScreen() {
+    InitCellStore();
+    InitScreenHelpers();
+    SetColor(15);
     console::ClearConsoleWindow();
-    Write(1, 1, 0x0F, " 58000 bytes fri       F1 = Kommandolinie");
-    std::string header = "   ";
-    for (int column = 0; column < 7; ++column)
-        header += "    " + std::string(1, static_cast<char>('A' + column + shift)) + "     ";
-    Write(1, 2, 0x70, header + "   ");
-    for (int row = 1; row <= 20; ++row) {
-        std::string number = std::to_string(row + shift);
-        Write(1, row + 2, 0x70, std::string(3 - number.size(), ' ') + number);
-        for (int column = 0; column < 7; ++column)
-            Write(4 + column * 10, row + 2, 0x0E, Cell(column + shift, row));
-    }
-    Write(1, 23, 0x0F, "A1 Tal");
+    ResetSheet();
+    for (int row = 1; row <= 40; ++row)
+        for (int column = 1; column <= 12; ++column)
+            NewNumberCell(column, row, static_cast<Real80>(column * 100 + row) / 7);
+    ResetScreen();
 }
 
-// One step of the cell cursor: the old cell plain, the new one in the cursor bar, the status.
-void CursorStep(int from, int to) {
-    Write(4 + from * 10, 3, 0x0E, Cell(from, 1));
-    Write(4 + to * 10, 3, 0x1F, Cell(to, 1));
-    Write(1, 23, 0x0F, std::string(1, static_cast<char>('A' + to)) + "1 Tal");
+// One pass of the main loop after a cursor key: the step, the cell cursor, the status lines.
+void MainLoopPass() {
+    DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
+    sheet.currentCell = CellAt(sheet.cursorColumn, sheet.cursorRow);
+    ShowCellStatus();
     console::PlaceCursor(1, 25);
 }
 
+// Right and Left in turn inside the window: nothing scrolls.
 void BM_TerminalBytesCursorStep(benchmark::State& state) {
     if (!StartTerminal()) {
         state.SkipWithError("the terminal back-end did not start");
         return;
     }
-    DrawSheet(0);
+    StartSheetScreen();
+    MainLoopPass();
     terminal_console::PresentNow(console::state.screen);
     long long bytes = 0;
-    int column = 0;
+    bool right = true;
     for (auto _ : state) {
         ForgetOutput();
         const long long before = BytesWritten();
-        CursorStep(column, (column + 1) % 7);
-        column = (column + 1) % 7;
+        if (right)
+            MoveCursorRight();
+        else
+            MoveCursorLeft();
+        right = !right;
+        MainLoopPass();
         terminal_console::PresentNow(console::state.screen);
         bytes += BytesWritten() - before;
     }
@@ -108,19 +103,55 @@ void BM_TerminalBytesCursorStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalBytesCursorStep);
 
-// Every cell of the grid changes (another window onto the sheet).
+// Down at the bottom edge of the window: the grid scrolls by one row.
+void BM_TerminalBytesScrollStep(benchmark::State& state) {
+    if (!StartTerminal()) {
+        state.SkipWithError("the terminal back-end did not start");
+        return;
+    }
+    StartSheetScreen();
+    long long bytes = 0;
+    for (auto _ : state) {
+        if (sheet.cursorRow == sheet.lastVisibleRow) {
+            state.PauseTiming();  // back to the bottom row of the first window, not counted
+            GoHome();
+            for (int i = 1; i < 20; ++i) MoveCursorDown();
+            MainLoopPass();
+            terminal_console::PresentNow(console::state.screen);
+            state.ResumeTiming();
+        }
+        ForgetOutput();
+        const long long before = BytesWritten();
+        MoveCursorDown();
+        MainLoopPass();
+        terminal_console::PresentNow(console::state.screen);
+        bytes += BytesWritten() - before;
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TerminalBytesScrollStep);
+
+// PgDn and PgUp in turn: every cell of the grid is drawn anew.
 void BM_TerminalBytesFullRedraw(benchmark::State& state) {
     if (!StartTerminal()) {
         state.SkipWithError("the terminal back-end did not start");
         return;
     }
+    StartSheetScreen();
+    MainLoopPass();
+    terminal_console::PresentNow(console::state.screen);
     long long bytes = 0;
-    int shift = 0;
+    bool down = true;
     for (auto _ : state) {
-        shift = 1 - shift;
-        DrawSheet(shift);
         ForgetOutput();
         const long long before = BytesWritten();
+        if (down)
+            PageDown();
+        else
+            PageUp();
+        down = !down;
+        MainLoopPass();
         terminal_console::PresentNow(console::state.screen);
         bytes += BytesWritten() - before;
     }
@@ -129,20 +160,22 @@ void BM_TerminalBytesFullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalBytesFullRedraw);
 
-// The whole sheet screen drawn on a blank terminal, as at start or after a resize.
+// The whole sheet screen drawn on a blank screen, as at start.
 void BM_TerminalBytesFromBlank(benchmark::State& state) {
     if (!StartTerminal()) {
         state.SkipWithError("the terminal back-end did not start");
         return;
     }
+    StartSheetScreen();
     long long bytes = 0;
     for (auto _ : state) {
-        console::state.textAttribute = 0x07;
+        SetColor(15);
         console::ClearConsoleWindow();
         terminal_console::PresentNow(console::state.screen);
-        DrawSheet(0);
         ForgetOutput();
         const long long before = BytesWritten();
+        ResetScreen();
+        MainLoopPass();
         terminal_console::PresentNow(console::state.screen);
         bytes += BytesWritten() - before;
     }
@@ -151,12 +184,14 @@ void BM_TerminalBytesFromBlank(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalBytesFromBlank);
 
+// A present with nothing changed sends nothing.
 void BM_TerminalBytesUnchanged(benchmark::State& state) {
     if (!StartTerminal()) {
         state.SkipWithError("the terminal back-end did not start");
         return;
     }
-    DrawSheet(0);
+    StartSheetScreen();
+    MainLoopPass();
     terminal_console::PresentNow(console::state.screen);
     long long bytes = 0;
     for (auto _ : state) {

@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/cp865.h"
 #include "console/memory_backend.h"
+#include "core/grid_display.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
 #include "formula/recalc.h"
@@ -41,6 +42,7 @@ void Setup() {
     memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
     InitCellStore();
     ResetSheet();
+    LayoutColumnsFromFirst();
     InitFormulaEngine();
 }
 

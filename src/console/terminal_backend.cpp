@@ -109,37 +109,85 @@ bool CsiKey(std::string_view params, char final, RawKey& key) {
     }
     const int modifiers = numbers[1] > 1 ? numbers[1] - 1 : 0;
     switch (final) {
-        case 'A': key = CursorBlock(kUpKey, modifiers); return true;
-        case 'B': key = CursorBlock(kDownKey, modifiers); return true;
-        case 'C': key = CursorBlock(kRightKey, modifiers); return true;
-        case 'D': key = CursorBlock(kLeftKey, modifiers); return true;
-        case 'H': key = CursorBlock(kHomeKey, modifiers); return true;
-        case 'F': key = CursorBlock(kEndKey, modifiers); return true;
-        case 'P': key = FunctionKey(1, modifiers); return true;
-        case 'Q': key = FunctionKey(2, modifiers); return true;
-        case 'R': key = FunctionKey(3, modifiers); return true;
-        case 'S': key = FunctionKey(4, modifiers); return true;
-        case 'Z': key = Extended(kScanShiftTab); return true;
-        case '~': break;
-        default: return false;
+        case 'A':
+            key = CursorBlock(kUpKey, modifiers);
+            return true;
+        case 'B':
+            key = CursorBlock(kDownKey, modifiers);
+            return true;
+        case 'C':
+            key = CursorBlock(kRightKey, modifiers);
+            return true;
+        case 'D':
+            key = CursorBlock(kLeftKey, modifiers);
+            return true;
+        case 'H':
+            key = CursorBlock(kHomeKey, modifiers);
+            return true;
+        case 'F':
+            key = CursorBlock(kEndKey, modifiers);
+            return true;
+        case 'P':
+            key = FunctionKey(1, modifiers);
+            return true;
+        case 'Q':
+            key = FunctionKey(2, modifiers);
+            return true;
+        case 'R':
+            key = FunctionKey(3, modifiers);
+            return true;
+        case 'S':
+            key = FunctionKey(4, modifiers);
+            return true;
+        case 'Z':
+            key = Extended(kScanShiftTab);
+            return true;
+        case '~':
+            break;
+        default:
+            return false;
     }
     switch (numbers[0]) {
-        case 1: case 7: key = CursorBlock(kHomeKey, modifiers); return true;
-        case 2: key = CursorBlock(kInsKey, modifiers); return true;
-        case 3: key = CursorBlock(kDelKey, modifiers); return true;
-        case 4: case 8: key = CursorBlock(kEndKey, modifiers); return true;
-        case 5: key = CursorBlock(kPgUpKey, modifiers); return true;
-        case 6: key = CursorBlock(kPgDnKey, modifiers); return true;
-        case 11: case 12: case 13: case 14: case 15:
+        case 1:
+        case 7:
+            key = CursorBlock(kHomeKey, modifiers);
+            return true;
+        case 2:
+            key = CursorBlock(kInsKey, modifiers);
+            return true;
+        case 3:
+            key = CursorBlock(kDelKey, modifiers);
+            return true;
+        case 4:
+        case 8:
+            key = CursorBlock(kEndKey, modifiers);
+            return true;
+        case 5:
+            key = CursorBlock(kPgUpKey, modifiers);
+            return true;
+        case 6:
+            key = CursorBlock(kPgDnKey, modifiers);
+            return true;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
             key = FunctionKey(numbers[0] - 10, modifiers);
             return true;
-        case 17: case 18: case 19: case 20: case 21:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
             key = FunctionKey(numbers[0] - 11, modifiers);
             return true;
-        case 23: case 24:
+        case 23:
+        case 24:
             key = FunctionKey(numbers[0] - 12, modifiers);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -147,24 +195,56 @@ bool CsiKey(std::string_view params, char final, RawKey& key) {
 bool Ss3Key(int modifierParameter, char final, RawKey& key) {
     const int modifiers = modifierParameter > 1 ? modifierParameter - 1 : 0;
     switch (final) {
-        case 'A': key = CursorBlock(kUpKey, modifiers); return true;
-        case 'B': key = CursorBlock(kDownKey, modifiers); return true;
-        case 'C': key = CursorBlock(kRightKey, modifiers); return true;
-        case 'D': key = CursorBlock(kLeftKey, modifiers); return true;
-        case 'H': key = CursorBlock(kHomeKey, modifiers); return true;
-        case 'F': key = CursorBlock(kEndKey, modifiers); return true;
-        case 'P': key = FunctionKey(1, modifiers); return true;
-        case 'Q': key = FunctionKey(2, modifiers); return true;
-        case 'R': key = FunctionKey(3, modifiers); return true;
-        case 'S': key = FunctionKey(4, modifiers); return true;
+        case 'A':
+            key = CursorBlock(kUpKey, modifiers);
+            return true;
+        case 'B':
+            key = CursorBlock(kDownKey, modifiers);
+            return true;
+        case 'C':
+            key = CursorBlock(kRightKey, modifiers);
+            return true;
+        case 'D':
+            key = CursorBlock(kLeftKey, modifiers);
+            return true;
+        case 'H':
+            key = CursorBlock(kHomeKey, modifiers);
+            return true;
+        case 'F':
+            key = CursorBlock(kEndKey, modifiers);
+            return true;
+        case 'P':
+            key = FunctionKey(1, modifiers);
+            return true;
+        case 'Q':
+            key = FunctionKey(2, modifiers);
+            return true;
+        case 'R':
+            key = FunctionKey(3, modifiers);
+            return true;
+        case 'S':
+            key = FunctionKey(4, modifiers);
+            return true;
         // rxvt's Ctrl-arrows
-        case 'a': key = CursorBlock(kUpKey, kCtrl); return true;
-        case 'b': key = CursorBlock(kDownKey, kCtrl); return true;
-        case 'c': key = CursorBlock(kRightKey, kCtrl); return true;
-        case 'd': key = CursorBlock(kLeftKey, kCtrl); return true;
+        case 'a':
+            key = CursorBlock(kUpKey, kCtrl);
+            return true;
+        case 'b':
+            key = CursorBlock(kDownKey, kCtrl);
+            return true;
+        case 'c':
+            key = CursorBlock(kRightKey, kCtrl);
+            return true;
+        case 'd':
+            key = CursorBlock(kLeftKey, kCtrl);
+            return true;
         // the keypad in application mode
-        case 'M': key = {13, 0}; return true;
-        case 'X': key = {'=', 0}; return true;
+        case 'M':
+            key = {13, 0};
+            return true;
+        case 'X':
+            key = {'=', 0};
+            return true;
         default:
             if (final >= 'j' && final <= 'y') {
                 key = {static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']), 0};
@@ -357,8 +437,8 @@ struct TerminalState {
 
     int cursorColumn = 0, cursorRow = 0;
     std::uint16_t cursorShape = 0x0607;
-    int cursorVisibility = -1;  // what curs_set was last given
-    int cursorStyle = -1;       // the DECSCUSR style last sent
+    int cursorVisibility = -1;               // what curs_set was last given
+    int cursorStyle = -1;                    // the DECSCUSR style last sent
     const char* cursorStyleSet = nullptr;    // terminfo Ss, when the terminal has it
     const char* cursorStyleReset = nullptr;  // terminfo Se
 
@@ -449,8 +529,7 @@ void ShowTooSmallNotice() {
     for (std::size_t i = 0; i < notice.size(); ++i) {
         const int row = static_cast<int>(i) / COLS;
         if (row >= LINES) break;
-        PutCell(row, static_cast<int>(i) % COLS,
-                {static_cast<std::uint8_t>(notice[i]), 0x07});
+        PutCell(row, static_cast<int>(i) % COLS, {static_cast<std::uint8_t>(notice[i]), 0x07});
     }
 }
 
@@ -459,8 +538,8 @@ void ShowTooSmallNotice() {
 void ApplyCursor() {
     const int start = (t.cursorShape >> 8) & 0x1F;
     const int end = t.cursorShape & 0x1F;
-    const bool hidden = (t.cursorShape & 0x2000) != 0 || start > end || start >= 14 ||
-                        t.showing != Showing::kCells;
+    const bool hidden =
+        (t.cursorShape & 0x2000) != 0 || start > end || start >= 14 || t.showing != Showing::kCells;
     const int visibility = hidden ? 0 : 1;
     if (!hidden) wmove(stdscr, t.cursorRow, t.cursorColumn);
     wrefresh(stdscr);
@@ -492,8 +571,7 @@ void ShowCells(const console::ScreenCells& cells) {
             const console::ScreenCell cell = {cells[row][column].character,
                                               console::ShownColor(cells[row][column])};
             console::ScreenCell& old = t.shown[row][column];
-            if (!t.redrawAll && old.character == cell.character &&
-                old.attribute == cell.attribute)
+            if (!t.redrawAll && old.character == cell.character && old.attribute == cell.attribute)
                 continue;
             old = cell;
             if (!tooSmall) PutCell(row, column, cell);
@@ -565,7 +643,7 @@ void NoteResize(int) {
 }
 
 void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     ::sigaction(signalNumber, nullptr, &previousActions[signalNumber]);
@@ -579,8 +657,9 @@ void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored) {
 void InstallSignals() {
     // Termination from outside: an ignored signal (nohup) stays ignored.
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) CatchSignal(s, RestoreFromSignal, true);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) CatchSignal(s, RestoreFromSignal, false);
-    struct sigaction action{};
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        CatchSignal(s, RestoreFromSignal, false);
+    struct sigaction action {};
     action.sa_handler = NoteResize;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
@@ -660,8 +739,8 @@ void SoundByte(std::uint8_t value) {
 
 void DelayTicks(int ticks) {
     if (ticks <= 0) return;
-    timespec remaining{ticks / kTicksPerSecond,
-                       static_cast<long>(ticks % kTicksPerSecond) * (1000000000L / kTicksPerSecond)};
+    timespec remaining{ticks / kTicksPerSecond, static_cast<long>(ticks % kTicksPerSecond) *
+                                                    (1000000000L / kTicksPerSecond)};
     while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
         if (t.active) HandleResize();
     }

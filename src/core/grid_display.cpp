@@ -19,7 +19,9 @@ constexpr int kGridTop = 3;       // screen row of the first visible sheet row
 constexpr int kScreenRight = 80;  // last screen column
 constexpr int kMaxVisibleColumns = static_cast<int>(sizeof(Sheet::columnX));
 
-int VisibleRows() { return sheet.visibleRows; }
+int VisibleRows() {
+    return sheet.visibleRows;
+}
 
 // Whether the position lies in the window, so that its place on screen is known. Before the
 // first layout no column has a place, and nothing is drawn.
@@ -30,7 +32,9 @@ bool OnScreen(int column, int row) {
            row < sheet.firstRow + VisibleRows();
 }
 
-int ColumnStart(int column) { return sheet.columnX[column - sheet.firstColumn]; }
+int ColumnStart(int column) {
+    return sheet.columnX[column - sheet.firstColumn];
+}
 
 }  // namespace
 
@@ -73,8 +77,7 @@ void LayoutColumnsFromFirst() {
     const int first = sheet.firstColumn;
     int x = kGridLeft;
     int last = first;
-    for (int column = first; column <= kColumns && column - first < kMaxVisibleColumns;
-         ++column) {
+    for (int column = first; column <= kColumns && column - first < kMaxVisibleColumns; ++column) {
         sheet.columnX[column - first] = static_cast<std::uint8_t>(x);
         x += ColumnWidth(column);
         // A column that ends beyond the screen does not count; the first one always does.
@@ -107,7 +110,8 @@ void LayoutColumnsFromLast() {
 
 void AnchorRowsAtTop() {
     const int rows = VisibleRows();
-    if (sheet.firstRow + rows > kRows + 1) sheet.firstRow = static_cast<std::uint16_t>(kRows + 1 - rows);
+    if (sheet.firstRow + rows > kRows + 1)
+        sheet.firstRow = static_cast<std::uint16_t>(kRows + 1 - rows);
     sheet.lastVisibleRow = static_cast<std::uint16_t>(sheet.firstRow + rows - 1);
     DrawRowHeaders();
 }

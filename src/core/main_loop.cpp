@@ -29,10 +29,16 @@ constexpr int kGridLeft = 4;
 constexpr int kGridTop = 3;
 constexpr int kScreenRight = 80;
 
-int VisibleRows() { return sheet.visibleRows; }
-int GridBottom() { return VisibleRows() + 2; }
+int VisibleRows() {
+    return sheet.visibleRows;
+}
+int GridBottom() {
+    return VisibleRows() + 2;
+}
 
-std::uint16_t U16(int value) { return static_cast<std::uint16_t>(value); }
+std::uint16_t U16(int value) {
+    return static_cast<std::uint16_t>(value);
+}
 
 // The command line is UTF-8; the program works in code page 865. Characters the code page
 // cannot hold are dropped, as they are when typed at the load prompt.
@@ -53,7 +59,9 @@ bool StartsTypedEntry(KeyCode key) {
     return false;
 }
 
-void UnhighlightCursor() { DisplayCell(sheet.cursorColumn, sheet.cursorRow, false); }
+void UnhighlightCursor() {
+    DisplayCell(sheet.cursorColumn, sheet.cursorRow, false);
+}
 
 }  // namespace
 
@@ -82,23 +90,47 @@ void RunMainLoop() {
         console::PlaceCursor(1, InputLineRow());
         const KeyCode key = ReadKeyCode();
         switch (key) {
-            case keys::kF1: RunCommandMenu(); break;
-            case keys::kF2: EditCurrentCell(sheet.currentCell); break;
+            case keys::kF1:
+                RunCommandMenu();
+                break;
+            case keys::kF2:
+                EditCurrentCell(sheet.currentCell);
+                break;
             case keys::kDel:
                 DeleteCell(sheet.cursorColumn, sheet.cursorRow, true);
                 ShowFreeMemory();
                 if (sheet.autoRecalc) RecalculateSheet();
                 break;
-            case keys::kUp: MoveCursorUp(); break;
-            case keys::kDown: MoveCursorDown(); break;
-            case keys::kLeft: MoveCursorLeft(); break;
-            case keys::kRight: MoveCursorRight(); break;
-            case keys::kPgUp: PageUp(); break;
-            case keys::kPgDn: PageDown(); break;
-            case keys::kHome: GoHome(); break;
-            case keys::kEnd: GoEnd(); break;
-            case keys::kCtrlLeft: PageLeft(); break;
-            case keys::kCtrlRight: PageRight(); break;
+            case keys::kUp:
+                MoveCursorUp();
+                break;
+            case keys::kDown:
+                MoveCursorDown();
+                break;
+            case keys::kLeft:
+                MoveCursorLeft();
+                break;
+            case keys::kRight:
+                MoveCursorRight();
+                break;
+            case keys::kPgUp:
+                PageUp();
+                break;
+            case keys::kPgDn:
+                PageDown();
+                break;
+            case keys::kHome:
+                GoHome();
+                break;
+            case keys::kEnd:
+                GoEnd();
+                break;
+            case keys::kCtrlLeft:
+                PageLeft();
+                break;
+            case keys::kCtrlRight:
+                PageRight();
+                break;
             default:
                 if (StartsTypedEntry(key)) {
                     StartTypedEntry(key);

@@ -19,13 +19,18 @@ ScreenHelpers screenHelpers = [] {
 
 namespace {
 
-constexpr std::string_view kSettingsMenuLong = "Beregn, Formel, Skift printer , Toggle 43-line mode";
+constexpr std::string_view kSettingsMenuLong =
+    "Beregn, Formel, Skift printer , Toggle 43-line mode";
 constexpr std::size_t kSettingsMenuShortLength = 29;  // "Beregn, Formel, Skift printer"
 
-int VisibleRows() { return sheet.visibleRows; }
+int VisibleRows() {
+    return sheet.visibleRows;
+}
 
 // Restores the output window to the whole sheet screen.
-void FullWindow() { console::SetWindow(1, 1, console::kScreenWidth, VisibleRows() + 5); }
+void FullWindow() {
+    console::SetWindow(1, 1, console::kScreenWidth, VisibleRows() + 5);
+}
 
 bool InsideScreen(int x, int y) {
     return x >= 1 && x <= console::kScreenWidth && y >= 1 && y <= console::kScreenHeight;
@@ -61,7 +66,9 @@ void BuildColorTable(bool monochrome) {
     for (int c = 0; c < 128; ++c) table[128 + c] = static_cast<std::uint8_t>(table[c] | 0x80);
 }
 
-bool HasEgaAdapter() { return console::HasEga(); }
+bool HasEgaAdapter() {
+    return console::HasEga();
+}
 
 void InitScreenHelpers() {
     DetectVideo();
@@ -86,7 +93,9 @@ void InitScreenHelpers() {
     }
 }
 
-void SetColor(std::uint8_t color) { console::state.textAttribute = screenHelpers.colorTable[color]; }
+void SetColor(std::uint8_t color) {
+    console::state.textAttribute = screenHelpers.colorTable[color];
+}
 
 void WriteAt(std::string_view text, int x, int y) {
     console::PlaceCursor(x, y);
@@ -118,7 +127,8 @@ void ScrollRegion(int direction, int amount, int x1, int y1, int x2, int y2, std
                 MoveScreenBlock(x1, y1, x2 - amount, y2, x1 + amount, y1);
                 sx2 = x1 + amount - 1;
                 break;
-            default: return;
+            default:
+                return;
         }
     }
     console::SetWindow(sx1, sy1, sx2, sy2);
@@ -141,8 +151,8 @@ void MoveScreenBlock(int sx1, int sy1, int sx2, int sy2, int dx, int dy) {
         const int k = topDown ? i : height - 1 - i;
         const int sourceRow = sy1 - 1 + k;
         const int targetRow = dy - 1 + k;
-        const bool forwards = sourceRow * console::kScreenWidth + sx1 >
-                              targetRow * console::kScreenWidth + dx;
+        const bool forwards =
+            sourceRow * console::kScreenWidth + sx1 > targetRow * console::kScreenWidth + dx;
         for (int j = 0; j < width; ++j) {
             const int m = forwards ? j : width - 1 - j;
             console::CellAt(dx - 1 + m, targetRow) = console::CellAt(sx1 - 1 + m, sourceRow);
@@ -150,7 +160,9 @@ void MoveScreenBlock(int sx1, int sy1, int sx2, int sy2, int dx, int dy) {
     }
 }
 
-void SetCursorShape(std::uint16_t shape) { console::SetCursorShape(shape); }
+void SetCursorShape(std::uint16_t shape) {
+    console::SetCursorShape(shape);
+}
 
 std::uint16_t ExchangeCursorShape(std::uint16_t shape) {
     const std::uint16_t old = console::CursorShape();
@@ -175,9 +187,15 @@ void ShowCellStatus() {
     std::string_view kind = "Tom";
     if (record != nullptr) {
         switch (RecordKind(record)) {
-            case TextCell: kind = "Tekst"; break;
-            case NumberCell: kind = "Data"; break;
-            default: kind = "Formel"; break;
+            case TextCell:
+                kind = "Tekst";
+                break;
+            case NumberCell:
+                kind = "Data";
+                break;
+            default:
+                kind = "Formel";
+                break;
         }
     }
     std::string status = ColumnName(column) + std::to_string(row) + " ";
@@ -219,6 +237,12 @@ void ClearInputLine() {
     console::ClearToLineEnd();
 }
 
-int StatusLineRow() { return sheet.visibleRows + 3; }
-int PromptLineRow() { return sheet.visibleRows + 4; }
-int InputLineRow() { return sheet.visibleRows + 5; }
+int StatusLineRow() {
+    return sheet.visibleRows + 3;
+}
+int PromptLineRow() {
+    return sheet.visibleRows + 4;
+}
+int InputLineRow() {
+    return sheet.visibleRows + 5;
+}

@@ -179,16 +179,16 @@ constexpr std::array<std::array<std::int8_t, 30>, 6> kGoto = [] {
     return t;
 }();
 
-// ---- Numbers ----
+// ---- Characters and cell references ----
 
-// Character classes of the scanner: the single-character tokens map to their kind; the rest
-// to one of the classes below (anything else is a bad token).
+// Character classes of the scanner: the single-character tokens map to their kind; digits,
+// the point, letters (A..Z, a..z and the six Danish letters of code page 865) and the blank to
+// the classes below; anything else is a bad token.
 constexpr std::uint8_t kDigitClass = kTokenKinds + 1;
 constexpr std::uint8_t kPointClass = kTokenKinds + 2;
 constexpr std::uint8_t kLetterClass = kTokenKinds + 3;
 constexpr std::uint8_t kBlankClass = kTokenKinds + 4;
 
-// A..Z, a..z and the six Danish letters of code page 865.
 constexpr std::array<std::uint8_t, 256> kCharClass = [] {
     std::array<std::uint8_t, 256> t{};
     t.fill(BadToken);
@@ -244,6 +244,8 @@ CellRefMatch ReadReference(const char* text, std::size_t size) {
     if (d == letters || row == 0 || row > kRows) return kNone;
     return {true, column, row, static_cast<int>(d)};
 }
+
+// ---- Numbers ----
 
 // Numeric error: the value cannot be computed. Infinities and NaNs count as errors too, so
 // neither ever leaves the evaluator.
@@ -369,7 +371,21 @@ constexpr std::array<std::uint8_t, 256> kFirstFunction = [] {
     return t;
 }();
 
+// For each initial, the letters that follow it in some name (bit 0 for A): most references
+// are turned away by this one test.
+constexpr std::array<std::uint32_t, 256> kSecondLetters = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (const FunctionSpelling& spelling : kFunctions)
+        t[static_cast<unsigned char>(spelling.name[0])] |= std::uint32_t{1}
+                                                           << (spelling.name[1] - 'A');
+    return t;
+}();
+
 int MatchFunction(const char* text, int remaining) {
+    if (remaining < 2) return -1;  // every name has two letters at least
+    unsigned second = static_cast<unsigned char>(text[1]) - 'A';
+    if (second >= 26 || (kSecondLetters[static_cast<unsigned char>(text[0])] >> second & 1) == 0)
+        return -1;
     for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
          f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
         const FunctionSpelling& spelling = kFunctions[f];

@@ -95,8 +95,8 @@ inline ::testing::AssertionResult SameRows(const ScreenImage& expected, const Sc
             if (e.character == a.character && e.attribute == a.attribute) continue;
             if (++differences <= 8)
                 report += "\n  at (" + std::to_string(x) + "," + std::to_string(y) +
-                          "): expected '" + std::string(1, static_cast<char>(e.character)) +
-                          "'/" + std::to_string(e.attribute) + ", got '" +
+                          "): expected '" + std::string(1, static_cast<char>(e.character)) + "'/" +
+                          std::to_string(e.attribute) + ", got '" +
                           std::string(1, static_cast<char>(a.character)) + "'/" +
                           std::to_string(a.attribute);
         }
@@ -107,7 +107,7 @@ inline ::testing::AssertionResult SameRows(const ScreenImage& expected, const Sc
 
 // A program started from scratch on a fresh in-memory console.
 class CoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         DeleteAllCells();
         StartMemoryConsole(options);

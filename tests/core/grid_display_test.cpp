@@ -59,7 +59,8 @@ TEST_F(GridDisplayTest, FreshStartScreenIsExact) {
     p.Paint(73, 1, "Auto", 11);
     p.Fill(1, 80, 2, 79);
     const char* names = "ABCDEFG";
-    for (int i = 0; i < 7; ++i) p.Paint(4 + 10 * i, 2, std::string("    ") + names[i] + "     ", 79);
+    for (int i = 0; i < 7; ++i)
+        p.Paint(4 + 10 * i, 2, std::string("    ") + names[i] + "     ", 79);
     for (int row = 1; row <= 20; ++row) {
         std::string number = std::to_string(row);
         number.resize(3, ' ');
@@ -90,15 +91,30 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
         {"one column of 77", {{5, 77}}, 5, 0, false, 5, 5, {4}, 81},
         {"77 from the last", {{5, 77}}, 0, 5, true, 5, 5, {4}, 81},
         {"widths adding to 76", {{7, 16}}, 1, 0, false, 1, 7, {4, 14, 24, 34, 44, 54, 64}, 80},
-        {"narrow columns", {{1, 3}, {2, 3}, {3, 3}}, 1, 0, false, 1, 9,
-         {4, 7, 10, 13, 23, 33, 43, 53, 63}, 73},
-        {"packed tight at the left", {{9, 3}, {10, 40}}, 0, 10, true, 6, 10, {4, 14, 24, 34, 37},
+        {"narrow columns",
+         {{1, 3}, {2, 3}, {3, 3}},
+         1,
+         0,
+         false,
+         1,
+         9,
+         {4, 7, 10, 13, 23, 33, 43, 53, 63},
+         73},
+        {"packed tight at the left",
+         {{9, 3}, {10, 40}},
+         0,
+         10,
+         true,
+         6,
+         10,
+         {4, 14, 24, 34, 37},
          77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int column = 1; column <= kColumns; ++column) sheet.columnWidths[column] = 10;
-        for (auto [column, width] : c.widths) sheet.columnWidths[column] = static_cast<std::uint8_t>(width);
+        for (auto [column, width] : c.widths)
+            sheet.columnWidths[column] = static_cast<std::uint8_t>(width);
         for (auto& row : console::state.screen)
             for (auto& cell : row) cell = {'?', 0x5C};
         if (c.fromLast) {
@@ -219,8 +235,9 @@ TEST_F(GridDisplayTest, ScrolledScreenEqualsAFullRedraw) {
     for (int column = 1; column <= kColumns; column += 3) {
         for (int row = 1; row <= kRows; row += 7) {
             if ((column + row) % 2 == 0)
-                PutText(column, row, "Tekst " + ColumnName(column) + std::to_string(row) +
-                                         " der er lang nok til at flyde over");
+                PutText(column, row,
+                        "Tekst " + ColumnName(column) + std::to_string(row) +
+                            " der er lang nok til at flyde over");
             else
                 PutNumber(column, row, column * 1000.25L + row);
         }

@@ -13,8 +13,8 @@ struct Window {
 };
 
 Window Current() {
-    return {sheet.firstColumn, sheet.lastVisibleColumn, sheet.firstRow,
-            sheet.lastVisibleRow, sheet.cursorColumn, sheet.cursorRow};
+    return {sheet.firstColumn,    sheet.lastVisibleColumn, sheet.firstRow,
+            sheet.lastVisibleRow, sheet.cursorColumn,      sheet.cursorRow};
 }
 
 std::string Describe(const Window& w) {
@@ -83,12 +83,14 @@ TEST_F(MainLoopTest, ColumnMovesWithEqualWidths) {
         {"Ctrl-Right pages", {{keys::kCtrlRight, 1}}, {8, 14, 1, 20, 8, 1}},
         {"Ctrl-Right at the end", {{keys::kCtrlRight, 9}}, {44, 50, 1, 20, 50, 1}},
         {"Ctrl-Left back", {{keys::kCtrlRight, 1}, {keys::kCtrlLeft, 1}}, {1, 7, 1, 20, 7, 1}},
-        {"Ctrl-Left in the first page", {{keys::kRight, 3}, {keys::kCtrlLeft, 1}},
+        {"Ctrl-Left in the first page",
+         {{keys::kRight, 3}, {keys::kCtrlLeft, 1}},
          {1, 7, 1, 20, 1, 1}},
         {"Home from far away",
          {{keys::kCtrlRight, 4}, {keys::kPgDn, 3}, {keys::kHome, 1}},
          {1, 7, 1, 20, 1, 1}},
-        {"End on an empty sheet", {{keys::kCtrlRight, 2}, {keys::kPgDn, 2}, {keys::kEnd, 1}},
+        {"End on an empty sheet",
+         {{keys::kCtrlRight, 2}, {keys::kPgDn, 2}, {keys::kEnd, 1}},
          {1, 7, 1, 20, 1, 1}},
     };
     for (const Case& c : cases) {

@@ -30,8 +30,8 @@ void FillPattern() {
 
 TEST(ColorTable, MonochromeRuleAndIdentity) {
     BuildColorTable(true);
-    const std::pair<int, int> program[] = {{0, 0x00},   {7, 0x07},   {1, 0x07},   {8, 0x0F},
-                                           {10, 0x0F},  {15, 0x0F},  {31, 0x70},  {79, 0x70},
+    const std::pair<int, int> program[] = {{0, 0x00},    {7, 0x07},    {1, 0x07},   {8, 0x0F},
+                                           {10, 0x0F},   {15, 0x0F},   {31, 0x70},  {79, 0x70},
                                            {0x17, 0x77}, {0x40, 0x70}, {140, 0x8F}, {159, 0xF0},
                                            {0x80, 0x80}, {0xF7, 0xF7}};
     for (auto [color, expected] : program)
@@ -99,8 +99,8 @@ TEST_F(ScreenHelpersTest, ScrollRegionMovesTheRectangleAndClearsTheStrip) {
                 if (x >= x1 && x <= x2 && y >= y1 && y <= y2) {
                     const int sx = x - c.dx, sy = y - c.dy;
                     const bool fromInside = sx >= x1 && sx <= x2 && sy >= y1 && sy <= y2;
-                    want = fromInside && !clearsAll ? Pattern(sx, sy)
-                                                    : console::ScreenCell{' ', 0x1E};
+                    want =
+                        fromInside && !clearsAll ? Pattern(sx, sy) : console::ScreenCell{' ', 0x1E};
                 }
                 ASSERT_EQ(got.character, want.character) << x << "," << y;
                 ASSERT_EQ(got.attribute, want.attribute) << x << "," << y;
@@ -119,16 +119,18 @@ TEST_F(ScreenHelpersTest, MoveScreenBlockCopiesOverlappingBlocksIntact) {
         const char* name;
         int sx1, sy1, sx2, sy2, dx, dy;
     };
-    for (Case c : {Case{"one line down", 1, 3, 80, 22, 1, 4}, Case{"one line up", 1, 4, 80, 22, 1, 3},
-                   Case{"right on the same rows", 4, 3, 70, 22, 14, 3},
-                   Case{"left on the same rows", 14, 3, 80, 22, 4, 3},
-                   Case{"down and right", 2, 2, 40, 20, 5, 6}}) {
+    for (Case c :
+         {Case{"one line down", 1, 3, 80, 22, 1, 4}, Case{"one line up", 1, 4, 80, 22, 1, 3},
+          Case{"right on the same rows", 4, 3, 70, 22, 14, 3},
+          Case{"left on the same rows", 14, 3, 80, 22, 4, 3},
+          Case{"down and right", 2, 2, 40, 20, 5, 6}}) {
         SCOPED_TRACE(c.name);
         FillPattern();
         MoveScreenBlock(c.sx1, c.sy1, c.sx2, c.sy2, c.dx, c.dy);
         for (int y = c.sy1; y <= c.sy2; ++y) {
             for (int x = c.sx1; x <= c.sx2; ++x) {
-                const console::ScreenCell got = console::CellAt(x - c.sx1 + c.dx - 1, y - c.sy1 + c.dy - 1);
+                const console::ScreenCell got =
+                    console::CellAt(x - c.sx1 + c.dx - 1, y - c.sy1 + c.dy - 1);
                 ASSERT_EQ(got.character, Pattern(x, y).character) << x << "," << y;
                 ASSERT_EQ(got.attribute, Pattern(x, y).attribute) << x << "," << y;
             }
@@ -211,9 +213,9 @@ TEST_F(ScreenHelpersTest, ShowErrorBeepsBlinksAndConsumesOneKey) {
     ShowError(message);
     memory_console::state.onEmptyQueue = nullptr;
 
-    std::vector<std::uint8_t> tone(memory_console::state.soundBytes.begin() +
-                                       static_cast<long>(before.size()),
-                                   memory_console::state.soundBytes.end());
+    std::vector<std::uint8_t> tone(
+        memory_console::state.soundBytes.begin() + static_cast<long>(before.size()),
+        memory_console::state.soundBytes.end());
     EXPECT_EQ(tone, (std::vector<std::uint8_t>{0x8E, 0x03, 0x90, 0x9F}));
     EXPECT_EQ(clockAtKey - start, 500);
     const std::string expected =

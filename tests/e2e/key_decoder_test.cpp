@@ -52,7 +52,9 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoPcKeys) {
         {"\x00", ""},
         // Danish letters as code page 865; characters it has not are dropped
         {"\xc3\xa6\xc3\xb8\xc3\xa5\xc3\x86\xc3\x98\xc3\x85", "145 155 134 146 157 143"},
-        {"\xe2\x82\xac\xe2\x98\xba" "b", "b"},
+        {"\xe2\x82\xac\xe2\x98\xba"
+         "b",
+         "b"},
         {"\xe2\x94\x80", "196"},
         // function keys, also with Shift, Ctrl and Alt
         {"\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[23~\x1b[24~", "#59 #62 #63 #68 #133 #134"},
@@ -68,7 +70,13 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoPcKeys) {
         {"\x1bOd\x1bOc", "#115 #116"},
         {"\x1b[1;2A\x1b[1;3B\x1b[1;5A", "#72 #160 #141"},
         // Alt-letters and Alt-digits, the scan codes of 128 and more included
-        {"\x1bx\x1bQ\x1b" "a\x1b" "1\x1b" "8\x1b" "9\x1b" "0\x1b-\x1b=", "#45 #16 #30 #120 #127 #128 #129 #130 #131"},
+        {"\x1bx\x1bQ\x1b"
+         "a\x1b"
+         "1\x1b"
+         "8\x1b"
+         "9\x1b"
+         "0\x1b-\x1b=",
+         "#45 #16 #30 #120 #127 #128 #129 #130 #131"},
         // keys after keys, and Esc before a key
         {"\x1b[A\x1b[Bx", "#72 #80 x"},
         {"\x1b\x1b[A", "27 #72"},
@@ -79,7 +87,12 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoPcKeys) {
         {"\x1b[1;\x01x", "1 x"},
         {"\x1b[12\xc3\xa6", "145"},
         // malformed UTF-8 is dropped byte by byte
-        {"\xff\xfe" "a\x80" "b\xc3" "c\xc0\xaf\xed\xa0\x80\xf5\x80\x80\x80" "d", "a b c d"},
+        {"\xff\xfe"
+         "a\x80"
+         "b\xc3"
+         "c\xc0\xaf\xed\xa0\x80\xf5\x80\x80\x80"
+         "d",
+         "a b c d"},
         // a lone Esc, and an unfinished sequence at the end
         {"\x1b", "27"},
         {"\x1b[1;", ""},

@@ -1,8 +1,6 @@
 // The program in a pseudo-terminal: start, end, and the terminal given back.
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include "e2e/terminal_harness.h"
 
 namespace {
@@ -11,6 +9,8 @@ TEST(Program, EndsAndGivesTheTerminalBack) {
     e2e::Terminal term;
     ASSERT_TRUE(term.Start());
     ASSERT_TRUE(term.Settle());
+    EXPECT_TRUE(term.AlternateScreen());
+    EXPECT_FALSE(term.CursorVisible());
     term.Press("F1");  // the command menu's Quit
     term.Type("q");
     const e2e::ExitStatus status = term.WaitForExit();
@@ -19,6 +19,8 @@ TEST(Program, EndsAndGivesTheTerminalBack) {
     EXPECT_EQ(status.code, 0);
     std::string why;
     EXPECT_TRUE(term.Restored(&why)) << why;
+    EXPECT_FALSE(term.AlternateScreen());
+    EXPECT_TRUE(term.CursorVisible());
 }
 
 TEST(Program, HelpAndVersionPrintAndEnd) {

@@ -62,6 +62,8 @@ struct HarnessCallbacks {
         auto* term = static_cast<Terminal*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) term->cursorVisible_ = value->boolean != 0;
         if (prop == VTERM_PROP_ALTSCREEN) term->alternateScreen_ = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) term->cursorShape_ = value->number;
+        if (prop == VTERM_PROP_CURSORBLINK) term->cursorBlink_ = value->boolean != 0;
         return 1;
     }
     static int Bell(void* user) {
@@ -71,7 +73,9 @@ struct HarnessCallbacks {
     // Answers to the program's queries go back into the terminal's input.
     static void Output(const char* bytes, size_t length, void* user) {
         auto* term = static_cast<Terminal*>(user);
-        if (term->master_ >= 0) [[maybe_unused]] auto n = ::write(term->master_, bytes, length);
+        if (term->master_ < 0) return;
+        const ssize_t n = ::write(term->master_, bytes, length);
+        if (n > 0) term->sentSinceSettle_ += n;
     }
 };
 
@@ -92,6 +96,15 @@ Terminal::Terminal(int rows, int columns) : rows_(rows), columns_(columns) {
     vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
     vterm_output_set_callback(vterm_, HarnessCallbacks::Output, this);
     vterm_screen_reset(screen_, 1);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) workDirectory_ = pattern;
+}
+
+bool Terminal::PutFile(const std::string& name, std::string_view bytes) const {
+    std::ofstream file(workDirectory_ + "/" + name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
 }
 
 Terminal::~Terminal() {
@@ -109,9 +122,7 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::Start(const std::vector<std::string>& arguments) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    workDirectory_ = pattern;
+    if (workDirectory_.empty() || pid_ > 0) return false;
 
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
@@ -128,6 +139,7 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
         ::setenv("LC_ALL", "C.UTF-8", 1);
         ::unsetenv("LINES");
         ::unsetenv("COLUMNS");
+        if (ignoreHangupSignal) ::signal(SIGHUP, SIG_IGN);
         std::vector<char*> raw;
         for (auto& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);
@@ -142,6 +154,7 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
 void Terminal::SendBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) sentSinceSettle_ += n;
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -175,8 +188,8 @@ std::string Terminal::KeyBytes(std::string_view name) {
     static const std::map<std::string, char, std::less<>> kCursor = {
         {"Up", 'A'}, {"Down", 'B'}, {"Right", 'C'}, {"Left", 'D'}, {"Home", 'H'}, {"End", 'F'}};
     static const std::map<std::string, int, std::less<>> kTilde = {
-        {"Ins", 2}, {"Del", 3}, {"PgUp", 5}, {"PgDn", 6}, {"F5", 15}, {"F6", 17}, {"F7", 18},
-        {"F8", 19}, {"F9", 20}, {"F10", 21}, {"F11", 23}, {"F12", 24}};
+        {"Ins", 2}, {"Del", 3}, {"PgUp", 5}, {"PgDn", 6}, {"F5", 15},  {"F6", 17},
+        {"F7", 18}, {"F8", 19}, {"F9", 20},  {"F10", 21}, {"F11", 23}, {"F12", 24}};
     static const std::map<std::string, char, std::less<>> kSs3 = {
         {"F1", 'P'}, {"F2", 'Q'}, {"F3", 'R'}, {"F4", 'S'}};
     if (auto it = kCursor.find(name); it != kCursor.end())
@@ -240,6 +253,16 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
+// All the bytes the program has read so far (its terminal input and any files).
+long long Terminal::BytesReadByProgram() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long long value = 0;
+    while (file >> name >> value)
+        if (name == "rchar:") return value;
+    return 0;
+}
+
 // The program waits for a key when it sits in poll() without a time limit.
 bool Terminal::WaitingForKey() const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
@@ -250,8 +273,8 @@ bool Terminal::WaitingForKey() const {
     const long call = std::strtol(number.c_str(), nullptr, 10);
 #ifdef SYS_poll
     // The time limit is an int: -1 shows as all ones in the low 32 bits of the register.
-    if (call == SYS_poll) return (std::strtoull(arg[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) ==
-                                 0xFFFFFFFFu;
+    if (call == SYS_poll)
+        return (std::strtoull(arg[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) == 0xFFFFFFFFu;
 #endif
     if (call == SYS_ppoll) return arg[2] == "0x0";
     return false;
@@ -279,10 +302,15 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
             }
             return true;
         }
-        // Order matters: all input read, then a wait for more, then the output drained.
-        if (BytesUnread() == 0 && WaitingForKey()) {
+        // Order matters: all input read, then a wait for more, then the output drained. The
+        // bytes sent reach the program's input queue a little later than the write to the
+        // pseudo-terminal, so the bytes it has read are counted too.
+        const long long read = BytesReadByProgram();
+        if (read - readAtSettle_ >= sentSinceSettle_ && BytesUnread() == 0 && WaitingForKey()) {
             while (Pump(0)) {
             }
+            readAtSettle_ = BytesReadByProgram();
+            sentSinceSettle_ = 0;
             return true;
         }
     }
@@ -317,8 +345,12 @@ void Terminal::Hangup() {
 }
 
 std::string Terminal::RowText(int row) const {
+    return Text(1, row, columns_);
+}
+
+std::string Terminal::Text(int x, int y, int length) const {
     std::string text;
-    for (int x = 1; x <= columns_; ++x) AppendUtf8(text, CharAt(x, row));
+    for (int i = 0; i < length; ++i) AppendUtf8(text, CharAt(x + i, y));
     return text;
 }
 
@@ -351,6 +383,21 @@ bool Terminal::Blink(int x, int y) const {
 
 int Terminal::Attribute(int x, int y) const {
     return Background(x, y) * 16 + Foreground(x, y) + (Blink(x, y) ? 128 : 0);
+}
+
+std::string Terminal::ScreenDump() const {
+    std::string dump;
+    for (int y = 1; y <= rows_; ++y) {
+        dump += RowText(y) + "\n";
+        for (int x = 1; x <= columns_; ++x) {
+            const char* digits = Blink(x, y) ? "0123456789ABCDEF" : "0123456789abcdef";
+            const int background = Background(x, y), foreground = Foreground(x, y);
+            dump += background < 0 ? '?' : digits[background];
+            dump += foreground < 0 ? '?' : digits[foreground];
+        }
+        dump += "\n";
+    }
+    return dump;
 }
 
 int Terminal::CursorX() const {
@@ -397,8 +444,7 @@ bool Terminal::Restored(std::string* why) const {
             while (std::getline(list, item, ';'))
                 if (!item.empty()) modes[std::atoi(item.c_str())] = c.final;
         }
-        if (c.final == 'm' && c.intermediates.empty() &&
-            (c.params.empty() || c.params[0] != '>'))
+        if (c.final == 'm' && c.intermediates.empty() && (c.params.empty() || c.params[0] != '>'))
             lastSgr = c.params;
         if (c.final == 'q' && c.intermediates == " ") lastCursorStyle = c.params;
     }
@@ -416,8 +462,7 @@ bool Terminal::Restored(std::string* why) const {
         while (std::getline(list, item, ';'))
             if (!item.empty() && item != "0" && item != "39" && item != "49") plain = false;
     }
-    if (!plain)
-        problems << "attributes left as SGR " << lastSgr << "; ";
+    if (!plain) problems << "attributes left as SGR " << lastSgr << "; ";
     if (!lastCursorStyle.empty() && lastCursorStyle != "0" && lastCursorStyle != "1" &&
         lastCursorStyle != "2")
         problems << "cursor style left as " << lastCursorStyle << "; ";

@@ -38,16 +38,21 @@ struct ExitStatus {
 };
 
 class Terminal {
-public:
+  public:
     explicit Terminal(int rows = 25, int columns = 80);
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Starts the program with the arguments in a fresh temporary working directory and waits
-    // until it waits for its first key (or has ended). False when it could not be started.
+    // Starts the program with the arguments in its own temporary working directory (made by
+    // the constructor, so that a test can put files there first) and waits until it waits for
+    // its first key (or has ended). False when it could not be started.
     bool Start(const std::vector<std::string>& arguments = {});
+    // Set before Start: the program begins with SIGHUP ignored (as under nohup).
+    bool ignoreHangupSignal = false;
     const std::string& WorkDirectory() const { return workDirectory_; }
+    // Writes a file into the working directory.
+    bool PutFile(const std::string& name, std::string_view bytes) const;
 
     // Keys by name: "F1", "Shift-F5", "Ctrl-Right", "Alt-x", "Up", "PgDn", "Enter", "Esc",
     // "Tab", "Shift-Tab", "Backspace", "Space", "Ctrl-C", or a single character. Esc is sent
@@ -73,15 +78,22 @@ public:
     // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15,
     // background 0-7; the terminal's default colours count as 7 on 0.
     std::string RowText(int row) const;  // UTF-8, trailing blanks kept
+    std::string Text(int x, int y, int length) const;  // UTF-8, `length` cells from (x, y)
     char32_t CharAt(int x, int y) const;
     int Foreground(int x, int y) const;
     int Background(int x, int y) const;
     bool Blink(int x, int y) const;
     // The attribute byte the cell shows: background * 16 + foreground + 128 when blinking.
     int Attribute(int x, int y) const;
+    // The whole screen as text: each row's characters, then its attributes as hex digits
+    // (background and foreground, blink as upper case), for comparing screens.
+    std::string ScreenDump() const;
     int CursorX() const;
     int CursorY() const;
     bool CursorVisible() const { return cursorVisible_; }
+    // The cursor's look: 1 block, 2 underline, 3 bar (libvterm's numbers), and whether it blinks.
+    int CursorShape() const { return cursorShape_; }
+    bool CursorBlinks() const { return cursorBlink_; }
     bool AlternateScreen() const { return alternateScreen_; }
     int Bells() const { return bells_; }
 
@@ -92,10 +104,11 @@ public:
     // usual shape, attributes and private modes reset. An explanation goes to why.
     bool Restored(std::string* why = nullptr) const;
 
-private:
+  private:
     bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
     bool WaitingForKey() const;
     int BytesUnread() const;
+    long long BytesReadByProgram() const;
 
     int rows_, columns_;
     pid_t pid_ = -1;
@@ -106,7 +119,11 @@ private:
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     ExitStatus status_;
+    long long readAtSettle_ = 0;     // the program's bytes read at the last settled moment
+    long long sentSinceSettle_ = 0;  // bytes sent to it since
     bool cursorVisible_ = true;
+    int cursorShape_ = 1;
+    bool cursorBlink_ = true;
     bool alternateScreen_ = false;
     int bells_ = 0;
 

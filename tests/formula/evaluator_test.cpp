@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp865.h"
@@ -271,6 +272,22 @@ TEST_F(EvaluatorTest, StackHoldsTwentyEntries) {
         {Nested(15, "-A2:A3").c_str(), -30, 2},
         {Nested(16, "-A2:A3").c_str(), 0, 0},
     });
+}
+
+// The overflow is shown as an error message that waits for a key; a formula that fits shows
+// nothing.
+TEST_F(EvaluatorTest, StackOverflowShowsItsMessage) {
+    std::vector<std::string> shown;
+    memory_console::state.onEmptyQueue = [&shown] {
+        shown.push_back(memory_console::RowText(25));
+        memory_console::QueueKey(13);
+    };
+    EvaluateFormula(Nested(17, "7"));
+    EXPECT_TRUE(shown.empty());
+    EvaluateFormula(Nested(18, "7"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Parser stack overflow.  Tryk på en tast for at fortsætte."_cp, 0), 0u)
+        << shown[0];
 }
 
 TEST_F(EvaluatorTest, OnlyTheFirst79CharactersCount) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "console/cp865.h"
 #include "console/memory_backend.h"
+#include "core/grid_display.h"
 #include "core/screen_helpers.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
@@ -132,9 +135,12 @@ TEST_F(RecalcTest, OnlyFormulaCellsInsideTheUsedExtentAreTouched) {
     EXPECT_EQ(Value(4, 4), 2);
 }
 
-// "Regner ..." goes on the input line from column 10 and is cleared again, in colour 140.
-TEST_F(RecalcTest, MessageLineIsClearedFromColumnTen) {
-    Formula(1, 1, "2+A2");
+// "Regner ..." goes on the input line from column 10 and is cleared again, in colour 140;
+// then the formula cells on screen are drawn again, and only they.
+TEST_F(RecalcTest, ShowsItsMessageAndRedrawsFormulaCells) {
+    LayoutColumnsFromFirst();
+    Formula(1, 1, "2+B1");
+    Number(2, 1, 5);
     SetColor(7);
     WriteAt(std::string(79, 'x'), 1, 25);
     RecalculateSheet();
@@ -142,7 +148,29 @@ TEST_F(RecalcTest, MessageLineIsClearedFromColumnTen) {
     EXPECT_EQ(memory_console::ColorAt(10, 25), 140);
     EXPECT_EQ(memory_console::ColorAt(80, 25), 140);
     EXPECT_EQ(memory_console::ColorAt(9, 25), 7);
-    EXPECT_EQ(Value(1, 1), 2);
+    std::string firstRow = memory_console::RowText(3);
+    EXPECT_NE(firstRow.find("7.00"), std::string::npos) << firstRow;
+    EXPECT_EQ(firstRow.find("5.00"), std::string::npos) << firstRow;
+}
+
+// A formula that overflows the parser stack shows the message once and gets 0; the pass goes on.
+TEST_F(RecalcTest, StackOverflowMessageOncePerFormula) {
+    std::vector<std::string> shown;
+    memory_console::state.onEmptyQueue = [&shown] {
+        shown.push_back(memory_console::RowText(25));
+        memory_console::QueueKey(13);
+    };
+    const std::string deep = std::string(18, '(') + "A3" + std::string(18, ')');
+    Formula(1, 1, deep.c_str(), 4);
+    Formula(1, 2, deep.c_str(), 4);
+    Formula(1, 3, "1+1");
+    RecalculateSheet();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("Parser stack overflow.  Tryk på en tast for at fortsætte."_cp, 0), 0u)
+        << shown[0];
+    EXPECT_EQ(Value(1, 1), 0);
+    EXPECT_EQ(Status(1, 1), 0);
+    EXPECT_EQ(Value(1, 3), 2);
 }
 
 }  // namespace

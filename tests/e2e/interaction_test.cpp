@@ -1,0 +1,120 @@
+// The program's keyboard, signals and terminal size through the pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <string>
+
+#include "e2e/terminal_harness.h"
+
+namespace {
+
+// Starts the program and checks that it waits for keys.
+void StartWaiting(e2e::Terminal& term) {
+    ASSERT_TRUE(term.Start());
+    ASSERT_FALSE(term.Status().ended) << "the program ended at once:\n" << term.ScreenDump();
+}
+
+void ExpectCleanEnd(e2e::Terminal& term) {
+    const e2e::ExitStatus status = term.WaitForExit();
+    ASSERT_TRUE(status.ended) << "the program did not end";
+    EXPECT_TRUE(status.exited) << "killed by signal " << status.signal;
+    EXPECT_EQ(status.code, 0);
+    std::string why;
+    EXPECT_TRUE(term.Restored(&why)) << why;
+}
+
+TEST(Interaction, CtrlKeysAndUnknownKeysChangeNothing) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    const std::string before = term.ScreenDump();
+    // Not Shift-Tab, Alt-W or Alt-E: as on a PC their codes are those of Å, æ and Æ.
+    for (const char* key : {"Ctrl-C", "Ctrl-S", "Ctrl-Q", "Ctrl-Z", "Tab", "Enter", "Backspace",
+                            "F3", "F12", "Shift-F5", "Ctrl-F2", "Alt-F10", "Alt-x", "Alt-9",
+                            "Ctrl-PgUp", "Ctrl-Up", "Alt-Down", "Ins", "Esc"})
+        term.Press(key);
+    term.SendBytes("\x1b[99~\x1b[?1;2c\xe2\x82\xac");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_FALSE(term.Status().ended);
+    EXPECT_EQ(term.ScreenDump(), before);
+}
+
+TEST(Interaction, GarbageInputNeitherCrashesNorHangs) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    std::mt19937 random(2026);
+    const std::string broken[] = {
+        "\x1b[",  "\x1b[1;",      "\x1b[999999999999;5~", "\x1bO", "\x1b[[",
+        "\xc3",   "\xed\xa0\x80", "\xf8\x88\x80\x80\x80", "\xff",  "\x1b\x1b\x1b",
+        "\x1b[?", "\x00"};
+    for (int round = 0; round < 40 && !term.Status().ended; ++round) {
+        std::string bytes;
+        for (int i = 0; i < 24; ++i) {
+            if (random() % 4 == 0)
+                bytes += broken[random() % std::size(broken)];
+            else
+                bytes += static_cast<char>(random());
+        }
+        term.SendBytes(bytes);
+        ASSERT_TRUE(term.Settle()) << "no answer after round " << round;
+    }
+    const e2e::ExitStatus status = term.Status();
+    ASSERT_FALSE(status.ended && !status.exited) << "killed by signal " << status.signal;
+    if (status.ended) {
+        EXPECT_EQ(status.code, 0);
+        return;
+    }
+    // Back to the sheet from wherever the garbage led, and out.
+    term.Press("Esc", 5);
+    term.Press("F1");
+    term.Press("q");
+    term.Press("n");
+    ExpectCleanEnd(term);
+}
+
+TEST(Interaction, SignalsFromOutsideRestoreTheTerminal) {
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+        e2e::Terminal term;
+        StartWaiting(term);
+        term.SendSignal(signalNumber);
+        const e2e::ExitStatus status = term.WaitForExit();
+        ASSERT_TRUE(status.ended) << strsignal(signalNumber);
+        // Ended by the signal itself (under a sanitizer a crash signal ends with its report).
+        EXPECT_TRUE(status.signal == signalNumber || (status.exited && status.code != 0))
+            << strsignal(signalNumber);
+        std::string why;
+        EXPECT_TRUE(term.Restored(&why)) << strsignal(signalNumber) << ": " << why;
+    }
+}
+
+TEST(Interaction, ATerminalThatGoesAwayEndsTheProgram) {
+    for (bool ignoreHangup : {false, true}) {
+        e2e::Terminal term;
+        term.ignoreHangupSignal = ignoreHangup;
+        StartWaiting(term);
+        term.Hangup();
+        const e2e::ExitStatus status = term.WaitForExit();
+        ASSERT_TRUE(status.ended);
+        if (ignoreHangup) {
+            EXPECT_TRUE(status.exited && status.code == 0);  // end of input
+        }
+    }
+}
+
+TEST(Interaction, ATooSmallTerminalShowsANoticeAndTheSheetComesBack) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    const std::string before = term.ScreenDump();
+    term.Resize(20, 60);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_NE(term.RowText(1).find("for lille"), std::string::npos) << term.RowText(1);
+    EXPECT_FALSE(term.CursorVisible());
+    term.Resize(25, 80);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.ScreenDump(), before);
+    term.Press("F1");
+    term.Press("q");
+    ExpectCleanEnd(term);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The sheet screen as the user's terminal shows it: the fresh start, and navigation.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/terminal_harness.h"
+#include "formula/cell_store.h"
+
+namespace {
+
+// An expected screen: characters and PC colours, filled in by spans.
+struct ExpectedScreen {
+    std::vector<std::string> text = std::vector<std::string>(25, std::string(80, ' '));
+    std::vector<std::vector<int>> color =
+        std::vector<std::vector<int>>(25, std::vector<int>(80, 15));
+
+    void Put(int x, int y, const std::string& s, int c) {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            text[y - 1][x - 1 + i] = s[i];
+            color[y - 1][x - 1 + i] = c;
+        }
+    }
+};
+
+// Differences between the terminal and the expected screen, one line each. A blank's
+// foreground cannot be seen and is not compared.
+std::string Differences(const e2e::Terminal& term, const ExpectedScreen& expected) {
+    std::ostringstream out;
+    int count = 0;
+    for (int y = 1; y <= 25; ++y) {
+        for (int x = 1; x <= 80; ++x) {
+            const char c = expected.text[y - 1][x - 1];
+            const int color = expected.color[y - 1][x - 1];
+            const bool blank = c == ' ';
+            const int shown = term.Attribute(x, y);
+            const bool same = term.CharAt(x, y) == static_cast<char32_t>(c) &&
+                              (blank ? (shown & 0xF0) == (color & 0xF0) : shown == color);
+            if (!same && count++ < 20)
+                out << "(" << x << "," << y << "): expected '" << c << "' in " << color
+                    << ", shows U+" << std::hex << static_cast<int>(term.CharAt(x, y)) << std::dec
+                    << " in " << shown << "\n";
+        }
+    }
+    return out.str();
+}
+
+std::string Centered(char name) {
+    return "    " + std::string(1, name) + "     ";  // a one-letter name in a width of 10
+}
+
+void StartSheet(e2e::Terminal& term) {
+    ASSERT_TRUE(term.Start());
+    ASSERT_FALSE(term.Status().ended) << term.ScreenDump();
+}
+
+TEST(SheetScreen, AFreshStartShowsTheEmptySheetExactly) {
+    e2e::Terminal term;
+    StartSheet(term);
+
+    InitCellStore();
+    std::string free = std::to_string(CellStoreFreeBytes());
+    free.insert(0, free.size() < 6 ? 6 - free.size() : 0, ' ');
+
+    ExpectedScreen expected;
+    expected.Put(1, 1, "Fri hukommelse :", 10);
+    expected.Put(18, 1, free, 12);
+    expected.Put(29, 1, "F1 giver kommandolinie.", 14);
+    expected.Put(65, 1, "      ", 13);
+    expected.Put(73, 1, "Auto", 11);
+    expected.Put(1, 2, std::string(80, ' '), 79);
+    for (int column = 0; column < 7; ++column)
+        expected.Put(4 + 10 * column, 2, Centered(static_cast<char>('A' + column)), 79);
+    for (int row = 1; row <= 20; ++row) {
+        std::string number = std::to_string(row);
+        expected.Put(1, row + 2, number + std::string(3 - number.size(), ' '), 79);
+        expected.Put(4, row + 2, std::string(70, ' '), 7);  // empty cells
+    }
+    expected.Put(4, 3, std::string(10, ' '), 31);  // the cell cursor on A1
+    expected.Put(1, 23, "A1 Tom" + std::string(10, ' '), 10);
+    expected.Put(1, 24, std::string(80, ' '), 14);
+
+    EXPECT_EQ(Differences(term, expected), "");
+    EXPECT_FALSE(term.CursorVisible());
+}
+
+TEST(SheetScreen, NavigationKeysMoveTheCursorAndTheWindow) {
+    struct Case {
+        std::vector<const char*> keys;
+        int times;             // the keys are pressed this many times
+        const char* status;    // start of the status line
+        const char* header;    // the header above screen columns 4..13
+        const char* firstRow;  // the number shown in screen row 3
+    };
+    const Case cases[] = {
+        {{"Right", "Right", "Down"}, 1, "C2 Tom", "    A     ", "1  "},
+        {{"Right"}, 7, "H1 Tom", "    B     ", "1  "},
+        {{"Ctrl-Right"}, 1, "H1 Tom", "    H     ", "1  "},
+        {{"Ctrl-Right", "Ctrl-Left"}, 1, "G1 Tom", "    A     ", "1  "},
+        {{"Ctrl-Right"}, 8, "AX1 Tom", "    AR    ", "1  "},
+        {{"Ctrl-Right", "Right"}, 8, "AX1 Tom", "    AR    ", "1  "},
+        {{"PgDn", "Down"}, 1, "A22 Tom", "    A     ", "21 "},
+        {{"PgDn"}, 6, "A100 Tom", "    A     ", "81 "},
+        {{"PgDn", "Down"}, 6, "A100 Tom", "    A     ", "81 "},
+        {{"PgDn", "PgUp"}, 1, "A1 Tom", "    A     ", "1  "},
+        {{"Down", "Right", "Home"}, 1, "A1 Tom", "    A     ", "1  "},
+        {{"Right", "End"}, 1, "A1 Tom", "    A     ", "1  "},
+        {{"Up", "Left", "Ctrl-Left", "PgUp"}, 1, "A1 Tom", "    A     ", "1  "},
+    };
+    e2e::Terminal term;
+    StartSheet(term);
+    for (const Case& c : cases) {
+        std::string keys = std::to_string(c.times) + " x";
+        for (int i = 0; i < c.times; ++i)
+            for (const char* key : c.keys) term.Press(key);
+        for (const char* key : c.keys) keys += std::string(" ") + key;
+        ASSERT_TRUE(term.Settle());
+        EXPECT_EQ(term.Text(1, 23, static_cast<int>(std::string(c.status).size()) + 1),
+                  std::string(c.status) + " ")
+            << keys;
+        EXPECT_EQ(term.Text(4, 2, 10), c.header) << keys;
+        EXPECT_EQ(term.Text(1, 3, 3), c.firstRow) << keys;
+        term.Press("Home");
+    }
+}
+
+}  // namespace
