@@ -65,6 +65,23 @@ TEST(Calculator, DanishLettersWorkUnderAPlainCLocaleToo) {
     EXPECT_EQ(CellA(term, 1), "    \u00c6\u00d8\u00c5\u00e6\u00f8\u00e5");
 }
 
+TEST(Calculator, AnErrorRingsTheBellAndBlinksUntilAKeyIsPressed) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.Start());
+    term.Type(std::string(18, '(') + "1" + std::string(18, ')') + "\r");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_GE(term.Bells(), 1);
+    const std::string message =
+        "Parser stack overflow.  Tryk p\u00e5 en tast for at forts\u00e6tte.";
+    EXPECT_EQ(term.Text(1, 25, 57), message);
+    EXPECT_EQ(term.Attribute(1, 25), 140);
+    term.Press("F1");  // any key, an extended one too, only dismisses the message
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Text(1, 25, 57), std::string(57, ' '));
+    EXPECT_EQ(term.Text(1, 23, 7), "A2 Tom ");
+    EXPECT_EQ(term.RowText(24), std::string(80, ' '));  // no command menu opened
+}
+
 TEST(Calculator, TheEditorShowsItsCursorInTheShapeOfItsMode) {
     e2e::Terminal term;
     ASSERT_TRUE(term.Start());
