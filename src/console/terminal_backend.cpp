@@ -443,6 +443,10 @@ struct TerminalState {
     const char* cursorStyleReset = nullptr;  // terminfo Se
 
     enum class Colors { kNone, kEight, kSixteen } colors = Colors::kNone;
+    // Colour pairs are made as colours are first used, so that the usual 64 pairs of an
+    // eight-colour terminal are enough; 0 = not made yet, -1 = no pair was left.
+    short pairOf[16][8]{};
+    int nextPair = 1;
 
     KeyDecoder decoder;
     std::vector<RawKey> keys;
@@ -488,24 +492,38 @@ const char* TerminfoString(const char* name) {
     return value;
 }
 
-// The cell's attribute as ncurses attributes and colour pair.
+// The colour pair of a PC foreground and background, made on first use; -1 when the terminal
+// has no pair left.
+short PairOf(int foreground, int background) {
+    short& pair = t.pairOf[foreground][background];
+    if (pair != 0) return pair;
+    if (t.nextPair >= COLOR_PAIRS || t.nextPair > 32767) {
+        pair = -1;
+        return pair;
+    }
+    pair = static_cast<short>(t.nextPair++);
+    init_pair(pair, static_cast<short>(kAnsiOfPc[foreground & 7] + (foreground & 8)),
+              kAnsiOfPc[background]);
+    return pair;
+}
+
+// The cell's attribute as ncurses attributes and colour pair. Eight-colour terminals show the
+// light foregrounds in bold; without colours (or pairs) a coloured background shows reversed.
 void CellLook(std::uint8_t color, attr_t& attributes, short& pair) {
     const int foreground = color & 0x0F;
     const int background = (color >> 4) & 0x07;
     attributes = (color & 0x80) ? A_BLINK : A_NORMAL;
-    pair = 0;
-    switch (t.colors) {
-        case TerminalState::Colors::kSixteen:
-            pair = static_cast<short>(1 + foreground * 8 + background);
-            break;
-        case TerminalState::Colors::kEight:
-            pair = static_cast<short>(1 + (foreground & 7) * 8 + background);
-            if (foreground & 8) attributes |= A_BOLD;
-            break;
-        case TerminalState::Colors::kNone:
-            if (background != 0) attributes |= A_REVERSE;
-            if (foreground & 8) attributes |= A_BOLD;
-            break;
+    pair = -1;
+    if (t.colors == TerminalState::Colors::kSixteen) {
+        pair = PairOf(foreground, background);
+    } else if (t.colors == TerminalState::Colors::kEight) {
+        pair = PairOf(foreground & 7, background);
+        if (foreground & 8) attributes |= A_BOLD;
+    }
+    if (pair < 0) {
+        pair = 0;
+        if (background != 0) attributes |= A_REVERSE;
+        if (foreground & 8) attributes |= A_BOLD;
     }
 }
 
@@ -807,18 +825,10 @@ void UseUtf8Locale() {
 void SetUpColors() {
     t.colors = TerminalState::Colors::kNone;
     if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    if (COLORS >= 16)
         t.colors = TerminalState::Colors::kSixteen;
-        for (int fg = 0; fg < 16; ++fg)
-            for (int bg = 0; bg < 8; ++bg)
-                init_pair(static_cast<short>(1 + fg * 8 + bg),
-                          static_cast<short>(kAnsiOfPc[fg & 7] + (fg & 8)), kAnsiOfPc[bg]);
-    } else if (COLORS >= 8 && COLOR_PAIRS > 64) {
+    else if (COLORS >= 8)
         t.colors = TerminalState::Colors::kEight;
-        for (int fg = 0; fg < 8; ++fg)
-            for (int bg = 0; bg < 8; ++bg)
-                init_pair(static_cast<short>(1 + fg * 8 + bg), kAnsiOfPc[fg], kAnsiOfPc[bg]);
-    }
 }
 
 // Raw input: every key arrives as its bytes, Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z included.

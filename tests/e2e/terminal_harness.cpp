@@ -370,7 +370,9 @@ char32_t Terminal::CharAt(int x, int y) const {
 
 int Terminal::Foreground(int x, int y) const {
     const VTermScreenCell cell = CellOf(screen_, x, y);
-    return PcColor(cell.attrs.reverse ? cell.bg : cell.fg, !cell.attrs.reverse);
+    const int color = PcColor(cell.attrs.reverse ? cell.bg : cell.fg, !cell.attrs.reverse);
+    // An eight-colour terminal shows the light foregrounds as bold.
+    return cell.attrs.bold && color >= 0 && color < 8 ? color + 8 : color;
 }
 
 int Terminal::Background(int x, int y) const {

@@ -79,8 +79,9 @@ class Terminal {
     // Ends the terminal side: the program sees its terminal hang up.
     void Hangup();
 
-    // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15,
-    // background 0-7; the terminal's default colours count as 7 on 0.
+    // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15 (a bold
+    // dark foreground counts as light), background 0-7; the terminal's default colours count
+    // as 7 on 0.
     std::string RowText(int row) const;                // UTF-8, trailing blanks kept
     std::string Text(int x, int y, int length) const;  // UTF-8, `length` cells from (x, y)
     char32_t CharAt(int x, int y) const;
