@@ -155,7 +155,10 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
 void Terminal::SendBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-        if (n > 0) sentSinceSettle_ += n;
+        if (n > 0) {
+            sentSinceSettle_ += n;
+            lastActivity_ = Clock::now();
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -242,6 +245,7 @@ bool Terminal::Pump(int timeoutMs) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
         any = true;
+        lastActivity_ = Clock::now();
         output_.append(buffer, static_cast<std::size_t>(n));
         vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
     }
@@ -254,21 +258,24 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
-// All the bytes the program has read so far (its terminal input and any files).
+// All the bytes the program has read so far (its terminal input and any files); -1 when the
+// system does not tell.
 long long Terminal::BytesReadByProgram() const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
     std::string name;
     long long value = 0;
     while (file >> name >> value)
         if (name == "rchar:") return value;
-    return 0;
+    return -1;
 }
 
-// The program waits for a key when it sits in poll() without a time limit.
-bool Terminal::WaitingForKey() const {
+// 1 when the program waits for a key (it sits in poll() without a time limit), 0 when it does
+// something else, -1 when the system does not tell.
+int Terminal::KeyWaitState() const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
     std::string number;
-    if (!(file >> number) || number == "running") return false;
+    if (!(file >> number)) return -1;
+    if (number == "running") return 0;
     std::string arg[4];
     for (auto& a : arg) file >> a;
     const long call = std::strtol(number.c_str(), nullptr, 10);
@@ -278,7 +285,14 @@ bool Terminal::WaitingForKey() const {
         return (std::strtoull(arg[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) == 0xFFFFFFFFu;
 #endif
     if (call == SYS_ppoll) return arg[2] == "0x0";
-    return false;
+    return 0;
+}
+
+bool Terminal::Sleeping() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+    std::string pid, name, state;
+    file >> pid >> name >> state;  // the program's name has no blanks
+    return state == "S";
 }
 
 ExitStatus Terminal::Status() {
@@ -307,7 +321,18 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
         // bytes sent reach the program's input queue a little later than the write to the
         // pseudo-terminal, so the bytes it has read are counted too.
         const long long read = BytesReadByProgram();
-        if (read - readAtSettle_ >= sentSinceSettle_ && BytesUnread() == 0 && WaitingForKey()) {
+        const int waiting = KeyWaitState();
+        bool settled;
+        if (read >= 0 && waiting >= 0) {
+            settled = read - readAtSettle_ >= sentSinceSettle_ && BytesUnread() == 0 && waiting;
+        } else {
+            // Where the system hides what the program does (a slow stand-in): asleep, input
+            // read, and a quiet spell longer than the program's longest pause (an error
+            // message's half-second tone).
+            settled = BytesUnread() == 0 && Sleeping() &&
+                      Clock::now() - lastActivity_ >= std::chrono::milliseconds(700);
+        }
+        if (settled) {
             while (Pump(0)) {
             }
             readAtSettle_ = BytesReadByProgram();

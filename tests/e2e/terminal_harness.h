@@ -111,7 +111,8 @@ class Terminal {
 
   private:
     bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
-    bool WaitingForKey() const;
+    int KeyWaitState() const;
+    bool Sleeping() const;
     int BytesUnread() const;
     long long BytesReadByProgram() const;
 
@@ -126,6 +127,7 @@ class Terminal {
     ExitStatus status_;
     long long readAtSettle_ = 0;     // the program's bytes read at the last settled moment
     long long sentSinceSettle_ = 0;  // bytes sent to it since
+    std::chrono::steady_clock::time_point lastActivity_;  // last output seen or input sent
     bool cursorVisible_ = true;
     int cursorShape_ = 1;
     bool cursorBlink_ = true;
