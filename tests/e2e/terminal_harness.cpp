@@ -1,6 +1,7 @@
 #include "e2e/terminal_harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -226,6 +227,7 @@ std::string Terminal::KeyBytes(std::string_view name) {
 
 void Terminal::Press(std::string_view keyName, int times) {
     const std::string bytes = KeyBytes(keyName);
+    if (bytes.empty()) ADD_FAILURE() << "unknown key name: " << keyName;
     for (int i = 0; i < times; ++i) {
         SendBytes(bytes);
         if (bytes == "\x1b") Settle();
