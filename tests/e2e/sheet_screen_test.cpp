@@ -55,8 +55,15 @@ void StartSheet(e2e::Terminal& term) {
     ASSERT_FALSE(term.Status().ended) << term.ScreenDump();
 }
 
-TEST(SheetScreen, AFreshStartShowsTheEmptySheetExactly) {
+// The same screen on a terminal of 256 colours, and on the eight-colour terminals (where the
+// light foregrounds are bold).
+class FreshStart : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(SheetScreen, FreshStart,
+                         testing::Values("xterm-256color", "xterm", "screen", "linux"));
+
+TEST_P(FreshStart, ShowsTheEmptySheetExactly) {
     e2e::Terminal term;
+    term.environment = {{"TERM", GetParam()}};
     StartSheet(term);
 
     InitCellStore();
@@ -83,6 +90,11 @@ TEST(SheetScreen, AFreshStartShowsTheEmptySheetExactly) {
 
     EXPECT_EQ(Differences(term, expected), "");
     EXPECT_FALSE(term.CursorVisible());
+    term.Press("F1");
+    term.Press("q");
+    ASSERT_TRUE(term.WaitForExit().ended);
+    std::string why;
+    EXPECT_TRUE(term.Restored(&why)) << why;
 }
 
 TEST(SheetScreen, NavigationKeysMoveTheCursorAndTheWindow) {
