@@ -1,6 +1,9 @@
 #pragma once
 // Sheet files (.QRB): save, load, the file overview.
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,3 +12,33 @@ void SaveSheet();
 void LoadSheet(std::string_view name);
 void ListSheetFiles();
 bool SheetFileExists(std::string_view fullName);
+
+// The file format and file-name handling beneath the commands above.
+namespace sheet_file {
+
+// Header, number size, extent, width count and 50 widths: the bytes before the first record.
+inline constexpr std::size_t kFixedPartSize = 92;
+// No valid file is longer: every position at most once, with the largest image.
+inline constexpr std::size_t kMaxFileSize = kFixedPartSize + 50 * 100 * (7 + 92);
+
+enum class FileCheck { Valid, NotSheetFile, WrongNumberSize };
+
+// The current sheet as the bytes of a sheet file.
+std::string EncodeSheet();
+// Checks every byte of a file image: header, number size, extent, widths and every record.
+FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes);
+// Replaces the sheet with a file image (after checking it; a refused image leaves the sheet
+// as it was and shows the message). True when the image was accepted.
+bool LoadSheetImage(std::span<const std::uint8_t> bytes);
+
+// File names: code page 865 inside, UTF-8 on disk. False when the name holds a character
+// that has no place in a file name (control characters).
+bool FileNameToUtf8(std::string_view cp865Name, std::string& utf8Name);
+// A name from the disk in code page 865; characters the code page lacks become '?'.
+std::string FileNameFromUtf8(std::string_view utf8Name);
+
+// The system call that saving writes through; tests put a failing one in its place.
+using WriteFunction = long (*)(int fd, const void* data, std::size_t size);
+void SetWriteFunction(WriteFunction write);  // nullptr: the real write
+
+}  // namespace sheet_file

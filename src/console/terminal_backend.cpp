@@ -443,6 +443,10 @@ struct TerminalState {
     const char* cursorStyleReset = nullptr;  // terminfo Se
 
     enum class Colors { kNone, kEight, kSixteen } colors = Colors::kNone;
+    // Colour pairs are made as colours are first used, so that the usual 64 pairs of an
+    // eight-colour terminal are enough; 0 = not made yet, -1 = no pair was left.
+    short pairOf[16][8]{};
+    int nextPair = 1;
 
     KeyDecoder decoder;
     std::vector<RawKey> keys;
@@ -459,6 +463,7 @@ char restoreBytes[256];
 std::size_t restoreLength = 0;
 volatile std::sig_atomic_t signalRestoreArmed = 0;
 volatile std::sig_atomic_t resizePending = 0;
+sigset_t waitMask;  // the signal mask while waiting for input: SIGWINCH let through
 struct sigaction previousActions[NSIG];
 
 // ---- output
@@ -487,24 +492,38 @@ const char* TerminfoString(const char* name) {
     return value;
 }
 
-// The cell's attribute as ncurses attributes and colour pair.
+// The colour pair of a PC foreground and background, made on first use; -1 when the terminal
+// has no pair left.
+short PairOf(int foreground, int background) {
+    short& pair = t.pairOf[foreground][background];
+    if (pair != 0) return pair;
+    if (t.nextPair >= COLOR_PAIRS || t.nextPair > 32767) {
+        pair = -1;
+        return pair;
+    }
+    pair = static_cast<short>(t.nextPair++);
+    init_pair(pair, static_cast<short>(kAnsiOfPc[foreground & 7] + (foreground & 8)),
+              kAnsiOfPc[background]);
+    return pair;
+}
+
+// The cell's attribute as ncurses attributes and colour pair. Eight-colour terminals show the
+// light foregrounds in bold; without colours (or pairs) a coloured background shows reversed.
 void CellLook(std::uint8_t color, attr_t& attributes, short& pair) {
     const int foreground = color & 0x0F;
     const int background = (color >> 4) & 0x07;
     attributes = (color & 0x80) ? A_BLINK : A_NORMAL;
-    pair = 0;
-    switch (t.colors) {
-        case TerminalState::Colors::kSixteen:
-            pair = static_cast<short>(1 + foreground * 8 + background);
-            break;
-        case TerminalState::Colors::kEight:
-            pair = static_cast<short>(1 + (foreground & 7) * 8 + background);
-            if (foreground & 8) attributes |= A_BOLD;
-            break;
-        case TerminalState::Colors::kNone:
-            if (background != 0) attributes |= A_REVERSE;
-            if (foreground & 8) attributes |= A_BOLD;
-            break;
+    pair = -1;
+    if (t.colors == TerminalState::Colors::kSixteen) {
+        pair = PairOf(foreground, background);
+    } else if (t.colors == TerminalState::Colors::kEight) {
+        pair = PairOf(foreground & 7, background);
+        if (foreground & 8) attributes |= A_BOLD;
+    }
+    if (pair < 0) {
+        pair = 0;
+        if (background != 0) attributes |= A_REVERSE;
+        if (foreground & 8) attributes |= A_BOLD;
     }
 }
 
@@ -541,6 +560,11 @@ void ApplyCursor() {
     const bool hidden =
         (t.cursorShape & 0x2000) != 0 || start > end || start >= 14 || t.showing != Showing::kCells;
     const int visibility = hidden ? 0 : 1;
+    // Hidden before the drawing, shown after it: the cursor never wanders over the screen.
+    if (hidden && t.cursorVisibility != 0) {
+        curs_set(0);
+        t.cursorVisibility = 0;
+    }
     if (!hidden) wmove(stdscr, t.cursorRow, t.cursorColumn);
     wrefresh(stdscr);
     if (visibility != t.cursorVisibility) {
@@ -604,8 +628,12 @@ void HandleResize() {
 
 // Waits up to timeoutMs (-1: no limit) for bytes and decodes them. False on a timeout.
 bool ReadInput(int timeoutMs) {
+    HandleResize();
     pollfd poller{t.options.inputFd, POLLIN, 0};
-    const int ready = ::poll(&poller, 1, timeoutMs);
+    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    // SIGWINCH is blocked except inside the wait, so a resize cannot slip in unnoticed just
+    // before it.
+    const int ready = ::ppoll(&poller, 1, timeoutMs < 0 ? nullptr : &limit, &waitMask);
     if (ready < 0) {
         if (errno != EINTR) TerminalGone();
         HandleResize();
@@ -645,6 +673,7 @@ void NoteResize(int) {
 void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored) {
     struct sigaction action {};
     action.sa_handler = handler;
+    action.sa_flags = SA_ONSTACK;  // a stack overflow still gets the terminal back
     sigemptyset(&action.sa_mask);
     ::sigaction(signalNumber, nullptr, &previousActions[signalNumber]);
     if (keepIgnored && previousActions[signalNumber].sa_handler == SIG_IGN) return;
@@ -655,6 +684,11 @@ void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored) {
 }
 
 void InstallSignals() {
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    ::sigaltstack(&stack, nullptr);
     // Termination from outside: an ignored signal (nohup) stays ignored.
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) CatchSignal(s, RestoreFromSignal, true);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
@@ -663,6 +697,11 @@ void InstallSignals() {
     action.sa_handler = NoteResize;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGWINCH, &action, nullptr);
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    ::sigprocmask(SIG_BLOCK, &resize, &waitMask);
+    sigdelset(&waitMask, SIGWINCH);
     std::signal(SIGPIPE, SIG_IGN);  // a terminal that went away shows as end of input
 }
 
@@ -774,8 +813,9 @@ const console::ConsoleBackend kBackend = {
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.
+// Only the character type is set: numbers keep the C notation.
 void UseUtf8Locale() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
@@ -785,18 +825,10 @@ void UseUtf8Locale() {
 void SetUpColors() {
     t.colors = TerminalState::Colors::kNone;
     if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    if (COLORS >= 16)
         t.colors = TerminalState::Colors::kSixteen;
-        for (int fg = 0; fg < 16; ++fg)
-            for (int bg = 0; bg < 8; ++bg)
-                init_pair(static_cast<short>(1 + fg * 8 + bg),
-                          static_cast<short>(kAnsiOfPc[fg & 7] + (fg & 8)), kAnsiOfPc[bg]);
-    } else if (COLORS >= 8 && COLOR_PAIRS > 64) {
+    else if (COLORS >= 8)
         t.colors = TerminalState::Colors::kEight;
-        for (int fg = 0; fg < 8; ++fg)
-            for (int bg = 0; bg < 8; ++bg)
-                init_pair(static_cast<short>(1 + fg * 8 + bg), kAnsiOfPc[fg], kAnsiOfPc[bg]);
-    }
 }
 
 // Raw input: every key arrives as its bytes, Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z included.

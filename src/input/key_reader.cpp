@@ -1,22 +1,157 @@
-// Stand-in until the key reader and line editor land.
+// The key reader and the three ways of asking: line editor, yes/no question, menu letter.
 #include "input/key_reader.h"
 
+#include <algorithm>
+
 #include "console/console.h"
+#include "core/screen_helpers.h"
+#include "core/sheet.h"
+
+namespace {
+
+// Upper-cases a..z only; every other code is returned unchanged.
+KeyCode UpperKey(KeyCode key) {
+    return (key >= 'a' && key <= 'z') ? static_cast<KeyCode>(key - 'a' + 'A') : key;
+}
+
+// Characters the line editor accepts: 32..127 and the six Danish letters.
+bool IsTypable(KeyCode key) {
+    if (key >= 32 && key <= 127) return true;
+    return std::find(std::begin(keys::kDanishLetters), std::end(keys::kDanishLetters), key) !=
+           std::end(keys::kDanishLetters);
+}
+
+// The input line shows the text followed by blanks up to column 79.
+void DrawEditedLine(const std::string& text, int pos) {
+    const int row = InputLineRow();
+    console::PlaceCursor(1, row);
+    console::WriteText(text);
+    console::WriteText(std::string(static_cast<std::size_t>(kMaxTextLength) - text.size(), ' '));
+    console::PlaceCursor(pos, row);
+}
+
+}  // namespace
 
 KeyCode ReadKeyCode() {
     for (;;) {
-        std::uint8_t c = console::ReadRawKey();
+        const std::uint8_t c = console::ReadRawKey();
         if (c != 0) return c;
-        std::uint8_t s = console::ReadRawKey();
+        const std::uint8_t s = console::ReadRawKey();
         if (s < 128) return static_cast<KeyCode>(128 + s);
+        // An extended key with a scan code of 128 or more has no key code: skip it.
     }
 }
-bool EditLine(std::string& text, std::string_view, int) {
-    text.clear();
-    return false;
+
+bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
+    // The input line holds at most 79 characters; a longer text would run off the line.
+    if (text.size() > static_cast<std::size_t>(kMaxTextLength)) text.resize(kMaxTextLength);
+    maxLength = std::min(maxLength, kMaxTextLength);
+
+    bool insert = true;
+    ShowEditCursor(insert);
+    int pos = static_cast<int>(text.size()) + 1;
+    SetColor(15);
+
+    bool cancelled = false;
+    for (bool done = false; !done;) {
+        DrawEditedLine(text, pos);
+        const KeyCode key = ReadKeyCode();
+        const int length = static_cast<int>(text.size());
+        switch (key) {
+            case keys::kHome:
+                pos = 1;
+                break;
+            case keys::kEnd:
+                pos = length + 1;
+                break;
+            case keys::kIns:
+                insert = !insert;
+                ShowEditCursor(insert);
+                break;
+            case keys::kLeft:
+                if (pos > 1) --pos;
+                break;
+            case keys::kRight:
+                if (pos <= length) ++pos;
+                break;
+            case keys::kBackspace:
+                if (pos > 1) {
+                    text.erase(static_cast<std::size_t>(pos - 2), 1);
+                    --pos;
+                }
+                break;
+            case keys::kDel:
+                if (pos <= length) text.erase(static_cast<std::size_t>(pos - 1), 1);
+                break;
+            case keys::kEnter:
+            case keys::kUp:
+            case keys::kDown:
+                done = true;
+                break;
+            case keys::kEsc:
+                text.clear();
+                cancelled = true;
+                done = true;
+                break;
+            default: {
+                const char ch = static_cast<char>(key);
+                if (!allowed.empty() && allowed.find(ch) == std::string_view::npos) break;
+                if (!IsTypable(key) || length >= maxLength) break;
+                const auto at = static_cast<std::size_t>(pos - 1);
+                if (insert || pos > length)
+                    text.insert(at, 1, ch);
+                else
+                    text[at] = ch;
+                ++pos;
+                break;
+            }
+        }
+    }
+
+    ClearInputLine();
+    ShowEditCursor(false);
+    SetCursorShape(screenHelpers.hiddenCursor);
+    return !cancelled;
 }
-bool AskYesNo(char& answer, std::string_view) {
-    answer = 'N';
-    return false;
+
+bool AskYesNo(char& answer, std::string_view question) {
+    SetCursorShape(screenHelpers.normalCursor);
+    std::string prompt(question);
+    prompt += ' ';
+    ShowPrompt(prompt);
+    for (;;) {
+        const KeyCode key = UpperKey(ReadKeyCode());
+        answer = static_cast<char>(key == 'J' ? 'Y' : key);
+        if (key == keys::kEsc) {
+            SetCursorShape(screenHelpers.hiddenCursor);
+            return false;
+        }
+        if (answer == 'N' || answer == 'Y') break;
+    }
+    SetCursorShape(screenHelpers.hiddenCursor);
+    return true;
 }
-int ChooseMenuLetter(std::string_view, std::string_view) { return 0; }
+
+int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
+    console::PlaceCursor(1, PromptLineRow());
+    console::ClearToLineEnd();
+    // The capitals stand out as the letters that choose an item.
+    for (const char ch : menuText) {
+        SetColor(ch >= 'A' && ch <= 'Z' ? 31 : 15);
+        console::WriteText(std::string_view(&ch, 1));
+    }
+    console::PlaceCursor(1, InputLineRow());
+
+    int choice = 0;
+    for (;;) {
+        const KeyCode key = UpperKey(ReadKeyCode());
+        if (key == keys::kEsc) break;
+        const auto at = letters.find(static_cast<char>(key));
+        if (at != std::string_view::npos) {
+            choice = static_cast<int>(at) + 1;
+            break;
+        }
+    }
+    ClearInputLine();
+    return choice;
+}

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "e2e/terminal_harness.h"
 
@@ -101,7 +102,7 @@ TEST(Interaction, ATerminalThatGoesAwayEndsTheProgram) {
     }
 }
 
-TEST(Interaction, ATooSmallTerminalShowsANoticeAndTheSheetComesBack) {
+TEST(Interaction, AResizeRedrawsTheSheetTopLeftOrShowsANoticeWhenTooSmall) {
     e2e::Terminal term;
     StartWaiting(term);
     const std::string before = term.ScreenDump();
@@ -112,6 +113,15 @@ TEST(Interaction, ATooSmallTerminalShowsANoticeAndTheSheetComesBack) {
     term.Resize(25, 80);
     ASSERT_TRUE(term.Settle());
     EXPECT_EQ(term.ScreenDump(), before);
+    // A larger terminal shows the sheet at its top left and nothing beside it.
+    std::vector<std::string> rows;
+    for (int y = 1; y <= 25; ++y) rows.push_back(term.RowText(y));
+    term.Resize(30, 100);
+    ASSERT_TRUE(term.Settle());
+    for (int y = 1; y <= 30; ++y) {
+        EXPECT_EQ(term.Text(1, y, 80), y <= 25 ? rows[y - 1] : std::string(80, ' ')) << y;
+        EXPECT_EQ(term.Text(81, y, 20), std::string(20, ' ')) << y;
+    }
     term.Press("F1");
     term.Press("q");
     ExpectCleanEnd(term);

@@ -34,4 +34,14 @@ TEST(Program, HelpAndVersionPrintAndEnd) {
     }
 }
 
+TEST(Program, AnUnknownTerminalTypeIsReportedAndTheProgramEnds) {
+    e2e::Terminal term;
+    term.environment = {{"TERM", "no-such-terminal"}};
+    ASSERT_TRUE(term.Start());
+    const e2e::ExitStatus status = term.WaitForExit();
+    EXPECT_TRUE(status.exited && status.code == 1);
+    EXPECT_NE(term.RowText(1).find("no-such-terminal"), std::string::npos) << term.RowText(1);
+    EXPECT_FALSE(term.AlternateScreen());
+}
+
 }  // namespace

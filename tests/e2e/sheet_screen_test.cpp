@@ -55,8 +55,15 @@ void StartSheet(e2e::Terminal& term) {
     ASSERT_FALSE(term.Status().ended) << term.ScreenDump();
 }
 
-TEST(SheetScreen, AFreshStartShowsTheEmptySheetExactly) {
+// The same screen on a terminal of 256 colours, and on the eight-colour terminals (where the
+// light foregrounds are bold).
+class FreshStart : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(SheetScreen, FreshStart,
+                         testing::Values("xterm-256color", "xterm", "screen", "linux"));
+
+TEST_P(FreshStart, ShowsTheEmptySheetExactly) {
     e2e::Terminal term;
+    term.environment = {{"TERM", GetParam()}};
     StartSheet(term);
 
     InitCellStore();
@@ -83,39 +90,49 @@ TEST(SheetScreen, AFreshStartShowsTheEmptySheetExactly) {
 
     EXPECT_EQ(Differences(term, expected), "");
     EXPECT_FALSE(term.CursorVisible());
+    term.Press("F1");
+    term.Press("q");
+    ASSERT_TRUE(term.WaitForExit().ended);
+    std::string why;
+    EXPECT_TRUE(term.Restored(&why)) << why;
 }
 
 TEST(SheetScreen, NavigationKeysMoveTheCursorAndTheWindow) {
     struct Case {
         std::vector<const char*> keys;
+        int times;             // the keys are pressed this many times
         const char* status;    // start of the status line
-        char firstColumn;      // name shown above screen column 4
-        const char* firstRow;  // number shown in screen row 3
+        const char* header;    // the header above screen columns 4..13
+        const char* firstRow;  // the number shown in screen row 3
     };
     const Case cases[] = {
-        {{"Right", "Right", "Down"}, "C2 Tom", 'A', "1  "},
-        {{"Right", "Right", "Right", "Right", "Right", "Right", "Right"}, "H1 Tom", 'B', "1  "},
-        {{"Ctrl-Right"}, "H1 Tom", 'H', "1  "},
-        {{"Ctrl-Right", "Ctrl-Left"}, "G1 Tom", 'A', "1  "},
-        {{"PgDn", "Down"}, "A22 Tom", 'A', "21 "},
-        {{"PgDn", "PgDn", "PgDn", "PgDn", "PgDn", "PgDn"}, "A100 Tom", 'A', "81 "},
-        {{"PgDn", "PgUp"}, "A1 Tom", 'A', "1  "},
-        {{"Down", "Right", "Home"}, "A1 Tom", 'A', "1  "},
-        {{"Right", "End"}, "A1 Tom", 'A', "1  "},
-        {{"Up", "Left"}, "A1 Tom", 'A', "1  "},
+        {{"Right", "Right", "Down"}, 1, "C2 Tom", "    A     ", "1  "},
+        {{"Right"}, 7, "H1 Tom", "    B     ", "1  "},
+        {{"Ctrl-Right"}, 1, "H1 Tom", "    H     ", "1  "},
+        {{"Ctrl-Right", "Ctrl-Left"}, 1, "G1 Tom", "    A     ", "1  "},
+        {{"Ctrl-Right"}, 8, "AX1 Tom", "    AR    ", "1  "},
+        {{"Ctrl-Right", "Right"}, 8, "AX1 Tom", "    AR    ", "1  "},
+        {{"PgDn", "Down"}, 1, "A22 Tom", "    A     ", "21 "},
+        {{"PgDn"}, 6, "A100 Tom", "    A     ", "81 "},
+        {{"PgDn", "Down"}, 6, "A100 Tom", "    A     ", "81 "},
+        {{"PgDn", "PgUp"}, 1, "A1 Tom", "    A     ", "1  "},
+        {{"Down", "Right", "Home"}, 1, "A1 Tom", "    A     ", "1  "},
+        {{"Right", "End"}, 1, "A1 Tom", "    A     ", "1  "},
+        {{"Up", "Left", "Ctrl-Left", "PgUp"}, 1, "A1 Tom", "    A     ", "1  "},
     };
     e2e::Terminal term;
     StartSheet(term);
     for (const Case& c : cases) {
-        std::string keys;
-        for (const char* key : c.keys) {
-            term.Press(key);
-            keys += std::string(key) + " ";
-        }
+        std::string keys = std::to_string(c.times) + " x";
+        for (int i = 0; i < c.times; ++i)
+            for (const char* key : c.keys) term.Press(key);
+        for (const char* key : c.keys) keys += std::string(" ") + key;
         ASSERT_TRUE(term.Settle());
-        EXPECT_EQ(term.RowText(23).substr(0, std::string(c.status).size()), c.status) << keys;
-        EXPECT_EQ(term.CharAt(8, 2), static_cast<char32_t>(c.firstColumn)) << keys;
-        EXPECT_EQ(term.RowText(3).substr(0, 3), c.firstRow) << keys;
+        EXPECT_EQ(term.Text(1, 23, static_cast<int>(std::string(c.status).size()) + 1),
+                  std::string(c.status) + " ")
+            << keys;
+        EXPECT_EQ(term.Text(4, 2, 10), c.header) << keys;
+        EXPECT_EQ(term.Text(1, 3, 3), c.firstRow) << keys;
         term.Press("Home");
     }
 }

@@ -1,6 +1,7 @@
 #include "e2e/terminal_harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -62,6 +63,8 @@ struct HarnessCallbacks {
         auto* term = static_cast<Terminal*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) term->cursorVisible_ = value->boolean != 0;
         if (prop == VTERM_PROP_ALTSCREEN) term->alternateScreen_ = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) term->cursorShape_ = value->number;
+        if (prop == VTERM_PROP_CURSORBLINK) term->cursorBlink_ = value->boolean != 0;
         return 1;
     }
     static int Bell(void* user) {
@@ -71,8 +74,9 @@ struct HarnessCallbacks {
     // Answers to the program's queries go back into the terminal's input.
     static void Output(const char* bytes, size_t length, void* user) {
         auto* term = static_cast<Terminal*>(user);
-        if (term->master_ >= 0) [[maybe_unused]]
-            auto n = ::write(term->master_, bytes, length);
+        if (term->master_ < 0) return;
+        const ssize_t n = ::write(term->master_, bytes, length);
+        if (n > 0) term->sentSinceSettle_ += n;
     }
 };
 
@@ -93,6 +97,15 @@ Terminal::Terminal(int rows, int columns) : rows_(rows), columns_(columns) {
     vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
     vterm_output_set_callback(vterm_, HarnessCallbacks::Output, this);
     vterm_screen_reset(screen_, 1);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) workDirectory_ = pattern;
+}
+
+bool Terminal::PutFile(const std::string& name, std::string_view bytes) const {
+    std::ofstream file(workDirectory_ + "/" + name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
 }
 
 Terminal::~Terminal() {
@@ -110,10 +123,7 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::Start(const std::vector<std::string>& arguments) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tavlekalk-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    workDirectory_ = pattern;
+    if (workDirectory_.empty() || pid_ > 0) return false;
 
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
@@ -131,6 +141,7 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
         ::unsetenv("LINES");
         ::unsetenv("COLUMNS");
         if (ignoreHangupSignal) ::signal(SIGHUP, SIG_IGN);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> raw;
         for (auto& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);
@@ -145,6 +156,10 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
 void Terminal::SendBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            sentSinceSettle_ += n;
+            lastActivity_ = Clock::now();
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
@@ -212,6 +227,7 @@ std::string Terminal::KeyBytes(std::string_view name) {
 
 void Terminal::Press(std::string_view keyName, int times) {
     const std::string bytes = KeyBytes(keyName);
+    if (bytes.empty()) ADD_FAILURE() << "unknown key name: " << keyName;
     for (int i = 0; i < times; ++i) {
         SendBytes(bytes);
         if (bytes == "\x1b") Settle();
@@ -231,6 +247,7 @@ bool Terminal::Pump(int timeoutMs) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
         any = true;
+        lastActivity_ = Clock::now();
         output_.append(buffer, static_cast<std::size_t>(n));
         vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
     }
@@ -243,11 +260,24 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
-// The program waits for a key when it sits in poll() without a time limit.
-bool Terminal::WaitingForKey() const {
+// All the bytes the program has read so far (its terminal input and any files); -1 when the
+// system does not tell.
+long long Terminal::BytesReadByProgram() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
+    std::string name;
+    long long value = 0;
+    while (file >> name >> value)
+        if (name == "rchar:") return value;
+    return -1;
+}
+
+// 1 when the program waits for a key (it sits in poll() without a time limit), 0 when it does
+// something else, -1 when the system does not tell.
+int Terminal::KeyWaitState() const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
     std::string number;
-    if (!(file >> number) || number == "running") return false;
+    if (!(file >> number)) return -1;
+    if (number == "running") return 0;
     std::string arg[4];
     for (auto& a : arg) file >> a;
     const long call = std::strtol(number.c_str(), nullptr, 10);
@@ -257,7 +287,14 @@ bool Terminal::WaitingForKey() const {
         return (std::strtoull(arg[2].c_str(), nullptr, 16) & 0xFFFFFFFFu) == 0xFFFFFFFFu;
 #endif
     if (call == SYS_ppoll) return arg[2] == "0x0";
-    return false;
+    return 0;
+}
+
+bool Terminal::Sleeping() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
+    std::string pid, name, state;
+    file >> pid >> name >> state;  // the program's name has no blanks
+    return state == "S";
 }
 
 ExitStatus Terminal::Status() {
@@ -282,10 +319,26 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
             }
             return true;
         }
-        // Order matters: all input read, then a wait for more, then the output drained.
-        if (BytesUnread() == 0 && WaitingForKey()) {
+        // Order matters: all input read, then a wait for more, then the output drained. The
+        // bytes sent reach the program's input queue a little later than the write to the
+        // pseudo-terminal, so the bytes it has read are counted too.
+        const long long read = BytesReadByProgram();
+        const int waiting = KeyWaitState();
+        bool settled;
+        if (read >= 0 && waiting >= 0) {
+            settled = read - readAtSettle_ >= sentSinceSettle_ && BytesUnread() == 0 && waiting;
+        } else {
+            // Where the system hides what the program does (a slow stand-in): asleep, input
+            // read, and a quiet spell longer than the program's longest pause (an error
+            // message's half-second tone).
+            settled = BytesUnread() == 0 && Sleeping() &&
+                      Clock::now() - lastActivity_ >= std::chrono::milliseconds(700);
+        }
+        if (settled) {
             while (Pump(0)) {
             }
+            readAtSettle_ = BytesReadByProgram();
+            sentSinceSettle_ = 0;
             return true;
         }
     }
@@ -320,8 +373,12 @@ void Terminal::Hangup() {
 }
 
 std::string Terminal::RowText(int row) const {
+    return Text(1, row, columns_);
+}
+
+std::string Terminal::Text(int x, int y, int length) const {
     std::string text;
-    for (int x = 1; x <= columns_; ++x) AppendUtf8(text, CharAt(x, row));
+    for (int i = 0; i < length; ++i) AppendUtf8(text, CharAt(x + i, y));
     return text;
 }
 
@@ -340,7 +397,9 @@ char32_t Terminal::CharAt(int x, int y) const {
 
 int Terminal::Foreground(int x, int y) const {
     const VTermScreenCell cell = CellOf(screen_, x, y);
-    return PcColor(cell.attrs.reverse ? cell.bg : cell.fg, !cell.attrs.reverse);
+    const int color = PcColor(cell.attrs.reverse ? cell.bg : cell.fg, !cell.attrs.reverse);
+    // An eight-colour terminal shows the light foregrounds as bold.
+    return cell.attrs.bold && color >= 0 && color < 8 ? color + 8 : color;
 }
 
 int Terminal::Background(int x, int y) const {

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -44,12 +45,18 @@ class Terminal {
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Starts the program with the arguments in a fresh temporary working directory and waits
-    // until it waits for its first key (or has ended). False when it could not be started.
+    // Starts the program with the arguments in its own temporary working directory (made by
+    // the constructor, so that a test can put files there first) and waits until it waits for
+    // its first key (or has ended). False when it could not be started.
     bool Start(const std::vector<std::string>& arguments = {});
     // Set before Start: the program begins with SIGHUP ignored (as under nohup).
     bool ignoreHangupSignal = false;
+    // Set before Start: environment variables set for the program (after the harness's own
+    // TERM, LANG and LC_ALL, which they may replace).
+    std::vector<std::pair<std::string, std::string>> environment;
     const std::string& WorkDirectory() const { return workDirectory_; }
+    // Writes a file into the working directory.
+    bool PutFile(const std::string& name, std::string_view bytes) const;
 
     // Keys by name: "F1", "Shift-F5", "Ctrl-Right", "Alt-x", "Up", "PgDn", "Enter", "Esc",
     // "Tab", "Shift-Tab", "Backspace", "Space", "Ctrl-C", or a single character. Esc is sent
@@ -72,9 +79,11 @@ class Terminal {
     // Ends the terminal side: the program sees its terminal hang up.
     void Hangup();
 
-    // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15,
-    // background 0-7; the terminal's default colours count as 7 on 0.
-    std::string RowText(int row) const;  // UTF-8, trailing blanks kept
+    // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15 (a bold
+    // dark foreground counts as light), background 0-7; the terminal's default colours count
+    // as 7 on 0.
+    std::string RowText(int row) const;                // UTF-8, trailing blanks kept
+    std::string Text(int x, int y, int length) const;  // UTF-8, `length` cells from (x, y)
     char32_t CharAt(int x, int y) const;
     int Foreground(int x, int y) const;
     int Background(int x, int y) const;
@@ -87,6 +96,9 @@ class Terminal {
     int CursorX() const;
     int CursorY() const;
     bool CursorVisible() const { return cursorVisible_; }
+    // The cursor's look: 1 block, 2 underline, 3 bar (libvterm's numbers), and whether it blinks.
+    int CursorShape() const { return cursorShape_; }
+    bool CursorBlinks() const { return cursorBlink_; }
     bool AlternateScreen() const { return alternateScreen_; }
     int Bells() const { return bells_; }
 
@@ -99,8 +111,10 @@ class Terminal {
 
   private:
     bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
-    bool WaitingForKey() const;
+    int KeyWaitState() const;
+    bool Sleeping() const;
     int BytesUnread() const;
+    long long BytesReadByProgram() const;
 
     int rows_, columns_;
     pid_t pid_ = -1;
@@ -111,7 +125,12 @@ class Terminal {
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     ExitStatus status_;
+    long long readAtSettle_ = 0;     // the program's bytes read at the last settled moment
+    long long sentSinceSettle_ = 0;  // bytes sent to it since
+    std::chrono::steady_clock::time_point lastActivity_;  // last output seen or input sent
     bool cursorVisible_ = true;
+    int cursorShape_ = 1;
+    bool cursorBlink_ = true;
     bool alternateScreen_ = false;
     int bells_ = 0;
 

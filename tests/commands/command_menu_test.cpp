@@ -1,0 +1,241 @@
+// The command menu through its keys: dispatch, the save question, clearing, formatting a range,
+// column widths, going to a cell and switching automatic recalculation.
+#include "commands/command_menu.h"
+
+#include <filesystem>
+
+#include "command_test_support.h"
+#include "console/cp865.h"
+#include "core/main_loop.h"
+
+namespace {
+
+using command_test::CommandTest;
+using command_test::PutFormula;
+using command_test::PutNumber;
+using command_test::PutText;
+
+const std::string kBlankLine(80, ' ');
+
+class CommandMenu : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        quitRequested = false;
+    }
+};
+
+TEST_F(CommandMenu, EscShowsNothingChangedAndClearsThePromptLine) {
+    PutText(1, 1, "abc");
+    replies = {"\x1b"};
+    RunCommandMenu();
+    ASSERT_EQ(waits.size(), 1u);
+    const std::string_view menu =
+        "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp;
+    EXPECT_EQ(waits[0].Prompt().substr(0, menu.size()), menu);
+    EXPECT_EQ(memory_console::RowText(24), kBlankLine);
+    EXPECT_EQ(RecordText(CellAt(1, 1)), "abc");
+    EXPECT_FALSE(sheet.modified);
+    EXPECT_FALSE(quitRequested);
+}
+
+TEST_F(CommandMenu, QuitOffersToSaveOnlyAModifiedSheetAndQuitsWhatever) {
+    struct Case {
+        bool modified;
+        std::string answer;  // to "Gem regnearket?", then to the name prompt
+        bool asked;
+        bool saved;
+    } cases[] = {
+        {false, "", false, false},
+        {true, "n", true, false},
+        {true, "\x1b", true, false},
+        {true, "jark\r", true, true},
+        {true, "j\x1b", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::filesystem::remove("ark.QRB");
+        waits.clear();
+        quitRequested = false;
+        sheet.modified = c.modified;
+        memory_console::QueueText("q");
+        if (c.asked) replies = {c.answer};
+        RunCommandMenu();
+        EXPECT_TRUE(quitRequested);
+        EXPECT_EQ(PromptLineShowed("Gem regnearket?"), c.asked);
+        EXPECT_EQ(std::filesystem::exists("ark.QRB"), c.saved);
+    }
+}
+
+TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
+    PutText(3, 4, "gone");
+    PutNumber(50, 100, 1.0L);
+    sheet.formats[2][2] = 0x17;
+    sheet.columnWidths[5] = 30;
+    sheet.formulaView = true;
+    ToggleAutoRecalc();
+    ASSERT_FALSE(sheet.autoRecalc);
+    ASSERT_EQ(memory_console::RowText(1).substr(72, 4), "    ");
+    sheet.modified = true;
+
+    memory_console::QueueText("as");
+    replies = {"n"};
+    RunCommandMenu();
+
+    EXPECT_TRUE(PromptLineShowed("Gem regnearket?"));
+    for (int c = 1; c <= kColumns; ++c) {
+        EXPECT_EQ(sheet.columnWidths[c], 10);
+        for (int r = 1; r <= kRows; ++r) {
+            EXPECT_EQ(CellAt(c, r), nullptr);
+            EXPECT_EQ(sheet.formats[c][r], format::kDefault);
+        }
+    }
+    EXPECT_EQ(sheet.lastColumn, 1);
+    EXPECT_EQ(sheet.lastRow, 1);
+    EXPECT_TRUE(sheet.autoRecalc);
+    EXPECT_FALSE(sheet.formulaView);
+    EXPECT_FALSE(sheet.modified);
+    EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
+
+    // An unmodified sheet is cleared without the question; so is the load prompt reached.
+    waits.clear();
+    memory_console::QueueText("as");
+    RunCommandMenu();
+    memory_console::QueueText("ah\x1b");
+    RunCommandMenu();
+    EXPECT_FALSE(PromptLineShowed("Gem regnearket?"));
+}
+
+TEST_F(CommandMenu, LoadingAModifiedSheetAsksFirst) {
+    sheet.modified = true;
+    memory_console::QueueText("ah");
+    replies = {"n", "\x1b"};
+    RunCommandMenu();
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_NE(waits[0].Prompt().find("Gem regnearket?"), std::string::npos);
+    EXPECT_NE(waits[1].Prompt().find("? giver en filoversigt."), std::string::npos);
+}
+
+TEST_F(CommandMenu, FormatRangeSetsTheRectangleBetweenAnyTwoCornersAndKeepsSpill) {
+    PutText(1, 3, std::string(25, 'T'));  // spills into B3 and C3
+    ASSERT_TRUE(sheet.formats[2][3] & format::kSpilled);
+    memory_console::QueueText("fC5\rA2\rjnj3\r");
+    RunCommandMenu();
+    for (int c = 1; c <= 5; ++c) {
+        for (int r = 1; r <= 6; ++r) {
+            SCOPED_TRACE(ColumnName(c) + std::to_string(r));
+            bool inside = c <= 3 && r >= 2 && r <= 5;
+            bool spilled = r == 3 && (c == 2 || c == 3);
+            EXPECT_EQ(sheet.formats[c][r], inside ? (spilled ? 0xE3 : 0x63) : 0x42);
+        }
+    }
+    EXPECT_TRUE(sheet.modified);
+    EXPECT_FALSE(PromptLineShowed("Hvor mange decimaler?"));
+}
+
+TEST_F(CommandMenu, FormatRangeWithExponentsTakesTwoDecimalsWithoutAsking) {
+    memory_console::QueueText("B2\rB2\rnjn");
+    FormatRange();
+    EXPECT_EQ(sheet.formats[2][2], 0x12);
+    EXPECT_EQ(memory_console::PendingKeys(), 0u);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(CommandMenu, EscAtAnyStepOfFormatRangeChangesNothing) {
+    for (const char* keys : {"\x1b", "A1\r\x1b", "A1\rB2\r\x1b", "A1\rB2\rj\x1b", "A1\rB2\rjn\x1b",
+                             "A1\rB2\rjnn\x1b"}) {
+        SCOPED_TRACE(keys);
+        memory_console::QueueText(keys);
+        FormatRange();
+        EXPECT_EQ(memory_console::PendingKeys(), 0u);
+        EXPECT_EQ(sheet.formats[1][1], format::kDefault);
+        EXPECT_EQ(sheet.formats[2][2], format::kDefault);
+        EXPECT_FALSE(sheet.modified);
+    }
+}
+
+TEST_F(CommandMenu, ColumnWidthTakesThreeToSeventySevenAndRespillsTexts) {
+    PutText(1, 1, std::string(25, 'T'));
+    memory_console::QueueText("kb2\r");
+    replies = {" \b78\r", " \b\b3\r"};
+    RunCommandMenu();
+    EXPECT_EQ(waits.size(), 2u);
+    EXPECT_TRUE(InputLineShowed("Angiv et tal mellem 3 og 77."));
+    EXPECT_EQ(sheet.columnWidths[1], 3);
+    EXPECT_TRUE(sheet.modified);
+    // 22 characters left over after A: B and C take 20, D the rest.
+    for (int c : {2, 3, 4}) EXPECT_TRUE(sheet.formats[c][1] & format::kSpilled) << c;
+    EXPECT_FALSE(sheet.formats[5][1] & format::kSpilled);
+
+    memory_console::QueueText("25\r");
+    SetColumnWidth(1);
+    EXPECT_EQ(sheet.columnWidths[1], 25);
+    for (int c : {2, 3, 4}) EXPECT_FALSE(sheet.formats[c][1] & format::kSpilled) << c;
+
+    // A wide column at the cursor stays in view.
+    sheet.cursorColumn = 7;
+    memory_console::QueueText("77\r");
+    SetColumnWidth(7);
+    EXPECT_EQ(sheet.columnWidths[7], 77);
+    EXPECT_EQ(sheet.firstColumn, 7);
+    EXPECT_EQ(sheet.lastVisibleColumn, 7);
+}
+
+TEST_F(CommandMenu, GotoMovesCursorAndWindowOrLeavesThemOnEsc) {
+    memory_console::QueueText("hAX100\r");
+    RunCommandMenu();
+    EXPECT_EQ(sheet.cursorColumn, 50);
+    EXPECT_EQ(sheet.cursorRow, 100);
+    EXPECT_EQ(sheet.firstRow, 81);
+    EXPECT_EQ(sheet.lastVisibleRow, 100);
+    EXPECT_EQ(sheet.firstColumn, 44);
+    EXPECT_EQ(sheet.lastVisibleColumn, 50);
+
+    memory_console::QueueText("hB7\x1b");
+    RunCommandMenu();
+    EXPECT_EQ(sheet.cursorColumn, 50);
+    EXPECT_EQ(sheet.cursorRow, 100);
+
+    memory_console::QueueText("hb7\r");
+    RunCommandMenu();
+    EXPECT_EQ(sheet.cursorColumn, 2);
+    EXPECT_EQ(sheet.cursorRow, 7);
+    EXPECT_EQ(sheet.firstColumn, 2);
+    EXPECT_EQ(sheet.firstRow, 7);
+}
+
+TEST_F(CommandMenu, BeregnRecalculatesWhenSwitchingOnOnly) {
+    PutNumber(1, 1, 2.0L);
+    PutFormula(2, 1, "A1*3", 0.0L);
+    memory_console::QueueText("b");
+    RunCommandMenu();
+    EXPECT_FALSE(sheet.autoRecalc);
+    EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "    ");
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 0.0L);
+
+    memory_console::QueueText("b");
+    RunCommandMenu();
+    EXPECT_TRUE(sheet.autoRecalc);
+    EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 6.0L);
+}
+
+TEST_F(CommandMenu, SletDeletesTheCursorCellAndRecalculates) {
+    PutNumber(1, 1, 5.0L);
+    PutFormula(2, 1, "A1+1", 6.0L);
+    memory_console::QueueText("s");
+    RunCommandMenu();
+    EXPECT_EQ(CellAt(1, 1), nullptr);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 1.0L);
+    EXPECT_TRUE(sheet.modified);
+}
+
+TEST_F(CommandMenu, EditOpensTheEditorOnTheCursorCell) {
+    PutText(1, 1, "abc");
+    sheet.currentCell = CellAt(1, 1);
+    memory_console::QueueText("eX\r");
+    RunCommandMenu();
+    EXPECT_EQ(RecordText(CellAt(1, 1)), "abcX");
+}
+
+}  // namespace

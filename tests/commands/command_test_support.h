@@ -1,0 +1,123 @@
+#pragma once
+// Shared set-up for the command tests: a fresh sheet and console, a private working directory,
+// and a record of every screen state in which the program waited for a key.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/command_menu.h"
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "core/grid_display.h"
+#include "core/sheet.h"
+#include "formula/cell_store.h"
+
+namespace command_test {
+
+// What the screen showed while the program waited for a key.
+struct Wait {
+    std::vector<std::string> rows;  // rows[0] is screen row 1
+    const std::string& Row(int row) const { return rows[static_cast<std::size_t>(row - 1)]; }
+    const std::string& Prompt() const { return Row(24); }
+    const std::string& Input() const { return Row(25); }
+};
+
+class CommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tavlekalk-commands-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+        previousDirectory = std::filesystem::current_path();
+        std::filesystem::current_path(directory);
+
+        console::InitConsole(memory_console::Install());
+        memory_console::state.onEmptyQueue = [this] { OnEmptyQueue(); };
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) sheet.cells[c][r] = nullptr;
+        InitCellStore();
+        ResetSheet();
+        sheet.visibleRows = 20;
+        ResetScreen();
+        sheet.modified = false;
+    }
+
+    void TearDown() override {
+        memory_console::state.onEmptyQueue = nullptr;
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
+        console::CloseConsole();
+        std::filesystem::current_path(previousDirectory);
+        std::filesystem::remove_all(directory);
+    }
+
+    // Every time the key queue runs dry the screen is noted and the next reply is queued;
+    // without replies left, Esc is queued so that any open question ends.
+    void OnEmptyQueue() {
+        Wait wait;
+        for (int row = 1; row <= 25; ++row) wait.rows.push_back(memory_console::RowText(row));
+        waits.push_back(wait);
+        if (waits.size() > 200) {
+            ADD_FAILURE() << "the program keeps waiting for keys";
+            std::abort();
+        }
+        if (replies.empty()) {
+            memory_console::QueueText("\x1b");
+            return;
+        }
+        memory_console::QueueText(replies.front());
+        replies.pop_front();
+    }
+
+    // True when some wait showed the text on the input line (error messages stand there).
+    bool InputLineShowed(std::string_view text) const {
+        for (const Wait& wait : waits)
+            if (wait.Input().find(text) != std::string::npos) return true;
+        return false;
+    }
+    bool PromptLineShowed(std::string_view text) const {
+        for (const Wait& wait : waits)
+            if (wait.Prompt().find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    std::filesystem::path directory;
+    std::filesystem::path previousDirectory;
+    std::vector<Wait> waits;
+    std::deque<std::string> replies;
+};
+
+// Cells made the way cell entry makes them: the record, its spill and the used extent.
+inline void PutText(int column, int row, std::string_view text, std::uint8_t status = 0) {
+    ASSERT_TRUE(NewTextCell(column, row, text));
+    SetRecordStatus(sheet.cells[column][row], status);
+    ClearSpill(column + 1, row, false);
+    MarkSpill(column, row, false);
+    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
+    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+}
+
+inline void PutNumber(int column, int row, Real80 value, std::uint8_t status = 0) {
+    ASSERT_TRUE(NewNumberCell(column, row, value));
+    SetRecordStatus(sheet.cells[column][row], status);
+    ClearSpill(column + 1, row, false);
+    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
+    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+}
+
+inline void PutFormula(int column, int row, std::string_view formula, Real80 value,
+                       std::uint8_t status = 0) {
+    ASSERT_TRUE(NewFormulaCell(column, row, formula, value));
+    SetRecordStatus(sheet.cells[column][row], status);
+    ClearSpill(column + 1, row, false);
+    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
+    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+}
+
+}  // namespace command_test

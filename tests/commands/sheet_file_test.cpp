@@ -1,0 +1,375 @@
+// Saving and loading through the prompts, on a real directory: names, the overwrite question,
+// failed writes, the case-blind lookup, every load message and the file overview.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "command_test_support.h"
+#include "commands/sheet_file.h"
+#include "console/cp865.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using command_test::CommandTest;
+using command_test::PutFormula;
+using command_test::PutNumber;
+using command_test::PutText;
+
+constexpr std::string_view kCannotWrite = "Kan ikke skrive filen - intet er ændret."_cp;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> DirectoryEntries() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename());
+    return names;
+}
+
+void BuildSheet() {
+    PutNumber(1, 1, 1.0L);
+    PutFormula(3, 1, "A1+B1", 2.5L, 1);
+    PutText(2, 3, "ABC");
+    sheet.columnWidths[2] = 12;
+    sheet.modified = true;
+}
+
+// A file saved from the sheet above, for the load tests.
+std::string SavedSheet() {
+    BuildSheet();
+    std::string bytes = sheet_file::EncodeSheet();
+    ClearSheet();
+    return bytes;
+}
+
+class SheetFile : public CommandTest {};
+
+TEST_F(SheetFile, SaveWritesTheTypedNameWithTheExtension) {
+    fs::create_directory("sub");
+    struct Case {
+        std::string typed;  // code page 865
+        std::string file;   // UTF-8
+    } cases[] = {
+        {"regn", "regn.QRB"},
+        {std::string("bøger"_cp), "bøger.QRB"},
+        {"", ".QRB"},
+        {"sub/ark", "sub/ark.QRB"},
+    };
+    BuildSheet();
+    std::string expected = sheet_file::EncodeSheet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        sheet.modified = true;
+        memory_console::QueueText(c.typed + "\r");
+        SaveSheet();
+        EXPECT_EQ(ReadFile(c.file), expected);
+        EXPECT_FALSE(sheet.modified);
+    }
+    // Nothing but the saved files is left behind.
+    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"regn.QRB", "bøger.QRB", ".QRB", "sub"}));
+    EXPECT_EQ(memory_console::PendingKeys(), 0u);
+}
+
+TEST_F(SheetFile, SaveClearAndLoadGiveBackTheSheetUnrecalculated) {
+    BuildSheet();  // C1 holds A1+B1 with the stale value 2.5
+    std::string before = sheet_file::EncodeSheet();
+    memory_console::QueueText("ark\r");
+    SaveSheet();
+    ClearSheet();
+    LoadSheet("ark");
+    EXPECT_EQ(sheet_file::EncodeSheet(), before);
+    EXPECT_EQ(RecordValue(CellAt(3, 1)), 2.5L);
+    EXPECT_EQ(RecordStatus(CellAt(3, 1)), 1);
+    EXPECT_FALSE(sheet.modified);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(SheetFile, EscAtTheNamePromptSavesNothing) {
+    BuildSheet();
+    memory_console::QueueText("regn\x1b");
+    SaveSheet();
+    EXPECT_TRUE(DirectoryEntries().empty());
+    EXPECT_TRUE(sheet.modified);
+}
+
+TEST_F(SheetFile, AnExistingFileIsOverwrittenOnlyOnYesAndKeepsItsPermissions) {
+    const std::string old(500, 'o');
+    WriteFile("regn.QRB", old);
+    fs::permissions("regn.QRB", fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::others_read);
+    BuildSheet();
+
+    for (const char* no : {"n", "\x1b"}) {
+        memory_console::QueueText("regn\r");
+        replies = {no};
+        SaveSheet();
+        EXPECT_EQ(ReadFile("regn.QRB"), old);
+        EXPECT_TRUE(sheet.modified);
+    }
+    EXPECT_TRUE(PromptLineShowed("Filen findes allerede - ønskes overskrevet?"_cp));
+
+    memory_console::QueueText("regn\r");
+    replies = {"j"};
+    SaveSheet();
+    EXPECT_EQ(ReadFile("regn.QRB"), sheet_file::EncodeSheet());
+    EXPECT_FALSE(sheet.modified);
+    EXPECT_EQ(fs::status("regn.QRB").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
+}
+
+TEST_F(SheetFile, SavingThroughALinkReplacesTheFileItPointsTo) {
+    fs::create_directory("data");
+    WriteFile("data/real.QRB", "old");
+    fs::create_symlink("data/real.QRB", "link.QRB");
+    BuildSheet();
+    memory_console::QueueText("link\r");
+    replies = {"j"};
+    SaveSheet();
+    EXPECT_TRUE(fs::is_symlink("link.QRB"));
+    EXPECT_EQ(ReadFile("data/real.QRB"), sheet_file::EncodeSheet());
+    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"data", "link.QRB"}));
+}
+
+// Injected write calls: how far a save gets before the device gives up.
+int writesLeft = 0;
+long FailingWrite(int fd, const void* data, std::size_t size) {
+    if (writesLeft-- > 0) return ::write(fd, data, std::min<std::size_t>(size, 40));
+    errno = ENOSPC;
+    return -1;
+}
+long WriteNothing(int, const void*, std::size_t) { return 0; }
+
+TEST_F(SheetFile, AFailedWriteLeavesTheOldFileAndTheSheetModified) {
+    const std::string old = "the previous contents";
+    struct Case {
+        const char* name;
+        int goodWrites;
+        sheet_file::WriteFunction write;
+    } cases[] = {
+        {"first write fails", 0, FailingWrite},
+        {"disk fills midway", 2, FailingWrite},
+        {"device takes nothing", 0, WriteNothing},
+    };
+    BuildSheet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("regn.QRB", old);
+        waits.clear();
+        writesLeft = c.goodWrites;
+        sheet_file::SetWriteFunction(c.write);
+        memory_console::QueueText("regn\r");
+        replies = {"j"};
+        SaveSheet();
+        sheet_file::SetWriteFunction(nullptr);
+        EXPECT_EQ(ReadFile("regn.QRB"), old);
+        EXPECT_TRUE(sheet.modified);
+        EXPECT_TRUE(InputLineShowed(kCannotWrite));
+        EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
+    }
+}
+
+TEST_F(SheetFile, AFileSizeLimitActsLikeAFullDisk) {
+    const std::string old = "short old file";
+    WriteFile("regn.QRB", old);
+    BuildSheet();
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;  // less than the sheet's 149 bytes
+    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    memory_console::QueueText("regn\r");
+    replies = {"y"};
+    SaveSheet();
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(ReadFile("regn.QRB"), old);
+    EXPECT_TRUE(sheet.modified);
+    EXPECT_TRUE(InputLineShowed(kCannotWrite));
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
+}
+
+TEST_F(SheetFile, NamesThatCannotBeOpenedForWritingAreReported) {
+    fs::create_directory("dir.QRB");
+    BuildSheet();
+    for (std::string typed : {"nosuchdir/regn", "a\x7f", "dir"}) {
+        SCOPED_TRACE(typed);
+        waits.clear();
+        memory_console::QueueText(typed + "\r");
+        SaveSheet();
+        EXPECT_TRUE(InputLineShowed("Kan ikke åbne filen."_cp));
+        EXPECT_TRUE(sheet.modified);
+    }
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"dir.QRB"});
+}
+
+TEST_F(SheetFile, AWriteProtectedFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    WriteFile("regn.QRB", "old");
+    fs::permissions("regn.QRB", fs::perms::owner_read);
+    BuildSheet();
+    memory_console::QueueText("regn\r");
+    replies = {"j"};
+    SaveSheet();
+    EXPECT_TRUE(InputLineShowed("Kan ikke åbne filen."_cp));
+    EXPECT_EQ(ReadFile("regn.QRB"), "old");
+}
+
+TEST_F(SheetFile, LoadFindsTheNameExactlyOrElseTheOneFileDifferingInCase) {
+    const std::string file = SavedSheet();
+    WriteFile("BUDGET.qrb", file);
+    LoadSheet("budget");
+    EXPECT_EQ(RecordText(CellAt(2, 3)), "ABC");
+
+    WriteFile("bøger.QRB", file);
+    ClearSheet();
+    LoadSheet("BØGER"_cp);
+    EXPECT_EQ(RecordText(CellAt(2, 3)), "ABC");
+
+    // With an exact match the other spellings do not matter; with two others it is unclear.
+    ClearSheet();
+    WriteFile("Budget.QRB", "not a sheet");
+    LoadSheet("BUDGET");
+    EXPECT_EQ(CellAt(2, 3), nullptr);
+    EXPECT_TRUE(InputLineShowed("Filen findes ikke."));
+    waits.clear();
+    WriteFile("budget.QRB", file);
+    LoadSheet("budget");
+    EXPECT_EQ(RecordText(CellAt(2, 3)), "ABC");
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(SheetFile, EveryLoadFailureIsReportedAndTheSheetStays) {
+    std::string good = SavedSheet();
+    std::string badHeader = good;
+    badHeader[0] = 't';
+    std::string badNumbers = good;
+    badNumbers[35] = 6;
+    WriteFile("badheader.QRB", badHeader);
+    WriteFile("badnumbers.QRB", badNumbers);
+    WriteFile("short.QRB", good.substr(0, 100));
+    WriteFile("a*.QRB", good);
+    WriteFile("a?b.QRB", good);
+    fs::create_directory("folder.QRB");
+
+    struct Case {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {"missing", "Filen findes ikke."},
+        {"a*", "Filen findes ikke."},
+        {"a?b", "Filen findes ikke."},
+        {"folder", "Filen findes ikke."},
+        {"a\x7f", std::string("Kan ikke åbne filen."_cp)},
+        {"badheader", "Det er ikke et DUZozuv regneark."},
+        {"short", "Det er ikke et DUZozuv regneark."},
+        {"badnumbers", "De reelle tal er i forkert format."},
+    };
+    PutText(5, 5, "stays");
+    sheet.modified = true;
+    sheet.autoRecalc = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        waits.clear();
+        LoadSheet(c.name);
+        EXPECT_TRUE(InputLineShowed(c.message));
+        EXPECT_EQ(RecordText(CellAt(5, 5)), "stays");
+        EXPECT_TRUE(sheet.modified);
+        EXPECT_FALSE(sheet.autoRecalc);
+    }
+}
+
+TEST_F(SheetFile, AnUnreadableFileCannotBeOpened) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+    WriteFile("secret.QRB", SavedSheet());
+    fs::permissions("secret.QRB", fs::perms::none);
+    LoadSheet("secret");
+    EXPECT_TRUE(InputLineShowed("Kan ikke åbne filen."_cp));
+}
+
+TEST_F(SheetFile, ThePromptAsksAgainForAnEmptyNameAndShowsTheOverviewForQuestionMark) {
+    WriteFile("ark.QRB", SavedSheet());
+    memory_console::QueueText("\r?\r");
+    replies = {" ", "ark\r"};
+    LoadSheet("");
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_NE(waits[0].Row(6).find("       ark"), std::string::npos);
+    EXPECT_NE(waits[0].Row(18).find("Tryk på en tast."_cp), std::string::npos);
+    EXPECT_NE(waits[1].Prompt().find("Angiv filnavn til regnearket: ? giver en filoversigt."),
+              std::string::npos);
+    EXPECT_EQ(RecordText(CellAt(2, 3)), "ABC");
+    EXPECT_FALSE(sheet.modified);
+
+    // Esc leaves the sheet as it is.
+    PutText(5, 5, "stays");
+    memory_console::QueueText("ark\x1b");
+    LoadSheet("");
+    EXPECT_EQ(RecordText(CellAt(5, 5)), "stays");
+}
+
+// The names the overview shows in its window (screen columns 20 to 60, rows 6 to 18).
+std::multiset<std::string> ListedNames(const command_test::Wait& wait) {
+    std::multiset<std::string> names;
+    for (int row = 6; row <= 17; ++row) {
+        std::istringstream words(wait.Row(row).substr(19, 41));
+        for (std::string word; words >> word;) names.insert(word);
+    }
+    return names;
+}
+
+TEST_F(SheetFile, TheOverviewListsVisibleSheetFilesOfAnyCase) {
+    for (const char* name : {"a.QRB", "b.qrb", "c.Qrb", ".hidden.QRB", "notes.txt", "bøger.QRB",
+                             "QRB", "d.QRBX"})
+        WriteFile(name, "x");
+    fs::create_directory("folder.QRB");
+    ListSheetFiles();
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(ListedNames(waits[0]),
+              (std::multiset<std::string>{"a", "b", "c", "folder", std::string("bøger"_cp)}));
+    EXPECT_NE(waits[0].Row(18).find("Tryk på en tast."_cp), std::string::npos);
+    EXPECT_EQ(memory_console::ColorAt(20, 6), 31);
+    // Afterwards the whole screen is the window again.
+    console::PlaceCursor(1, 25);
+    EXPECT_EQ(console::WhereY(), 25);
+}
+
+TEST_F(SheetFile, TheOverviewPausesAfterEveryFortyNames) {
+    for (int i = 0; i < 85; ++i) WriteFile("f" + std::to_string(100 + i) + ".QRB", "x");
+    const std::string pause("<ESC> afbryder, <SPACE> fortsætter"_cp);
+
+    // Space: the next page; another key: no further pause; Esc: the end at once.
+    struct Case {
+        std::vector<std::string> keys;
+        std::size_t pauses;
+    } cases[] = {{{" ", " ", " "}, 2}, {{"x", " "}, 1}, {{"\x1b", " "}, 1}};
+    for (const Case& c : cases) {
+        waits.clear();
+        replies.assign(c.keys.begin(), c.keys.end());
+        ListSheetFiles();
+        ASSERT_EQ(waits.size(), c.pauses + 1);
+        for (std::size_t i = 0; i < c.pauses; ++i) {
+            EXPECT_EQ(waits[i].Row(18).substr(22, pause.size()), pause);
+            EXPECT_EQ(ListedNames(waits[i]).size(), 40u);
+        }
+        EXPECT_NE(waits.back().Row(18).find("Tryk på en tast."_cp), std::string::npos);
+    }
+}
+
+}  // namespace
