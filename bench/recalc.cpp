@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "core/grid_display.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
 #include "formula/evaluator.h"
@@ -82,6 +83,7 @@ void FillSheet() {
     console::InitConsole(memory_console::Install());
     InitCellStore(1024 * 1024);
     ResetSheet();
+    LayoutColumnsFromFirst();
     InitFormulaEngine();
     std::size_t characters = 0;
     for (int column = 1; column <= kColumns; ++column)

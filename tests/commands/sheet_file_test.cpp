@@ -132,6 +132,19 @@ TEST_F(SheetFile, AnExistingFileIsOverwrittenOnlyOnYesAndKeepsItsPermissions) {
     EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
 }
 
+TEST_F(SheetFile, SavingThroughALinkReplacesTheFileItPointsTo) {
+    fs::create_directory("data");
+    WriteFile("data/real.QRB", "old");
+    fs::create_symlink("data/real.QRB", "link.QRB");
+    BuildSheet();
+    memory_console::QueueText("link\r");
+    replies = {"j"};
+    SaveSheet();
+    EXPECT_TRUE(fs::is_symlink("link.QRB"));
+    EXPECT_EQ(ReadFile("data/real.QRB"), sheet_file::EncodeSheet());
+    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"data", "link.QRB"}));
+}
+
 // Injected write calls: how far a save gets before the device gives up.
 int writesLeft = 0;
 long FailingWrite(int fd, const void* data, std::size_t size) {
