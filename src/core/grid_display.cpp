@@ -138,13 +138,17 @@ void DrawRowHeaders() {
     }
 }
 
-void ResetScreen() {
+void HomeWindow() {
     sheet.cursorColumn = 1;
     sheet.cursorRow = 1;
     sheet.firstColumn = 1;
     sheet.firstRow = 1;
     LayoutColumnsFromFirst();
     AnchorRowsAtTop();
+}
+
+void ResetScreen() {
+    HomeWindow();
     console::PlaceCursor(1, 1);
     SetColor(10);
     console::WriteText("Fri hukommelse :");

@@ -12,6 +12,8 @@ void AnchorRowsAtTop();
 void AnchorRowsAtBottom();
 void DrawColumnHeaders();
 void DrawRowHeaders();
+// Cursor and window to A1, with the header bar and row numbers drawn (the cells are not).
+void HomeWindow();
 void ResetScreen();
 void ShowFreeMemory();
 void ShowAutoIndicator(bool on);

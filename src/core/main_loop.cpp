@@ -263,12 +263,7 @@ void PageDown() {
 }
 
 void GoHome() {
-    sheet.cursorColumn = 1;
-    sheet.cursorRow = 1;
-    sheet.firstColumn = 1;
-    sheet.firstRow = 1;
-    LayoutColumnsFromFirst();
-    AnchorRowsAtTop();
+    HomeWindow();
     DrawGrid(false);
 }
 

@@ -73,6 +73,13 @@ inline void RunQueuedKeys() {
     memory_console::state.onEmptyQueue = nullptr;
 }
 
+// The top line's free-memory figure: the store's free bytes right-aligned in 6 characters.
+inline std::string FreeFigure() {
+    std::string figure = std::to_string(CellStoreFreeBytes());
+    if (figure.size() < 6) figure.insert(0, 6 - figure.size(), ' ');
+    return figure;
+}
+
 struct ScreenImage {
     console::ScreenCell cells[console::kScreenHeight][console::kScreenWidth];
 };

@@ -26,12 +26,6 @@ struct Painter {
     }
 };
 
-std::string FreeFigure() {
-    std::string figure = std::to_string(CellStoreFreeBytes());
-    if (figure.size() < 6) figure.insert(0, 6 - figure.size(), ' ');
-    return figure;
-}
-
 // Draws the window the sheet holds from scratch over a screen full of junk, and highlights the
 // cursor as the main loop does.
 ScreenImage FreshRedraw() {

@@ -197,8 +197,7 @@ TEST_F(MainLoopTest, TypedEntryAndDelete) {
     EXPECT_EQ(CellAt(1, 2), nullptr);
     EXPECT_EQ(CellStoreFreeBytes(), freeBefore);
     EXPECT_EQ(memory_console::RowText(4).substr(3, 10), std::string(10, ' '));
-    std::string figure = std::to_string(freeBefore);
-    if (figure.size() < 6) figure.insert(0, 6 - figure.size(), ' ');
+    const std::string figure = FreeFigure();
     EXPECT_EQ(memory_console::RowText(1).substr(17, figure.size()), figure);
     EXPECT_EQ(ScreenRow(23), "A2 Tom");
 }
