@@ -63,11 +63,12 @@ inline void PressRepeated(KeyCode code, int times) {
     for (int i = 0; i < times; ++i) Press({code});
 }
 
-// Runs the main loop until the queued keys are used up; then one ignored key ends it.
+// Runs the main loop until the queued keys are used up; then Esc ends it: the loop ignores
+// it, and an editor or question left open by a faulty key is cancelled instead of waiting.
 inline void RunQueuedKeys() {
     memory_console::state.onEmptyQueue = [] {
         quitRequested = true;
-        memory_console::QueueKey(keys::kCtrlC);
+        memory_console::QueueKey(keys::kEsc);
     };
     RunMainLoop();
     memory_console::state.onEmptyQueue = nullptr;

@@ -202,6 +202,61 @@ TEST_F(MainLoopTest, TypedEntryAndDelete) {
     EXPECT_EQ(ScreenRow(23), "A2 Tom");
 }
 
+TEST_F(MainLoopTest, PrintableKeysAndDanishLettersStartAnEntry) {
+    // The loop's set stops at 126, unlike the editor's; other codes are ignored.
+    const struct {
+        KeyCode key;
+        bool starts;
+    } cases[] = {{' ', true}, {'~', true}, {145, true}, {155, true}, {134, true},
+                 {146, true}, {157, true}, {143, true}, {127, false}, {144, false},
+                 {31, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        Press({keys::kHome});
+        memory_console::QueueKey(c.key);  // a character, not an extended key
+        if (c.starts) Press({'x', keys::kEnter});
+        RunQueuedKeys();
+        EXPECT_EQ(sheet.cursorRow, c.starts ? 2 : 1);
+        EXPECT_EQ(CellAt(1, 1) != nullptr, c.starts);
+        const std::string typed{static_cast<char>(c.key), 'x'};
+        if (c.starts) {
+            EXPECT_EQ(RecordText(CellAt(1, 1)), typed);
+        }
+        DeleteAllCells();
+    }
+}
+
+TEST_F(MainLoopTest, F2EditsInPlaceAndDelRecalculates) {
+    PutNumber(1, 1, 4);
+    ASSERT_TRUE(NewFormulaCell(2, 1, "A1*2", 8));
+    Occupy(2, 1);
+
+    // F2 opens the editor on the cursor's cell; the cursor stays.
+    Press({keys::kF2});
+    PressRepeated(keys::kBackspace, 9);
+    Press({'5', keys::kEnter});
+    RunQueuedKeys();
+    EXPECT_EQ(sheet.cursorRow, 1);
+    ASSERT_NE(CellAt(1, 1), nullptr);
+    EXPECT_EQ(RecordValue(CellAt(1, 1)), 45);  // "4.00000000" cut to "4", then 5 typed
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 90);
+
+    // Del removes the cell and, with automatic recalculation, updates what depends on it.
+    Press({keys::kDel});
+    RunQueuedKeys();
+    EXPECT_EQ(CellAt(1, 1), nullptr);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 0);
+
+    // Without it the formula keeps its value until recalculated on demand.
+    PutNumber(1, 1, 3);
+    SetRecordValue(CellAt(2, 1), 7);
+    sheet.autoRecalc = false;
+    Press({keys::kDel});
+    RunQueuedKeys();
+    EXPECT_EQ(CellAt(1, 1), nullptr);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 7);
+}
+
 TEST_F(MainLoopTest, EachPassHighlightsTheCursorAndShowsItsStatus) {
     PutNumber(2, 3, 7);
     Press({keys::kRight, keys::kDown, keys::kDown});
