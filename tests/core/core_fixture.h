@@ -18,12 +18,7 @@
 #include "core/sheet.h"
 #include "formula/cell_store.h"
 #include "support/memory_screen.h"
-
-inline void DeleteAllCells() {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
-}
+#include "support/sheet_cells.h"
 
 // Raises the used extent the way cell entry does.
 inline void Extend(int column, int row) {

@@ -12,6 +12,7 @@
 #include "core/sheet.h"
 #include "formula/cell_store.h"
 #include "support/memory_screen.h"
+#include "support/sheet_cells.h"
 
 // Extended keys in a key list: Ext(scanCode).
 constexpr int Ext(int scanCode) {
@@ -37,12 +38,6 @@ inline void WhenIdle(std::function<void()> step) {
     pendingSteps.push_back(std::move(step));
 }
 
-// Removes every cell so the store can be restarted.
-inline void EmptySheet() {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
-}
-
 inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity()) {
     StartMemoryConsole();
     pendingSteps.clear();
@@ -53,7 +48,7 @@ inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity(
         step();
     };
     InitScreenHelpers();
-    EmptySheet();
+    DeleteAllCells();
     InitCellStore(storeCapacity);
     ResetSheet();
 }
