@@ -240,6 +240,16 @@ TEST_F(EvaluatorTest, Powers) {
     });
 }
 
+// Repeated squaring multiplies in one fixed order, which decides the last bits: 3.3^7 is
+// (1 * x) * x^2 * x^4, not x * x * ... * x and not the library's pow.
+TEST_F(EvaluatorTest, IntegerPowerMultipliesInItsOrder) {
+    const Real80 x = 3.3L, x2 = x * x, x4 = x2 * x2;
+    const Real80 expected = x * x2 * x4;
+    ASSERT_NE(expected, std::pow(x, 7));
+    ASSERT_NE(expected, x * x * x * x * x * x * x);
+    ExpectCases({{"3.3^7", expected, 1}, {"3.3^-7", 1 / expected, 1}});
+}
+
 // No infinity and no NaN ever comes out: an overflow anywhere is a numeric error.
 TEST_F(EvaluatorTest, OverflowIsANumericError) {
     ExpectCases({
