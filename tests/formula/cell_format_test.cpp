@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formula/cell_store.h"
+#include "formula/formula_fixture.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ protected:
         ResetSheet();
     }
     void TearDown() override {
-        for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
+        DeleteAllCells();
         ResetSheet();
     }
 };
