@@ -368,6 +368,13 @@ TEST_F(SheetFile, TheOverviewListsVisibleSheetFilesOfAnyCase) {
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(ListedNames(waits[0]),
               (std::multiset<std::string>{"a", "b", "c", "folder", std::string("bøger"_cp)}));
+    // Right-aligned in fields of ten, four to a line.
+    const std::string first = waits[0].Row(6).substr(19, 41);
+    const std::string second = waits[0].Row(7).substr(19, 41);
+    for (int field = 0; field < 4; ++field) EXPECT_NE(first[10 * field + 9], ' ') << field;
+    EXPECT_EQ(first[40], ' ');
+    EXPECT_NE(second[9], ' ');
+    EXPECT_EQ(second.substr(10), std::string(31, ' '));
     EXPECT_NE(waits[0].Row(18).find("Tryk på en tast."_cp), std::string::npos);
     EXPECT_EQ(memory_console::ColorAt(20, 6), 31);
     // Afterwards the whole screen is the window again.
