@@ -485,19 +485,21 @@ void ListSheetFiles() {
             console::WriteText(shown);
             ++count;
             if (pauses && count == 40) {
-                // The request starts where it ends before the window's last column: writing
-                // there would wrap the cursor and scroll the listing up.
+                // From column 4 the 34 characters fit the 41-wide window; further right they
+                // would wrap and scroll the listing up.
                 console::PlaceCursor(4, kPauseLine);
                 console::WriteText("<ESC> afbryder, <SPACE> fortsætter"_cp);
                 KeyCode key = ReadKeyCode();
-                if (key == keys::kEsc) break;
-                if (key == ' ') {
+                // Esc clears the request too, so that the closing line is not written into it.
+                if (key == ' ' || key == keys::kEsc) {
                     console::PlaceCursor(1, kPauseLine);
                     console::ClearToLineEnd();
-                    count = 0;
-                } else {
-                    pauses = false;
                 }
+                if (key == keys::kEsc) break;
+                if (key == ' ')
+                    count = 0;
+                else
+                    pauses = false;
             }
         }
         ::closedir(listing);

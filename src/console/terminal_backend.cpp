@@ -463,7 +463,8 @@ char restoreBytes[256];
 std::size_t restoreLength = 0;
 volatile std::sig_atomic_t signalRestoreArmed = 0;
 volatile std::sig_atomic_t resizePending = 0;
-sigset_t waitMask;  // the signal mask while waiting for input: SIGWINCH let through
+sigset_t startMask;  // the signal mask found at start
+sigset_t waitMask;   // the signal mask while waiting for input: SIGWINCH let through
 struct sigaction previousActions[NSIG];
 
 // ---- output
@@ -700,7 +701,8 @@ void InstallSignals() {
     sigset_t resize;
     sigemptyset(&resize);
     sigaddset(&resize, SIGWINCH);
-    ::sigprocmask(SIG_BLOCK, &resize, &waitMask);
+    ::sigprocmask(SIG_BLOCK, &resize, &startMask);
+    waitMask = startMask;
     sigdelset(&waitMask, SIGWINCH);
     std::signal(SIGPIPE, SIG_IGN);  // a terminal that went away shows as end of input
 }
@@ -801,8 +803,14 @@ void Shutdown() {
     }
     curs_set(1);
     endwin();
-    if (t.outFile != nullptr) std::fflush(t.outFile);
     if (t.haveTermios) ::tcsetattr(t.options.inputFd, TCSANOW, &t.savedTermios);
+    delscreen(t.screen);
+    t.screen = nullptr;
+    t.cursorStyleSet = t.cursorStyleReset = nullptr;  // they belonged to the screen
+    std::fclose(t.outFile);
+    std::fclose(t.inFile);
+    t.outFile = t.inFile = nullptr;
+    if (t.options.catchSignals) ::sigprocmask(SIG_SETMASK, &startMask, nullptr);
 }
 
 const console::ConsoleBackend kBackend = {
@@ -866,7 +874,10 @@ const console::ConsoleBackend* Install(const Options& options) {
     t.options = options;
     UseUtf8Locale();
     t.haveTermios = ::tcgetattr(options.inputFd, &t.savedTermios) == 0;
-    if (options.catchSignals) InstallSignals();
+    if (options.catchSignals)
+        InstallSignals();
+    else
+        ::sigprocmask(SIG_BLOCK, nullptr, &waitMask);  // the waits keep the mask as it is
 
     t.outFile = ::fdopen(::dup(options.outputFd), "w");
     t.inFile = ::fdopen(::dup(options.inputFd), "r");

@@ -39,6 +39,44 @@ TEST_F(CommandMenu, EscShowsNothingChangedAndClearsThePromptLine) {
     EXPECT_FALSE(quitRequested);
 }
 
+TEST_F(CommandMenu, EveryPathShowsItsMenusAndQuestionsInOrder) {
+    const std::string mainMenu(
+        "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp);
+    const std::string sheetMenu = "Hent, Gem, Udskriv, Slet";
+    const std::string columnMenu("Indsæt, Slet, Bredde, Kopier"_cp);
+    struct Case {
+        std::vector<std::string> keys;     // one reply per wait
+        std::vector<std::string> prompts;  // the whole prompt line at each wait, blanks cut
+    } cases[] = {
+        {{"a", "\x1b"}, {mainMenu, sheetMenu}},
+        {{"a", "g", "\x1b"}, {mainMenu, sheetMenu, "Angiv filnavn til regnearket:"}},
+        {{"k", "\x1b"}, {mainMenu, columnMenu}},
+        {{"k", "b", "\x1b"}, {mainMenu, columnMenu, "Angiv ny kolonnebredde:"}},
+        {{"r", "\x1b"}, {mainMenu, std::string("Indsæt, Slet, Kopier"_cp)}},
+        {{"h", "\x1b"}, {mainMenu, "Angiv celle, der skal flyttes til:"}},
+        {{"f", "A1\r", "B2\r", "j", "n", "n", "3\r"},
+         {mainMenu, std::string("Angiv første celle der skal formateres:"_cp),
+          std::string("Angiv sidste celle der skal formateres:"_cp),
+          std::string("Ønskes cellerne højrestillet?"_cp),
+          std::string("Ønskes tal i EXP-notation?"_cp), std::string("Ønskes komma for hver 1000"_cp),
+          "Hvor mange decimaler?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompts.back());
+        waits.clear();
+        replies.assign(c.keys.begin(), c.keys.end());
+        RunCommandMenu();
+        ASSERT_EQ(waits.size(), c.prompts.size());
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            std::string shown = waits[i].Prompt();
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            EXPECT_EQ(shown, c.prompts[i]);
+        }
+    }
+    EXPECT_EQ(sheet.formats[1][1], 0x43);
+    EXPECT_EQ(sheet.formats[2][2], 0x43);
+}
+
 TEST_F(CommandMenu, QuitOffersToSaveOnlyAModifiedSheetAndQuitsWhatever) {
     struct Case {
         bool modified;
