@@ -410,33 +410,34 @@ bool SheetFileExists(std::string_view fullName) {
            sheet_file::FileNameToUtf8(fullName, path) && IsRegularFile(path);
 }
 
-void SaveSheet() {
+SaveOutcome SaveSheet() {
     ShowPrompt("Angiv filnavn til regnearket:"_cp);
     std::string name;
-    if (!EditLine(name, "", kMaxTextLength)) return;
+    if (!EditLine(name, "", kMaxTextLength)) return SaveOutcome::Cancelled;
     std::string fullName = name + std::string(kExtension);
     std::string path;
     if (!sheet_file::FileNameToUtf8(fullName, path)) {
         ShowError(kCannotOpen);
-        return;
+        return SaveOutcome::Failed;
     }
     if (SheetFileExists(fullName)) {
         char answer = 'N';
         if (!AskYesNo(answer, "Filen findes allerede - ønskes overskrevet?"_cp) || answer != 'Y')
-            return;
+            return SaveOutcome::Cancelled;
     }
     switch (WriteSheetFile(path)) {
-        case SaveResult::CannotOpen: ShowError(kCannotOpen); return;
+        case SaveResult::CannotOpen: ShowError(kCannotOpen); return SaveOutcome::Failed;
         case SaveResult::CannotWrite:
             SetColor(15);
             ClearInputLine();
             ShowError(kCannotWrite);
-            return;
+            return SaveOutcome::Failed;
         case SaveResult::Saved: break;
     }
     SetColor(15);
     ClearInputLine();
     sheet.modified = false;
+    return SaveOutcome::Saved;
 }
 
 void LoadSheet(std::string_view givenName) {
