@@ -2,9 +2,11 @@
 // column widths, going to a cell and switching automatic recalculation.
 #include "commands/command_menu.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "command_test_support.h"
+#include "commands/sheet_file.h"
 #include "console/cp865.h"
 #include "core/main_loop.h"
 
@@ -102,6 +104,43 @@ TEST_F(CommandMenu, QuitOffersToSaveOnlyAModifiedSheetAndQuitsWhatever) {
         EXPECT_TRUE(quitRequested);
         EXPECT_EQ(PromptLineShowed("Gem regnearket?"), c.asked);
         EXPECT_EQ(std::filesystem::exists("ark.QRB"), c.saved);
+    }
+}
+
+long FailingWrite(int, const void*, std::size_t) {
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(CommandMenu, AFailedSaveKeepsTheSheetInsteadOfQuittingClearingOrLoading) {
+    struct Case {
+        const char* keys;
+        const char* name;  // typed after yes to "Gem regnearket?"
+        bool writeFails;
+        std::string message;
+    } cases[] = {
+        {"q", "nosuchdir/ark\r", false, std::string("Kan ikke åbne filen."_cp)},
+        {"as", "nosuchdir/ark\r", false, std::string("Kan ikke åbne filen."_cp)},
+        {"ah", "nosuchdir/ark\r", false, std::string("Kan ikke åbne filen."_cp)},
+        {"q", "ark\r", true, std::string("Kan ikke skrive filen - intet er ændret."_cp)},
+    };
+    PutText(1, 1, "keep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " " + c.name);
+        waits.clear();
+        sheet.modified = true;
+        sheet_file::SetWriteFunction(c.writeFails ? FailingWrite : nullptr);
+        memory_console::QueueText(c.keys);
+        replies = {"j", c.name, " "};  // the space acknowledges the message
+        RunCommandMenu();
+        sheet_file::SetWriteFunction(nullptr);
+        EXPECT_TRUE(InputLineShowed(c.message));
+        EXPECT_FALSE(quitRequested);
+        ASSERT_NE(CellAt(1, 1), nullptr);
+        EXPECT_EQ(RecordText(CellAt(1, 1)), "keep");
+        EXPECT_TRUE(sheet.modified);
+        EXPECT_FALSE(PromptLineShowed("? giver en filoversigt."));
+        EXPECT_FALSE(std::filesystem::exists("ark.QRB"));
     }
 }
 
