@@ -215,6 +215,23 @@ INSTANTIATE_TEST_SUITE_P(Answers, QuitModified,
                                          QuitAnswer{"YesAndSaved", "yQuit\r", true}),
                          CaseName<QuitAnswer>);
 
+// A save on the way out that fails keeps the program and the sheet, so that nothing is lost.
+TEST(Quit, AFailedSaveKeepsTheProgramRunning) {
+    e2e::Terminal term;
+    term.fileSizeLimit = 50;  // less than the file's header
+    ASSERT_TRUE(term.Start());
+    EnterCells(term);
+    const std::string before = SheetScreen(term);
+    term.Press("F1");
+    Send(term, "qjark\r");
+    ExpectError(term, "Kan ikke skrive filen - intet er \u00e6ndret.", 0);
+    Send(term, " ");
+    EXPECT_FALSE(term.Status().ended);
+    EXPECT_EQ(SheetScreen(term), before);
+    EXPECT_FALSE(fs::exists(term.WorkDirectory() + "/ark.QRB"));
+    QuitExpectingQuestion(term, true);
+}
+
 // ---- loading
 
 enum class Put { Nothing, Bytes, Directory, UnreadableFile };
@@ -321,6 +338,38 @@ TEST(Load, AGoodFileReplacesTheSheetAndClearsModified) {
     EXPECT_EQ(term.RowText(kPromptRow), "Hej" + std::string(kBlank - 3, ' '));
     ExpectBlankLine(term, kInputRow);
     QuitExpectingQuestion(term, false);
+}
+
+// "?" shows the sheet files in a blue window and asks for the name again; Esc there ends the
+// load, and the sheet, drawn anew over the window, is as it was and still modified.
+TEST(Load, TheOverviewAndEscAtTheNameLeaveTheSheet) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("budget.QRB", SheetFile(1, 1)));
+    ASSERT_TRUE(term.PutFile("B\u00f8ger.qrb", SheetFile(1, 1)));
+    ASSERT_TRUE(term.PutFile("noter.txt", ""));
+    ASSERT_TRUE(term.Start());
+    EnterCells(term);
+    const std::string before = SheetScreen(term);
+    term.Press("F1");
+    Send(term, "ahn?\r");
+    // The window spans columns 20 to 60 and rows 6 to 18; names in fields of ten.
+    const std::string first = term.Text(20, 6, 20);
+    EXPECT_TRUE(first == "    budget     B\u00f8ger" || first == "     B\u00f8ger    budget")
+        << term.ScreenDump();
+    EXPECT_EQ(term.Text(40, 6, 21), std::string(21, ' '));
+    EXPECT_EQ(term.Text(33, 18, 16), "Tryk p\u00e5 en tast.");
+    for (int y = 6; y <= 18; ++y)
+        for (int x = 20; x <= 60; ++x) ASSERT_EQ(term.Attribute(x, y), 31) << x << "," << y;
+    EXPECT_EQ(term.Attribute(19, 6), 7);  // the empty grid on both sides
+    EXPECT_EQ(term.Attribute(61, 6), 7);
+    Send(term, " ");
+    const std::string prompt = "Angiv filnavn til regnearket: ? giver en filoversigt.";
+    EXPECT_EQ(term.RowText(kPromptRow).substr(0, prompt.size()), prompt);
+    term.Press("Esc");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(SheetScreen(term), before);
+    ExpectBlankLine(term, kPromptRow);
+    QuitExpectingQuestion(term, true);
 }
 
 // Named on the command line: the message comes before the first key, then an empty sheet.
