@@ -54,8 +54,8 @@ void RunCommandMenu() {
             ResetScreen();
             break;
         case 11:
-            AskSaveChanges();
-            quitRequested = true;
+            // Declining the save still quits; a save that failed keeps the sheet open.
+            if (AskSaveChanges()) quitRequested = true;
             break;
         default: break;
     }
@@ -66,14 +66,12 @@ void RunCommandMenu() {
 void RunSheetMenu() {
     switch (ChooseMenuLetter("Hent, Gem, Udskriv, Slet", "HGUS")) {
         case 1:
-            AskSaveChanges();
-            LoadSheet("");
+            if (AskSaveChanges()) LoadSheet("");
             break;
         case 2: SaveSheet(); break;
         case 3: PrintSheet(); break;
         case 4:
-            AskSaveChanges();
-            ClearSheet();
+            if (AskSaveChanges()) ClearSheet();
             break;
         default: break;
     }
@@ -98,10 +96,11 @@ void RunRowMenu() {
     }
 }
 
-void AskSaveChanges() {
-    if (!sheet.modified) return;
+bool AskSaveChanges() {
+    if (!sheet.modified) return true;
     bool yes = false;
-    if (AskYes("Gem regnearket?", yes) && yes) SaveSheet();
+    if (AskYes("Gem regnearket?", yes) && yes) return SaveSheet() != SaveOutcome::Failed;
+    return true;
 }
 
 void ClearSheet() {

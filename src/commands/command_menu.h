@@ -5,7 +5,8 @@ void RunCommandMenu();
 void RunSheetMenu();
 void RunColumnMenu();
 void RunRowMenu();
-void AskSaveChanges();
+// False when the user asked for the save and it failed: the caller then keeps the sheet.
+bool AskSaveChanges();
 void ClearSheet();
 void DeleteCurrentCell();
 void GotoCell();

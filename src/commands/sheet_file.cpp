@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr std::string_view kHeader = "Tavlekalk Arkformat v1 Spreadsheet";
-constexpr std::string_view kExtension = ".QRB";
+constexpr std::string_view SheetFileHeader = "Tavlekalk Arkformat v1 Spreadsheet";
+constexpr std::string_view sheetFileExtension = ".QRB";
 constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr std::uint8_t kNumberSize = 10;
 constexpr int kStoredWidthCount = 50;
@@ -233,8 +233,8 @@ SaveResult WriteSheetFile(const std::string& name) {
 // An entry of the overview: a visible file or directory whose extension is QRB in any case.
 bool IsListed(const char* name) {
     std::size_t length = std::strlen(name);
-    if (name[0] == '.' || length < kExtension.size()) return false;
-    if (!SameNameIgnoringCase(std::string_view(name + length - kExtension.size()), kExtension))
+    if (name[0] == '.' || length < sheetFileExtension.size()) return false;
+    if (!SameNameIgnoringCase(std::string_view(name + length - sheetFileExtension.size()), sheetFileExtension))
         return false;
     struct stat info {};
     return ::stat(name, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
@@ -277,7 +277,7 @@ void SetWriteFunction(WriteFunction write) {
 }
 
 std::string EncodeSheet() {
-    std::string out(kHeader);
+    std::string out(SheetFileHeader);
     out += static_cast<char>(kEndOfText);
     out += static_cast<char>(kNumberSize);
     AppendU16(out, sheet.lastColumn);
@@ -303,11 +303,11 @@ std::string EncodeSheet() {
 }
 
 FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < kHeader.size() ||
-        std::memcmp(bytes.data(), kHeader.data(), kHeader.size()) != 0)
+    if (bytes.size() < SheetFileHeader.size() ||
+        std::memcmp(bytes.data(), SheetFileHeader.data(), SheetFileHeader.size()) != 0)
         return FileCheck::NotSheetFile;
-    if (bytes.size() < kHeader.size() + 2) return FileCheck::NotSheetFile;
-    if (bytes[kHeader.size() + 1] != kNumberSize) return FileCheck::WrongNumberSize;
+    if (bytes.size() < SheetFileHeader.size() + 2) return FileCheck::NotSheetFile;
+    if (bytes[SheetFileHeader.size() + 1] != kNumberSize) return FileCheck::WrongNumberSize;
     if (bytes.size() < kFixedPartSize || bytes.size() > kMaxFileSize)
         return FileCheck::NotSheetFile;
 
@@ -410,33 +410,34 @@ bool SheetFileExists(std::string_view fullName) {
            sheet_file::FileNameToUtf8(fullName, path) && IsRegularFile(path);
 }
 
-void SaveSheet() {
+SaveOutcome SaveSheet() {
     ShowPrompt("Angiv filnavn til regnearket:"_cp);
     std::string name;
-    if (!EditLine(name, "", kMaxTextLength)) return;
-    std::string fullName = name + std::string(kExtension);
+    if (!EditLine(name, "", kMaxTextLength)) return SaveOutcome::Cancelled;
+    std::string fullName = name + std::string(sheetFileExtension);
     std::string path;
     if (!sheet_file::FileNameToUtf8(fullName, path)) {
         ShowError(kCannotOpen);
-        return;
+        return SaveOutcome::Failed;
     }
     if (SheetFileExists(fullName)) {
         char answer = 'N';
         if (!AskYesNo(answer, "Filen findes allerede - ønskes overskrevet?"_cp) || answer != 'Y')
-            return;
+            return SaveOutcome::Cancelled;
     }
     switch (WriteSheetFile(path)) {
-        case SaveResult::CannotOpen: ShowError(kCannotOpen); return;
+        case SaveResult::CannotOpen: ShowError(kCannotOpen); return SaveOutcome::Failed;
         case SaveResult::CannotWrite:
             SetColor(15);
             ClearInputLine();
             ShowError(kCannotWrite);
-            return;
+            return SaveOutcome::Failed;
         case SaveResult::Saved: break;
     }
     SetColor(15);
     ClearInputLine();
     sheet.modified = false;
+    return SaveOutcome::Saved;
 }
 
 void LoadSheet(std::string_view givenName) {
@@ -455,7 +456,7 @@ void LoadSheet(std::string_view givenName) {
         }
     }
     std::string path;
-    switch (FindSheetFile(name + std::string(kExtension), path)) {
+    switch (FindSheetFile(name + std::string(sheetFileExtension), path)) {
         case Lookup::Missing: RefuseFile("Filen findes ikke."_cp); return;
         case Lookup::BadName: RefuseFile(kCannotOpen); return;
         case Lookup::Found: break;
@@ -480,24 +481,26 @@ void ListSheetFiles() {
             if (!IsListed(entry->d_name)) continue;
             if (count > 0 && count % 4 == 0) console::WriteText("\r\n");
             std::string shown = sheet_file::FileNameFromUtf8(entry->d_name);
-            shown.resize(shown.size() - kExtension.size());
+            shown.resize(shown.size() - sheetFileExtension.size());
             if (shown.size() < 10) shown.insert(0, 10 - shown.size(), ' ');
             console::WriteText(shown);
             ++count;
             if (pauses && count == 40) {
-                // The request starts where it ends before the window's last column: writing
-                // there would wrap the cursor and scroll the listing up.
+                // From column 4 the 34 characters fit the 41-wide window; further right they
+                // would wrap and scroll the listing up.
                 console::PlaceCursor(4, kPauseLine);
                 console::WriteText("<ESC> afbryder, <SPACE> fortsætter"_cp);
                 KeyCode key = ReadKeyCode();
-                if (key == keys::kEsc) break;
-                if (key == ' ') {
+                // Esc clears the request too, so that the closing line is not written into it.
+                if (key == ' ' || key == keys::kEsc) {
                     console::PlaceCursor(1, kPauseLine);
                     console::ClearToLineEnd();
-                    count = 0;
-                } else {
-                    pauses = false;
                 }
+                if (key == keys::kEsc) break;
+                if (key == ' ')
+                    count = 0;
+                else
+                    pauses = false;
             }
         }
         ::closedir(listing);

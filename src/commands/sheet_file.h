@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-void SaveSheet();
+// Cancelled: Esc at the name, or no to overwriting. Failed: the file could not be opened or
+// written; the message has been shown and the sheet is still modified.
+enum class SaveOutcome { Saved, Cancelled, Failed };
+SaveOutcome SaveSheet();
 // name without extension, in code page 865; empty makes it prompt for one.
 void LoadSheet(std::string_view name);
 void ListSheetFiles();

@@ -370,7 +370,7 @@ DisplayText CellDisplayText(int column, int row, DisplayMode mode) {
     bool grid = mode == DisplayMode::Grid;
     if (r == nullptr) {
         if (grid && (f & format::kSpilled)) return SpilledText(column, row);
-        return {grid ? Spaces(w) : std::string(), 0};
+        return {Spaces(w), 0};  // in status mode too
     }
     CellKind kind = RecordKind(r);
     if (RecordStatus(r) == 1 && (grid || kind == NumberCell)) return {PadRight("FEJL!", w), 140};

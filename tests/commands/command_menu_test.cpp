@@ -2,9 +2,11 @@
 // column widths, going to a cell and switching automatic recalculation.
 #include "commands/command_menu.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include "command_test_support.h"
+#include "commands/sheet_file.h"
 #include "console/cp865.h"
 #include "core/main_loop.h"
 
@@ -39,6 +41,44 @@ TEST_F(CommandMenu, EscShowsNothingChangedAndClearsThePromptLine) {
     EXPECT_FALSE(quitRequested);
 }
 
+TEST_F(CommandMenu, EveryPathShowsItsMenusAndQuestionsInOrder) {
+    const std::string mainMenu(
+        "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp);
+    const std::string sheetMenu = "Hent, Gem, Udskriv, Slet";
+    const std::string columnMenu("Indsæt, Slet, Bredde, Kopier"_cp);
+    struct Case {
+        std::vector<std::string> keys;     // one reply per wait
+        std::vector<std::string> prompts;  // the whole prompt line at each wait, blanks cut
+    } cases[] = {
+        {{"a", "\x1b"}, {mainMenu, sheetMenu}},
+        {{"a", "g", "\x1b"}, {mainMenu, sheetMenu, "Angiv filnavn til regnearket:"}},
+        {{"k", "\x1b"}, {mainMenu, columnMenu}},
+        {{"k", "b", "\x1b"}, {mainMenu, columnMenu, "Angiv ny kolonnebredde:"}},
+        {{"r", "\x1b"}, {mainMenu, std::string("Indsæt, Slet, Kopier"_cp)}},
+        {{"h", "\x1b"}, {mainMenu, "Angiv celle, der skal flyttes til:"}},
+        {{"f", "A1\r", "B2\r", "j", "n", "n", "3\r"},
+         {mainMenu, std::string("Angiv første celle der skal formateres:"_cp),
+          std::string("Angiv sidste celle der skal formateres:"_cp),
+          std::string("Ønskes cellerne højrestillet?"_cp),
+          std::string("Ønskes tal i EXP-notation?"_cp), std::string("Ønskes komma for hver 1000"_cp),
+          "Hvor mange decimaler?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompts.back());
+        waits.clear();
+        replies.assign(c.keys.begin(), c.keys.end());
+        RunCommandMenu();
+        ASSERT_EQ(waits.size(), c.prompts.size());
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            std::string shown = waits[i].Prompt();
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            EXPECT_EQ(shown, c.prompts[i]);
+        }
+    }
+    EXPECT_EQ(sheet.formats[1][1], 0x43);
+    EXPECT_EQ(sheet.formats[2][2], 0x43);
+}
+
 TEST_F(CommandMenu, QuitOffersToSaveOnlyAModifiedSheetAndQuitsWhatever) {
     struct Case {
         bool modified;
@@ -64,6 +104,43 @@ TEST_F(CommandMenu, QuitOffersToSaveOnlyAModifiedSheetAndQuitsWhatever) {
         EXPECT_TRUE(quitRequested);
         EXPECT_EQ(PromptLineShowed("Gem regnearket?"), c.asked);
         EXPECT_EQ(std::filesystem::exists("ark.QRB"), c.saved);
+    }
+}
+
+long FailingWrite(int, const void*, std::size_t) {
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(CommandMenu, AFailedSaveKeepsTheSheetInsteadOfQuittingClearingOrLoading) {
+    struct Case {
+        const char* keys;
+        const char* name;  // typed after yes to "Gem regnearket?"
+        bool writeFails;
+        std::string message;
+    } cases[] = {
+        {"q", "nosuchdir/ark\r", false, std::string("Kan ikke åbne filen."_cp)},
+        {"as", "nosuchdir/ark\r", false, std::string("Kan ikke åbne filen."_cp)},
+        {"ah", "nosuchdir/ark\r", false, std::string("Kan ikke åbne filen."_cp)},
+        {"q", "ark\r", true, std::string("Kan ikke skrive filen - intet er ændret."_cp)},
+    };
+    PutText(1, 1, "keep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " " + c.name);
+        waits.clear();
+        sheet.modified = true;
+        sheet_file::SetWriteFunction(c.writeFails ? FailingWrite : nullptr);
+        memory_console::QueueText(c.keys);
+        replies = {"j", c.name, " "};  // the space acknowledges the message
+        RunCommandMenu();
+        sheet_file::SetWriteFunction(nullptr);
+        EXPECT_TRUE(InputLineShowed(c.message));
+        EXPECT_FALSE(quitRequested);
+        ASSERT_NE(CellAt(1, 1), nullptr);
+        EXPECT_EQ(RecordText(CellAt(1, 1)), "keep");
+        EXPECT_TRUE(sheet.modified);
+        EXPECT_FALSE(PromptLineShowed("? giver en filoversigt."));
+        EXPECT_FALSE(std::filesystem::exists("ark.QRB"));
     }
 }
 

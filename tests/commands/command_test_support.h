@@ -94,30 +94,28 @@ protected:
 };
 
 // Cells made the way cell entry makes them: the record, its spill and the used extent.
-inline void PutText(int column, int row, std::string_view text, std::uint8_t status = 0) {
-    ASSERT_TRUE(NewTextCell(column, row, text));
+inline void FinishCell(int column, int row, std::uint8_t status) {
     SetRecordStatus(sheet.cells[column][row], status);
     ClearSpill(column + 1, row, false);
-    MarkSpill(column, row, false);
     if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
     if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
 }
 
+inline void PutText(int column, int row, std::string_view text, std::uint8_t status = 0) {
+    ASSERT_TRUE(NewTextCell(column, row, text));
+    FinishCell(column, row, status);
+    MarkSpill(column, row, false);
+}
+
 inline void PutNumber(int column, int row, Real80 value, std::uint8_t status = 0) {
     ASSERT_TRUE(NewNumberCell(column, row, value));
-    SetRecordStatus(sheet.cells[column][row], status);
-    ClearSpill(column + 1, row, false);
-    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+    FinishCell(column, row, status);
 }
 
 inline void PutFormula(int column, int row, std::string_view formula, Real80 value,
                        std::uint8_t status = 0) {
     ASSERT_TRUE(NewFormulaCell(column, row, formula, value));
-    SetRecordStatus(sheet.cells[column][row], status);
-    ClearSpill(column + 1, row, false);
-    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+    FinishCell(column, row, status);
 }
 
 }  // namespace command_test

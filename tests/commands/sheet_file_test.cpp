@@ -154,6 +154,31 @@ long FailingWrite(int fd, const void* data, std::size_t size) {
 }
 long WriteNothing(int, const void*, std::size_t) { return 0; }
 
+// The input line, its colour at column 1 and the console cursor while the file is written.
+struct WriteTimeScreen {
+    std::string inputLine;
+    int colour = 0, cursorX = 0, cursorY = 0;
+} writeTimeScreen;
+long RecordingWrite(int fd, const void* data, std::size_t size) {
+    writeTimeScreen = {memory_console::RowText(25), memory_console::ColorAt(1, 25),
+                       console::WhereX(), console::WhereY()};
+    return ::write(fd, data, size);
+}
+
+TEST_F(SheetFile, SavingShowsGemmerInYellowWhileWritingAndClearsItAfterwards) {
+    BuildSheet();
+    sheet_file::SetWriteFunction(RecordingWrite);
+    memory_console::QueueText("regn\r");
+    SaveSheet();
+    sheet_file::SetWriteFunction(nullptr);
+    EXPECT_EQ(writeTimeScreen.inputLine, "Gemmer..." + std::string(71, ' '));
+    EXPECT_EQ(writeTimeScreen.colour, 14);
+    EXPECT_EQ(writeTimeScreen.cursorX, 10);
+    EXPECT_EQ(writeTimeScreen.cursorY, 25);
+    EXPECT_EQ(memory_console::RowText(25), std::string(80, ' '));
+    EXPECT_FALSE(sheet.modified);
+}
+
 TEST_F(SheetFile, AFailedWriteLeavesTheOldFileAndTheSheetModified) {
     const std::string old = "the previous contents";
     struct Case {
@@ -343,6 +368,13 @@ TEST_F(SheetFile, TheOverviewListsVisibleSheetFilesOfAnyCase) {
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(ListedNames(waits[0]),
               (std::multiset<std::string>{"a", "b", "c", "folder", std::string("bøger"_cp)}));
+    // Right-aligned in fields of ten, four to a line.
+    const std::string first = waits[0].Row(6).substr(19, 41);
+    const std::string second = waits[0].Row(7).substr(19, 41);
+    for (int field = 0; field < 4; ++field) EXPECT_NE(first[10 * field + 9], ' ') << field;
+    EXPECT_EQ(first[40], ' ');
+    EXPECT_NE(second[9], ' ');
+    EXPECT_EQ(second.substr(10), std::string(31, ' '));
     EXPECT_NE(waits[0].Row(18).find("Tryk på en tast."_cp), std::string::npos);
     EXPECT_EQ(memory_console::ColorAt(20, 6), 31);
     // Afterwards the whole screen is the window again.
@@ -354,12 +386,15 @@ TEST_F(SheetFile, TheOverviewPausesAfterEveryFortyNames) {
     for (int i = 0; i < 85; ++i) WriteFile("f" + std::to_string(100 + i) + ".QRB", "x");
     const std::string pause("<ESC> afbryder, <SPACE> fortsætter"_cp);
 
-    // Space: the next page; another key: no further pause; Esc: the end at once.
+    // Space: the next page; another key: no further pause; Esc: the end at once, on a line
+    // that holds nothing of the request.
     struct Case {
         std::vector<std::string> keys;
         std::size_t pauses;
-    } cases[] = {{{" ", " ", " "}, 2}, {{"x", " "}, 1}, {{"\x1b", " "}, 1}};
+        bool endsOnClearLine;
+    } cases[] = {{{" ", " ", " "}, 2, false}, {{"x", " "}, 1, false}, {{"\x1b", " "}, 1, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys[0]);
         waits.clear();
         replies.assign(c.keys.begin(), c.keys.end());
         ListSheetFiles();
@@ -368,7 +403,12 @@ TEST_F(SheetFile, TheOverviewPausesAfterEveryFortyNames) {
             EXPECT_EQ(waits[i].Row(18).substr(22, pause.size()), pause);
             EXPECT_EQ(ListedNames(waits[i]).size(), 40u);
         }
-        EXPECT_NE(waits.back().Row(18).find("Tryk på en tast."_cp), std::string::npos);
+        const std::string lastLine = waits.back().Row(18).substr(19, 41);
+        EXPECT_EQ(lastLine.substr(13, 16), "Tryk på en tast."_cp);
+        if (c.endsOnClearLine) {
+            EXPECT_EQ(lastLine, std::string(13, ' ') + std::string("Tryk på en tast."_cp) +
+                                    std::string(12, ' '));
+        }
     }
 }
 

@@ -51,6 +51,9 @@ class Terminal {
     bool Start(const std::vector<std::string>& arguments = {});
     // Set before Start: the program begins with SIGHUP ignored (as under nohup).
     bool ignoreHangupSignal = false;
+    // Set before Start: the largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
+    // ignored so that a write beyond it fails instead of ending the program; < 0 for no limit.
+    long long fileSizeLimit = -1;
     // Set before Start: environment variables set for the program (after the harness's own
     // TERM, LANG and LC_ALL, which they may replace).
     std::vector<std::pair<std::string, std::string>> environment;

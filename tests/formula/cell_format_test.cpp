@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formula/cell_store.h"
+#include "formula/formula_fixture.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ protected:
         ResetSheet();
     }
     void TearDown() override {
-        for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
+        DeleteAllCells();
         ResetSheet();
     }
 };
@@ -179,7 +179,7 @@ TEST_F(CellFormatTest, CellKindsStatusAndFormulaView) {
 TEST_F(CellFormatTest, EmptyPositionsAreBlankOrShowTheSpill) {
     EXPECT_EQ(CellDisplayText(4, 4, kGrid).text, "          ");
     EXPECT_EQ(CellDisplayText(4, 4, kGrid).color, 0);
-    EXPECT_EQ(CellDisplayText(4, 4, kStatus).text, "");
+    EXPECT_EQ(CellDisplayText(4, 4, kStatus).text, "          ");
 
     // A 13-character text in A1 (width 10) spills its last 3 characters into B1.
     ASSERT_TRUE(NewTextCell(1, 1, "abcdefghijklm"));
@@ -188,7 +188,7 @@ TEST_F(CellFormatTest, EmptyPositionsAreBlankOrShowTheSpill) {
     DisplayText spill = CellDisplayText(2, 1, kGrid);
     EXPECT_EQ(spill.text, "klm       ");
     EXPECT_EQ(spill.color, 15);
-    EXPECT_EQ(CellDisplayText(2, 1, kStatus).text, "");
+    EXPECT_EQ(CellDisplayText(2, 1, kStatus).text, "          ");  // no spill in status mode
 
     // Across columns of mixed widths: the offset is the sum of the widths passed.
     sheet.columnWidths[1] = 5;

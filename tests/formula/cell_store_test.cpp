@@ -5,19 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "formula/formula_fixture.h"
+
 namespace {
 
 class CellStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetSheet(); }
     void TearDown() override {
-        EmptySheet();
+        DeleteAllCells();
         InitCellStore();
         ResetSheet();
-    }
-    static void EmptySheet() {
-        for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
     }
 };
 
@@ -127,7 +125,7 @@ TEST_F(CellStoreTest, DefaultStoreHoldsAFullSheetAndEmptiesToItsStartingFigure) 
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r) ASSERT_TRUE(NewFormulaCell(c, r, largest, 1));
     EXPECT_EQ(CellStoreFreeBytes(), start - 5000u * 92);
-    EmptySheet();
+    DeleteAllCells();
     EXPECT_EQ(CellStoreFreeBytes(), start);
 
     // Mixed sizes, deleted in an order that leaves gaps, refilled and emptied again.
@@ -144,7 +142,7 @@ TEST_F(CellStoreTest, DefaultStoreHoldsAFullSheetAndEmptiesToItsStartingFigure) 
         for (int r = (c % 2) + 1; r <= kRows; r += 2) DeleteCell(c, r, false);
     for (int c = 1; c <= kColumns; ++c)
         for (int r = (c % 2) + 1; r <= kRows; r += 2) ASSERT_TRUE(NewNumberCell(c, r, 0));
-    EmptySheet();
+    DeleteAllCells();
     EXPECT_EQ(CellStoreFreeBytes(), start);
     EXPECT_TRUE(NewTextCell(1, 1, largest));
 }

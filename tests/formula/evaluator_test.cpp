@@ -14,19 +14,17 @@
 #include "console/memory_backend.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
+#include "formula/formula_fixture.h"
 
 namespace {
 
 // A small sheet around A1:
 //   A1 empty, A2 10, A3 20, B1 2, C1 3, D1 formula B1+C1 holding 5, E1 text,
 //   F1 number 7 marked in error, G1 formula marked in error, I1 a stored NaN, J1 infinity.
-class EvaluatorTest : public ::testing::Test {
+class EvaluatorTest : public FormulaSheetTest {
   protected:
     void SetUp() override {
-        console::InitConsole(memory_console::Install());
-        memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
-        InitCellStore();
-        ResetSheet();
+        FormulaSheetTest::SetUp();
         InitFormulaEngine();
         ASSERT_TRUE(NewNumberCell(1, 2, 10));
         ASSERT_TRUE(NewNumberCell(1, 3, 20));
@@ -42,10 +40,6 @@ class EvaluatorTest : public ::testing::Test {
         ASSERT_TRUE(NewNumberCell(10, 1, std::numeric_limits<Real80>::infinity()));
         sheet.lastColumn = 10;
         sheet.lastRow = 3;
-    }
-    void TearDown() override {
-        for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
     }
 };
 
@@ -238,6 +232,16 @@ TEST_F(EvaluatorTest, Powers) {
         {"(-1)^9223372036854775809", -1, 1},  // 2^63 + 1
         {"2^0.5", std::exp(0.5L * std::log(2.0L)), 1},
     });
+}
+
+// Repeated squaring multiplies in one fixed order, which decides the last bits: 3.3^7 is
+// (1 * x) * x^2 * x^4, not x * x * ... * x and not the library's pow.
+TEST_F(EvaluatorTest, IntegerPowerMultipliesInItsOrder) {
+    const Real80 x = 3.3L, x2 = x * x, x4 = x2 * x2;
+    const Real80 expected = x * x2 * x4;
+    ASSERT_NE(expected, std::pow(x, 7));
+    ASSERT_NE(expected, x * x * x * x * x * x * x);
+    ExpectCases({{"3.3^7", expected, 1}, {"3.3^-7", 1 / expected, 1}});
 }
 
 // No infinity and no NaN ever comes out: an overflow anywhere is a numeric error.

@@ -12,21 +12,12 @@
 #include "core/screen_helpers.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
+#include "formula/formula_fixture.h"
 
 namespace {
 
-class RecalcTest : public ::testing::Test {
+class RecalcTest : public FormulaSheetTest {
   protected:
-    void SetUp() override {
-        console::InitConsole(memory_console::Install());
-        memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
-        InitCellStore();
-        ResetSheet();
-    }
-    void TearDown() override {
-        for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
-    }
     // Places cells the way cell entry does: the used extent grows to hold them.
     static void Grow(int column, int row) {
         if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
