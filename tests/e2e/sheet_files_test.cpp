@@ -389,6 +389,17 @@ TEST(Load, ADamagedFileOnTheCommandLineLeavesAnEmptySheet) {
     QuitExpectingQuestion(term, false);
 }
 
+// A name on the command line that code page 865 cannot hold names no file that could be
+// opened: it is reported as such, and the other file whose name it would shrink to stays away.
+TEST(Load, ACommandLineNameOutsideTheCodePageCannotBeOpened) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("x.QRB", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.Start({"x\u20ac"}));
+    ExpectError(term, kCannotOpen, 0);
+    Send(term, " ");
+    QuitExpectingQuestion(term, false);
+}
+
 // ---- saving
 
 // The question on an existing file: N and Esc keep the file and the sheet modified; yes
