@@ -93,21 +93,8 @@ std::uint8_t AltScanCode(unsigned char c) {
     return 0;
 }
 
-// The key of a CSI sequence "ESC [ params final"; false when it means no key.
-bool CsiKey(std::string_view params, char final, RawKey& key) {
-    if (!params.empty() && (params[0] < '0' || params[0] > ';')) return false;  // private forms
-    int numbers[2] = {0, 0};
-    int count = 0;
-    for (char c : params) {
-        if (c == ';') {
-            if (++count >= 2) break;
-        } else if (c >= '0' && c <= '9') {
-            if (numbers[count] < 1000) numbers[count] = numbers[count] * 10 + (c - '0');
-        } else {
-            return false;
-        }
-    }
-    const int modifiers = numbers[1] > 1 ? numbers[1] - 1 : 0;
+// The final letters that CSI and SS3 sequences share: arrows, Home, End and F1-F4.
+bool SharedFinalKey(char final, int modifiers, RawKey& key) {
     switch (final) {
         case 'A':
             key = CursorBlock(kUpKey, modifiers);
@@ -139,6 +126,28 @@ bool CsiKey(std::string_view params, char final, RawKey& key) {
         case 'S':
             key = FunctionKey(4, modifiers);
             return true;
+        default:
+            return false;
+    }
+}
+
+// The key of a CSI sequence "ESC [ params final"; false when it means no key.
+bool CsiKey(std::string_view params, char final, RawKey& key) {
+    if (!params.empty() && (params[0] < '0' || params[0] > ';')) return false;  // private forms
+    int numbers[2] = {0, 0};
+    int count = 0;
+    for (char c : params) {
+        if (c == ';') {
+            if (++count >= 2) break;
+        } else if (c >= '0' && c <= '9') {
+            if (numbers[count] < 1000) numbers[count] = numbers[count] * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    const int modifiers = numbers[1] > 1 ? numbers[1] - 1 : 0;
+    if (SharedFinalKey(final, modifiers, key)) return true;
+    switch (final) {
         case 'Z':
             key = Extended(kScanShiftTab);
             return true;
@@ -194,37 +203,8 @@ bool CsiKey(std::string_view params, char final, RawKey& key) {
 // The key of an SS3 sequence "ESC O [modifier] final"; false when it means no key.
 bool Ss3Key(int modifierParameter, char final, RawKey& key) {
     const int modifiers = modifierParameter > 1 ? modifierParameter - 1 : 0;
+    if (SharedFinalKey(final, modifiers, key)) return true;
     switch (final) {
-        case 'A':
-            key = CursorBlock(kUpKey, modifiers);
-            return true;
-        case 'B':
-            key = CursorBlock(kDownKey, modifiers);
-            return true;
-        case 'C':
-            key = CursorBlock(kRightKey, modifiers);
-            return true;
-        case 'D':
-            key = CursorBlock(kLeftKey, modifiers);
-            return true;
-        case 'H':
-            key = CursorBlock(kHomeKey, modifiers);
-            return true;
-        case 'F':
-            key = CursorBlock(kEndKey, modifiers);
-            return true;
-        case 'P':
-            key = FunctionKey(1, modifiers);
-            return true;
-        case 'Q':
-            key = FunctionKey(2, modifiers);
-            return true;
-        case 'R':
-            key = FunctionKey(3, modifiers);
-            return true;
-        case 'S':
-            key = FunctionKey(4, modifiers);
-            return true;
         // rxvt's Ctrl-arrows
         case 'a':
             key = CursorBlock(kUpKey, kCtrl);
