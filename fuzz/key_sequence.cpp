@@ -1,0 +1,145 @@
+// Runs the whole program on the in-memory console with the input as the keys typed: every byte
+// is a key, and a 0 byte makes the next byte the scan code of an extended key (F1 = 0 59,
+// Up = 0 72, Del = 0 83 ...). When the keys run out the program is asked to quit and Esc is
+// pressed until it does; a run that needs too many of those has hung. Sheets are saved and
+// loaded in a private temporary directory that is emptied after every run.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "core/key_codes.h"
+#include "core/main_loop.h"
+#include "core/sheet.h"
+#include "formula/cell_store.h"
+
+namespace {
+
+// Esc presses after the last key that a sound program needs to get back to the main loop and
+// end: a few nested questions, each cancelled by one Esc.
+constexpr int kMaxClosingKeys = 64;
+
+int closingKeys = 0;
+
+void Check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+void DeleteAllCells() {
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r)
+            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+}
+
+// Removes every file a run saved, so that each run starts in an empty directory.
+void EmptyDirectory() {
+    DIR* listing = ::opendir(".");
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") ::unlink(name.c_str());
+    }
+    ::closedir(listing);
+}
+
+void CheckSheet() {
+    Check(sheet.lastColumn >= 1 && sheet.lastColumn <= kColumns);
+    Check(sheet.lastRow >= 1 && sheet.lastRow <= kRows);
+    Check(sheet.cursorColumn >= 1 && sheet.cursorColumn <= kColumns);
+    Check(sheet.cursorRow >= 1 && sheet.cursorRow <= kRows);
+    Check(sheet.firstColumn <= sheet.cursorColumn && sheet.cursorColumn <= sheet.lastVisibleColumn);
+    Check(sheet.firstRow <= sheet.cursorRow && sheet.cursorRow <= sheet.lastVisibleRow);
+    Check(sheet.lastVisibleColumn <= kColumns && sheet.lastVisibleRow <= kRows);
+    for (int c = 1; c <= kColumns; ++c) {
+        Check(sheet.columnWidths[c] >= 3 && sheet.columnWidths[c] <= 77);
+        for (int r = 1; r <= kRows; ++r)
+            if (sheet.cells[c][r] != nullptr) Check(c <= sheet.lastColumn && r <= sheet.lastRow);
+    }
+}
+
+// Paths on the command line are made absolute before the fuzzer reads them, since the runs
+// take place in another directory; crash reports still go where the fuzzer was started.
+void AbsolutePaths(int* argc, char*** argv, const std::string& start) {
+    static std::vector<std::string> arguments;
+    static std::vector<char*> pointers;
+    const auto absolute = [&](const std::string& path) {
+        return path.empty() || path[0] == '/' ? path : start + "/" + path;
+    };
+    bool artifactPrefix = false;
+    for (int i = 0; i < *argc; ++i) {
+        std::string argument = (*argv)[i];
+        if (i > 0 && argument[0] != '-') {
+            argument = absolute(argument);
+        } else {
+            for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+                const std::string name = flag;
+                if (argument.compare(0, name.size(), name) != 0) continue;
+                argument = name + absolute(argument.substr(name.size()));
+                if (name == "-artifact_prefix=") artifactPrefix = true;
+            }
+        }
+        arguments.push_back(argument);
+    }
+    if (!artifactPrefix) arguments.push_back("-artifact_prefix=" + start + "/");
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size());
+    *argv = pointers.data();
+}
+
+char startDirectory[4096];
+char runDirectory[] = "/tmp/tavlekalk-keyfuzz-XXXXXX";
+
+void RemoveRunDirectory() {
+    EmptyDirectory();
+    if (::chdir(startDirectory) == 0) ::rmdir(runDirectory);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    if (::getcwd(startDirectory, sizeof startDirectory) == nullptr ||
+        ::mkdtemp(runDirectory) == nullptr || ::chdir(runDirectory) != 0) {
+        std::perror("key_sequence: temporary directory");
+        std::abort();
+    }
+    std::atexit(RemoveRunDirectory);
+    AbsolutePaths(argc, argv, startDirectory);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    DeleteAllCells();
+    console::InitConsole(memory_console::Install());
+    for (std::size_t i = 0; i < size; ++i) {
+        // No typed name can reach another directory.
+        if (data[i] == '/') continue;
+        if (data[i] == 0) {
+            if (++i == size) break;
+            memory_console::QueueExtended(data[i]);
+        } else {
+            memory_console::QueueKey(data[i]);
+        }
+    }
+    closingKeys = 0;
+    memory_console::state.onEmptyQueue = [] {
+        Check(++closingKeys <= kMaxClosingKeys);
+        quitRequested = true;
+        memory_console::QueueKey(keys::kEsc);
+    };
+    StartProgram("");
+    RunMainLoop();
+    CheckSheet();
+    EndProgram();
+    memory_console::state.onEmptyQueue = nullptr;
+    DeleteAllCells();
+    EmptyDirectory();
+    return 0;
+}
