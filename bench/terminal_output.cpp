@@ -75,133 +75,97 @@ void MainLoopPass() {
     console::PlaceCursor(1, 25);
 }
 
-// Right and Left in turn inside the window: nothing scrolls.
-void BM_TerminalBytesCursorStep(benchmark::State& state) {
+void Present() { terminal_console::PresentNow(console::state.screen); }
+
+// Runs setup (not measured) and step once per iteration, and reports the bytes that the
+// present after step sends, on average per iteration.
+template <class Setup, class Step>
+void MeasureBytes(benchmark::State& state, Setup setup, Step step) {
     if (!StartTerminal()) {
         state.SkipWithError("the terminal back-end did not start");
         return;
     }
     StartSheetScreen();
     MainLoopPass();
-    terminal_console::PresentNow(console::state.screen);
+    Present();
     long long bytes = 0;
-    bool right = true;
     for (auto _ : state) {
+        setup(state);
         ForgetOutput();
         const long long before = BytesWritten();
+        step();
+        Present();
+        bytes += BytesWritten() - before;
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+void NoSetup(benchmark::State&) {}
+
+// Right and Left in turn inside the window: nothing scrolls.
+void BM_TerminalBytesCursorStep(benchmark::State& state) {
+    bool right = true;
+    MeasureBytes(state, NoSetup, [&] {
         if (right)
             MoveCursorRight();
         else
             MoveCursorLeft();
         right = !right;
         MainLoopPass();
-        terminal_console::PresentNow(console::state.screen);
-        bytes += BytesWritten() - before;
-    }
-    state.counters["bytes"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_TerminalBytesCursorStep);
 
-// Down at the bottom edge of the window: the grid scrolls by one row.
+// Down at the bottom edge of the first window: the grid scrolls by one row.
 void BM_TerminalBytesScrollStep(benchmark::State& state) {
-    if (!StartTerminal()) {
-        state.SkipWithError("the terminal back-end did not start");
-        return;
-    }
-    StartSheetScreen();
-    long long bytes = 0;
-    for (auto _ : state) {
-        if (sheet.cursorRow == sheet.lastVisibleRow) {
-            state.PauseTiming();  // back to the bottom row of the first window, not counted
-            GoHome();
-            for (int i = 1; i < 20; ++i) MoveCursorDown();
-            MainLoopPass();
-            terminal_console::PresentNow(console::state.screen);
-            state.ResumeTiming();
-        }
-        ForgetOutput();
-        const long long before = BytesWritten();
+    auto toBottomRow = [](benchmark::State& s) {
+        if (sheet.firstRow == 1 && sheet.cursorRow == sheet.lastVisibleRow) return;
+        s.PauseTiming();
+        GoHome();
+        for (int i = 1; i < sheet.visibleRows; ++i) MoveCursorDown();
+        MainLoopPass();
+        Present();
+        s.ResumeTiming();
+    };
+    MeasureBytes(state, toBottomRow, [] {
         MoveCursorDown();
         MainLoopPass();
-        terminal_console::PresentNow(console::state.screen);
-        bytes += BytesWritten() - before;
-    }
-    state.counters["bytes"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_TerminalBytesScrollStep);
 
 // PgDn and PgUp in turn: every cell of the grid is drawn anew.
 void BM_TerminalBytesFullRedraw(benchmark::State& state) {
-    if (!StartTerminal()) {
-        state.SkipWithError("the terminal back-end did not start");
-        return;
-    }
-    StartSheetScreen();
-    MainLoopPass();
-    terminal_console::PresentNow(console::state.screen);
-    long long bytes = 0;
     bool down = true;
-    for (auto _ : state) {
-        ForgetOutput();
-        const long long before = BytesWritten();
+    MeasureBytes(state, NoSetup, [&] {
         if (down)
             PageDown();
         else
             PageUp();
         down = !down;
         MainLoopPass();
-        terminal_console::PresentNow(console::state.screen);
-        bytes += BytesWritten() - before;
-    }
-    state.counters["bytes"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_TerminalBytesFullRedraw);
 
 // The whole sheet screen drawn on a blank screen, as at start.
 void BM_TerminalBytesFromBlank(benchmark::State& state) {
-    if (!StartTerminal()) {
-        state.SkipWithError("the terminal back-end did not start");
-        return;
-    }
-    StartSheetScreen();
-    long long bytes = 0;
-    for (auto _ : state) {
+    auto blank = [](benchmark::State&) {
         SetColor(15);
         console::ClearConsoleWindow();
-        terminal_console::PresentNow(console::state.screen);
-        ForgetOutput();
-        const long long before = BytesWritten();
+        Present();
+    };
+    MeasureBytes(state, blank, [] {
         ResetScreen();
         MainLoopPass();
-        terminal_console::PresentNow(console::state.screen);
-        bytes += BytesWritten() - before;
-    }
-    state.counters["bytes"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_TerminalBytesFromBlank);
 
 // A present with nothing changed sends nothing.
 void BM_TerminalBytesUnchanged(benchmark::State& state) {
-    if (!StartTerminal()) {
-        state.SkipWithError("the terminal back-end did not start");
-        return;
-    }
-    StartSheetScreen();
-    MainLoopPass();
-    terminal_console::PresentNow(console::state.screen);
-    long long bytes = 0;
-    for (auto _ : state) {
-        ForgetOutput();
-        const long long before = BytesWritten();
-        terminal_console::PresentNow(console::state.screen);
-        bytes += BytesWritten() - before;
-    }
-    state.counters["bytes"] =
-        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    MeasureBytes(state, NoSetup, [] {});
 }
 BENCHMARK(BM_TerminalBytesUnchanged);
 
