@@ -136,6 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     StartProgram("");
     RunMainLoop();
+    // For looking into a single input: KEYFUZZ_SHOW=1 prints the final screen.
+    if (std::getenv("KEYFUZZ_SHOW") != nullptr)
+        for (int row = 1; row <= console::kScreenHeight; ++row)
+            std::printf("%s\n", memory_console::RowText(row).c_str());
     CheckSheet();
     EndProgram();
     memory_console::state.onEmptyQueue = nullptr;
