@@ -57,11 +57,18 @@ void CheckSheet() {
     Check(sheet.firstColumn <= sheet.cursorColumn && sheet.cursorColumn <= sheet.lastVisibleColumn);
     Check(sheet.firstRow <= sheet.cursorRow && sheet.cursorRow <= sheet.lastVisibleRow);
     Check(sheet.lastVisibleColumn <= kColumns && sheet.lastVisibleRow <= kRows);
+    // Every byte the store gave out belongs to a cell of the sheet.
+    std::size_t used = 0;
     for (int c = 1; c <= kColumns; ++c) {
         Check(sheet.columnWidths[c] >= 3 && sheet.columnWidths[c] <= 77);
-        for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) Check(c <= sheet.lastColumn && r <= sheet.lastRow);
+        for (int r = 1; r <= kRows; ++r) {
+            const CellRecord* record = sheet.cells[c][r];
+            if (record == nullptr) continue;
+            Check(c <= sheet.lastColumn && r <= sheet.lastRow);
+            used += static_cast<std::size_t>(RecordSize(record));
+        }
     }
+    Check(used + CellStoreFreeBytes() == DefaultCellStoreCapacity());
 }
 
 // Paths on the command line are made absolute before the fuzzer reads them, since the runs
