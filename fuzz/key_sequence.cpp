@@ -137,16 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     closingKeys = 0;
     memory_console::state.onEmptyQueue = [] {
+        // For looking into a single input: KEYFUZZ_SHOW=1 prints the screen the keys led to.
+        if (closingKeys == 0 && std::getenv("KEYFUZZ_SHOW") != nullptr)
+            for (int row = 1; row <= console::kScreenHeight; ++row)
+                std::printf("%s\n", memory_console::RowText(row).c_str());
         Check(++closingKeys <= kMaxClosingKeys);
         quitRequested = true;
         memory_console::QueueKey(keys::kEsc);
     };
     StartProgram("");
     RunMainLoop();
-    // For looking into a single input: KEYFUZZ_SHOW=1 prints the final screen.
-    if (std::getenv("KEYFUZZ_SHOW") != nullptr)
-        for (int row = 1; row <= console::kScreenHeight; ++row)
-            std::printf("%s\n", memory_console::RowText(row).c_str());
     CheckSheet();
     EndProgram();
     memory_console::state.onEmptyQueue = nullptr;
