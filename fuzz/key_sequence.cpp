@@ -71,6 +71,16 @@ void CheckSheet() {
     Check(used + CellStoreFreeBytes() == DefaultCellStoreCapacity());
 }
 
+// Back in the main loop the frame of the sheet screen is in place: nothing has scrolled it.
+void CheckScreen() {
+    Check(memory_console::RowText(1).compare(0, 16, "Fri hukommelse :") == 0);
+    for (int i = 0; i < sheet.visibleRows; ++i) {
+        std::string number = std::to_string(sheet.firstRow + i);
+        number.resize(3, ' ');
+        Check(memory_console::RowText(i + 3).compare(0, 3, number) == 0);
+    }
+}
+
 // Paths on the command line are made absolute before the fuzzer reads them, since the runs
 // take place in another directory; crash reports still go where the fuzzer was started.
 void AbsolutePaths(int* argc, char*** argv, const std::string& start) {
@@ -148,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartProgram("");
     RunMainLoop();
     CheckSheet();
+    CheckScreen();
     EndProgram();
     memory_console::state.onEmptyQueue = nullptr;
     DeleteAllCells();
