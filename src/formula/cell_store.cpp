@@ -11,6 +11,16 @@
 #include <memory>
 #include <new>
 
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+// Under AddressSanitizer the arena's free bytes are poisoned, so that reading or writing a
+// released record is reported; elsewhere these do nothing.
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
 constexpr std::size_t kWordBits = 64;
@@ -78,6 +88,7 @@ std::uint8_t* AllocateBytes(std::size_t size) {
         std::size_t end = FindBit(start, true, start + size);
         if (end - start >= size) {
             MarkRange(start, size, true);
+            ASAN_UNPOISON_MEMORY_REGION(store.arena.get() + start, size);
             store.freeBytes -= size;
             if (start == store.searchFrom) store.searchFrom = start + size;
             return store.arena.get() + start;
@@ -121,6 +132,7 @@ void InitCellStore(std::size_t capacityBytes) {
     store.capacity = capacityBytes;
     store.words = words;
     store.freeBytes = capacityBytes;
+    ASAN_POISON_MEMORY_REGION(store.arena.get(), capacityBytes);
 }
 
 std::size_t CellStoreFreeBytes() {
@@ -165,5 +177,6 @@ void ReleaseCellRecord(CellRecord* record) {
                                              store.capacity - offset);
     // Only bits that were set count, so a repeated release cannot inflate the figure.
     store.freeBytes += MarkRange(offset, size, false);
+    ASAN_POISON_MEMORY_REGION(store.arena.get() + offset, size);
     store.searchFrom = std::min(store.searchFrom, offset);
 }

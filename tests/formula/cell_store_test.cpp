@@ -5,6 +5,17 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STORE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STORE_TEST_ASAN 1
+#endif
+#endif
+#ifdef STORE_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "formula/formula_fixture.h"
 
 namespace {
@@ -146,5 +157,23 @@ TEST_F(CellStoreTest, DefaultStoreHoldsAFullSheetAndEmptiesToItsStartingFigure) 
     EXPECT_EQ(CellStoreFreeBytes(), start);
     EXPECT_TRUE(NewTextCell(1, 1, largest));
 }
+
+#ifdef STORE_TEST_ASAN
+// Under AddressSanitizer a released record can no longer be read: a stale pointer is reported
+// instead of reading whatever record took its place.
+TEST_F(CellStoreTest, ReleasedRecordsArePoisonedUnderAddressSanitizer) {
+    InitCellStore(1000);
+    ASSERT_TRUE(NewFormulaCell(1, 1, "A2+A3", 1.0L));
+    ASSERT_TRUE(NewTextCell(2, 1, "live"));
+    const std::uint8_t* formula = RecordBytes(sheet.cells[1][1]);
+    const std::uint8_t* text = RecordBytes(sheet.cells[2][1]);
+    EXPECT_EQ(__asan_region_is_poisoned(const_cast<std::uint8_t*>(formula), 18), nullptr);
+    DeleteCell(1, 1, false);
+    EXPECT_NE(__asan_region_is_poisoned(const_cast<std::uint8_t*>(formula), 16), nullptr);
+    EXPECT_EQ(__asan_region_is_poisoned(const_cast<std::uint8_t*>(text), 7), nullptr);
+    ASSERT_TRUE(NewNumberCell(1, 1, 2.0L));
+    EXPECT_EQ(__asan_region_is_poisoned(RecordBytes(sheet.cells[1][1]), 12), nullptr);
+}
+#endif
 
 }  // namespace
