@@ -2,10 +2,12 @@
 // is a key, and a 0 byte makes the next byte the scan code of an extended key (F1 = 0 59,
 // Up = 0 72, Del = 0 83 ...). When the keys run out the program is asked to quit and Esc is
 // pressed until it does; a run that needs too many of those has hung. Sheets are saved and
-// loaded in a private temporary directory that is emptied after every run.
+// loaded in a private temporary directory that is emptied after every run. The extended key
+// 0 254, which the program skips, switches failing writes on and off: a disk that is full.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "core/key_codes.h"
@@ -27,6 +30,22 @@ namespace {
 constexpr int kMaxClosingKeys = 64;
 
 int closingKeys = 0;
+
+constexpr std::uint8_t kWriteFailureSwitch = 254;
+
+// Saving writes through here: in short pieces, or not at all while an odd number of write
+// failure switches has been read.
+long FuzzWrite(int fd, const void* data, std::size_t size) {
+    const auto& keys = memory_console::state.keys;
+    bool failing = false;
+    for (std::size_t i = 0; i < memory_console::state.nextKey && i < keys.size(); ++i)
+        if (keys[i].character == 0 && keys[i].scanCode == kWriteFailureSwitch) failing = !failing;
+    if (failing) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size < 100 ? size : 100);
+}
 
 void Check(bool condition) {
     if (!condition) __builtin_trap();
@@ -129,6 +148,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     std::atexit(RemoveRunDirectory);
     AbsolutePaths(argc, argv, startDirectory);
+    sheet_file::SetWriteFunction(FuzzWrite);
     return 0;
 }
 
