@@ -131,7 +131,16 @@ void AbsolutePaths(int* argc, char*** argv, const std::string& start) {
 }
 
 char startDirectory[4096];
-char runDirectory[] = "/tmp/tavlekalk-keyfuzz-XXXXXX";
+char runDirectory[64];
+
+// In memory where possible, since saving flushes every file to the disk.
+bool MakeRunDirectory() {
+    for (const char* parent : {"/dev/shm", "/tmp"}) {
+        std::snprintf(runDirectory, sizeof runDirectory, "%s/tavlekalk-keyfuzz-XXXXXX", parent);
+        if (::mkdtemp(runDirectory) != nullptr) return true;
+    }
+    return false;
+}
 
 void RemoveRunDirectory() {
     EmptyDirectory();
@@ -141,8 +150,8 @@ void RemoveRunDirectory() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    if (::getcwd(startDirectory, sizeof startDirectory) == nullptr ||
-        ::mkdtemp(runDirectory) == nullptr || ::chdir(runDirectory) != 0) {
+    if (::getcwd(startDirectory, sizeof startDirectory) == nullptr || !MakeRunDirectory() ||
+        ::chdir(runDirectory) != 0) {
         std::perror("key_sequence: temporary directory");
         std::abort();
     }
