@@ -16,7 +16,6 @@
 #include "core/sheet.h"
 #include "formula/cell_store.h"
 #include "formula/evaluator.h"
-#include "formula/recalc.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
 #include "input/key_reader.h"
@@ -104,9 +103,7 @@ void RunMainLoop() {
                 EditCurrentCell(sheet.currentCell);
                 break;
             case keys::kDel:
-                DeleteCell(sheet.cursorColumn, sheet.cursorRow, true);
-                ShowFreeMemory();
-                if (sheet.autoRecalc) RecalculateSheet();
+                DeleteCurrentCell();  // the same as the menu's "Slet"
                 break;
             case keys::kUp:
                 MoveCursorUp();
