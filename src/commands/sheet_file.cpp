@@ -264,9 +264,7 @@ std::string FileNameFromUtf8(std::string_view utf8Name) {
     std::size_t i = 0;
     while (i < utf8Name.size()) {
         char32_t c = cp865::DecodeUtf8(utf8Name, i);
-        int code = c >= 32 && c < 127 ? static_cast<int>(c) : -1;
-        for (int b = 128; b < 256 && code < 0 && c >= 128; ++b)
-            if (cp865::kUnicode[b] == c) code = b;
+        const int code = c >= 32 && c != 127 ? cp865::FromUnicode(c) : -1;
         name += code < 0 ? '?' : static_cast<char>(code);
     }
     return name;
