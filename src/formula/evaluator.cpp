@@ -218,21 +218,14 @@ inline bool IsLetter(char c) {
     return CharClass(c) == kLetterClass;
 }
 
-// A letter's column value, its code minus 64 (A = 1); a..z count as their capitals.
-inline int LetterValue(char c) {
-    int u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') u -= 'a' - 'A';
-    return u - 64;
-}
-
 // The cell reference at the front of the text, if one begins there.
 CellRefMatch ReadReference(const char* text, std::size_t size) {
     constexpr CellRefMatch kNone{false, 0, 0, 0};
     if (size == 0 || !IsLetter(text[0])) return kNone;
-    int column = LetterValue(text[0]);
+    int column = LetterValue(static_cast<unsigned char>(text[0]));
     std::size_t letters = 1;
     if (size > 1 && IsLetter(text[1])) {
-        column = column * 26 + LetterValue(text[1]);
+        column = column * 26 + LetterValue(static_cast<unsigned char>(text[1]));
         letters = 2;
     }
     if (column > kColumns) return kNone;
@@ -672,10 +665,9 @@ Evaluation EvaluateFormula(std::string_view text) {
     evaluator.hasReference = false;
     int length =
         static_cast<int>(text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength);
-    for (int i = 0; i < length; ++i) {
-        char c = text[static_cast<std::size_t>(i)];
-        evaluator.text[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    for (int i = 0; i < length; ++i)
+        evaluator.text[i] = static_cast<char>(
+            UpperCaseLetter(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])));
     evaluator.length = length;
     evaluator.position = 0;
     evaluator.top = 0;
@@ -706,7 +698,6 @@ int DigitCount(unsigned value) {
 
 std::string UpperCaseText(std::string_view text) {
     std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : s) c = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(c)));
     return s;
 }

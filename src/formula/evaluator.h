@@ -31,3 +31,9 @@ CellRefMatch ParseCellRef(std::string_view text, int position);
 int DigitCount(unsigned value);
 // a..z to A..Z; every other character unchanged.
 std::string UpperCaseText(std::string_view text);
+constexpr unsigned char UpperCaseLetter(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+// A column letter's value, its upper-cased code minus 64 (A = 1). Only a..z are upper-cased,
+// so any other character gives a value far from 1..26.
+constexpr int LetterValue(unsigned char c) { return UpperCaseLetter(c) - 64; }

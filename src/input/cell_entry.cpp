@@ -67,12 +67,6 @@ bool IsAddressLetter(unsigned char c) {
     return false;
 }
 
-// Only a..z are upper-cased, so a Danish letter yields a value far above any column.
-int LetterValue(unsigned char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    return c - 64;
-}
-
 bool ParseAddress(std::string_view text, int& column, int& row) {
     if (text.empty() || !IsAddressLetter(static_cast<unsigned char>(text[0]))) return false;
     int c = LetterValue(static_cast<unsigned char>(text[0]));

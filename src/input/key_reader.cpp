@@ -6,13 +6,9 @@
 #include "console/console.h"
 #include "core/screen_helpers.h"
 #include "core/sheet.h"
+#include "formula/evaluator.h"
 
 namespace {
-
-// Upper-cases a..z only; every other code is returned unchanged.
-KeyCode UpperKey(KeyCode key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<KeyCode>(key - 'a' + 'A') : key;
-}
 
 // Characters the line editor accepts: 32..127 and the six Danish letters.
 bool IsTypable(KeyCode key) {
@@ -120,7 +116,7 @@ bool AskYesNo(char& answer, std::string_view question) {
     prompt += ' ';
     ShowPrompt(prompt);
     for (;;) {
-        const KeyCode key = UpperKey(ReadKeyCode());
+        const KeyCode key = UpperCaseLetter(ReadKeyCode());
         answer = static_cast<char>(key == 'J' ? 'Y' : key);
         if (key == keys::kEsc) {
             SetCursorShape(screenHelpers.hiddenCursor);
@@ -144,7 +140,7 @@ int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
 
     int choice = 0;
     for (;;) {
-        const KeyCode key = UpperKey(ReadKeyCode());
+        const KeyCode key = UpperCaseLetter(ReadKeyCode());
         if (key == keys::kEsc) break;
         const auto at = letters.find(static_cast<char>(key));
         if (at != std::string_view::npos) {
