@@ -19,6 +19,7 @@
 #include "core/grid_display.h"
 #include "core/screen_helpers.h"
 #include "core/sheet.h"
+#include "formula/cell_format.h"
 #include "formula/cell_store.h"
 #include "input/key_reader.h"
 
@@ -480,8 +481,7 @@ void ListSheetFiles() {
             if (count > 0 && count % 4 == 0) console::WriteText("\r\n");
             std::string shown = sheet_file::FileNameFromUtf8(entry->d_name);
             shown.resize(shown.size() - sheetFileExtension.size());
-            if (shown.size() < 10) shown.insert(0, 10 - shown.size(), ' ');
-            console::WriteText(shown);
+            console::WriteText(PadLeft(shown, 10));
             ++count;
             if (pauses && count == 40) {
                 // From column 4 the 34 characters fit the 41-wide window; further right they

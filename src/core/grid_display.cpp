@@ -132,9 +132,7 @@ void DrawColumnHeaders() {
 void DrawRowHeaders() {
     SetColor(79);
     for (int i = 0; i < VisibleRows(); ++i) {
-        std::string number = std::to_string(sheet.firstRow + i);
-        number.resize(3, ' ');
-        WriteAt(number, 1, i + kGridTop);
+        WriteAt(PadRight(std::to_string(sheet.firstRow + i), 3), 1, i + kGridTop);
     }
 }
 
@@ -162,11 +160,9 @@ void ResetScreen() {
 }
 
 void ShowFreeMemory() {
-    std::string figure = std::to_string(CellStoreFreeBytes());
-    if (figure.size() < 6) figure.insert(0, 6 - figure.size(), ' ');
     SetColor(12);
     console::PlaceCursor(18, 1);
-    console::WriteText(figure);
+    console::WriteText(IntToText(static_cast<unsigned>(CellStoreFreeBytes()), 6));
 }
 
 void ShowAutoIndicator(bool on) {

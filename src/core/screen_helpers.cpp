@@ -200,14 +200,12 @@ void ShowCellStatus() {
     }
     std::string status = ColumnName(column) + std::to_string(row) + " ";
     status += kind;
-    status += std::string(10, ' ');
+    status += Spaces(10);
     SetColor(10);
     WriteAt(status, 1, StatusLineRow());
 
-    std::string line = contents.text;
-    line.resize(console::kScreenWidth, ' ');
     SetColor(14);
-    WriteAt(line, 1, PromptLineRow());
+    WriteAt(PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
 }
 
 void ShowPrompt(std::string_view text) {

@@ -234,9 +234,7 @@ std::string Scientific(Real80 value, int n) {
 }
 
 std::string ScientificForWidth(Real80 value, int width) {
-    std::string s = Scientific(value, width - 8);
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-    return s;
+    return PadLeft(Scientific(value, width - 8), width);
 }
 
 void InsertThousandsSeparators(std::string& s) {
@@ -272,9 +270,12 @@ std::string PadRight(std::string_view text, int width) {
 std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
 
 std::string IntToText(unsigned value, int minimumWidth) {
-    std::string s = std::to_string(value);
-    if (static_cast<int>(s.size()) < minimumWidth)
-        s.insert(0, static_cast<std::size_t>(minimumWidth) - s.size(), ' ');
+    return PadLeft(std::to_string(value), minimumWidth);
+}
+
+std::string PadLeft(std::string_view text, int width) {
+    std::string s(text);
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
     return s;
 }
 

@@ -22,6 +22,8 @@ std::string FormatText(std::string_view text, int column, CellFormat cellFormat,
 std::string ColumnHeader(int column);
 std::string PadRight(std::string_view text, int width);
 std::string Spaces(int count);
+// Blanks in front up to the width; a longer text is returned whole.
+std::string PadLeft(std::string_view text, int width);
 std::string IntToText(unsigned value, int minimumWidth);
 // Fixed notation with the given decimals and no padding (e.g. "-1234.50"): the exact value
 // taken to 18 significant digits and then rounded at the last decimal, both half up (away from
