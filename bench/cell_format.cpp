@@ -1,4 +1,6 @@
 // Time of CellDisplayText for typical and extreme cell contents.
+#include "formula/cell_format.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "console/cp865.h"
-#include "formula/cell_format.h"
 #include "formula/cell_store.h"
 
 namespace {
@@ -24,20 +25,30 @@ void RenderNumber(benchmark::State& state, Real80 value, CellFormat cellFormat, 
     DeleteCell(1, 1, false);
 }
 
-void BM_Typical(benchmark::State& state) { RenderNumber(state, 3.14159L, 0x42, DisplayMode::Grid); }
-void BM_Integer(benchmark::State& state) { RenderNumber(state, 1234, 0x40, DisplayMode::Grid); }
+void BM_Typical(benchmark::State& state) {
+    RenderNumber(state, 3.14159L, 0x42, DisplayMode::Grid);
+}
+void BM_Integer(benchmark::State& state) {
+    RenderNumber(state, 1234, 0x40, DisplayMode::Grid);
+}
 void BM_Thousands(benchmark::State& state) {
     RenderNumber(state, 1234567.891L, 0x62, DisplayMode::Grid);
 }
-void BM_Exponent(benchmark::State& state) { RenderNumber(state, 0.00042L, 0x52, DisplayMode::Grid); }
+void BM_Exponent(benchmark::State& state) {
+    RenderNumber(state, 0.00042L, 0x52, DisplayMode::Grid);
+}
 void BM_StatusMode(benchmark::State& state) {
     RenderNumber(state, 2.0L / 3, 0x42, DisplayMode::Status);
 }
 void BM_Full64BitInteger(benchmark::State& state) {
     RenderNumber(state, 12345678901234567891.0L, 0x40, DisplayMode::Grid);
 }
-void BM_Just1E36(benchmark::State& state) { RenderNumber(state, 1e36L, 0x42, DisplayMode::Grid); }
-void BM_Largest(benchmark::State& state) { RenderNumber(state, -LDBL_MAX, 0x42, DisplayMode::Grid); }
+void BM_Just1E36(benchmark::State& state) {
+    RenderNumber(state, 1e36L, 0x42, DisplayMode::Grid);
+}
+void BM_Largest(benchmark::State& state) {
+    RenderNumber(state, -LDBL_MAX, 0x42, DisplayMode::Grid);
+}
 void BM_SmallestSubnormal(benchmark::State& state) {
     RenderNumber(state, LDBL_TRUE_MIN, 0x52, DisplayMode::Grid);
 }

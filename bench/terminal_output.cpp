@@ -75,7 +75,9 @@ void MainLoopPass() {
     console::PlaceCursor(1, 25);
 }
 
-void Present() { terminal_console::PresentNow(console::state.screen); }
+void Present() {
+    terminal_console::PresentNow(console::state.screen);
+}
 
 // Runs setup (not measured) and step once per iteration, and reports the bytes that the
 // present after step sends, on average per iteration.

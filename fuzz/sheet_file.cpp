@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the sheet file loader, both as they come and behind a valid header,
 // and checks that a refused file leaves the sheet as it was and an accepted one reloads alike;
 // also round-trips the bytes as a file name.
+#include "commands/sheet_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "commands/command_menu.h"
-#include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "core/sheet.h"

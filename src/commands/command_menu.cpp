@@ -40,15 +40,33 @@ void RunCommandMenu() {
         "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp,
         "AFSHKREDBTQ");
     switch (choice) {
-        case 1: RunSheetMenu(); break;
-        case 2: FormatRange(); break;
-        case 3: DeleteCurrentCell(); break;
-        case 4: GotoCell(); break;
-        case 5: RunColumnMenu(); break;
-        case 6: RunRowMenu(); break;
-        case 7: EditCurrentCell(sheet.currentCell); break;
-        case 8: RunSettingsMenu(); break;
-        case 9: ToggleAutoRecalc(); break;
+        case 1:
+            RunSheetMenu();
+            break;
+        case 2:
+            FormatRange();
+            break;
+        case 3:
+            DeleteCurrentCell();
+            break;
+        case 4:
+            GotoCell();
+            break;
+        case 5:
+            RunColumnMenu();
+            break;
+        case 6:
+            RunRowMenu();
+            break;
+        case 7:
+            EditCurrentCell(sheet.currentCell);
+            break;
+        case 8:
+            RunSettingsMenu();
+            break;
+        case 9:
+            ToggleAutoRecalc();
+            break;
         case 10:
             RunGraph();
             ResetScreen();
@@ -57,7 +75,8 @@ void RunCommandMenu() {
             // Declining the save still quits; a save that failed keeps the sheet open.
             if (AskSaveChanges()) quitRequested = true;
             break;
-        default: break;
+        default:
+            break;
     }
     console::PlaceCursor(1, sheet.visibleRows + 4);
     console::ClearToLineEnd();
@@ -68,31 +87,52 @@ void RunSheetMenu() {
         case 1:
             if (AskSaveChanges()) LoadSheet("");
             break;
-        case 2: SaveSheet(); break;
-        case 3: PrintSheet(); break;
+        case 2:
+            SaveSheet();
+            break;
+        case 3:
+            PrintSheet();
+            break;
         case 4:
             if (AskSaveChanges()) ClearSheet();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void RunColumnMenu() {
     switch (ChooseMenuLetter("Indsæt, Slet, Bredde, Kopier"_cp, "ISBK")) {
-        case 1: InsertColumn(sheet.cursorColumn); break;
-        case 2: DeleteColumn(sheet.cursorColumn); break;
-        case 3: SetColumnWidth(sheet.cursorColumn); break;
-        case 4: CopyFormulaDown(sheet.cursorColumn, sheet.cursorRow); break;
-        default: break;
+        case 1:
+            InsertColumn(sheet.cursorColumn);
+            break;
+        case 2:
+            DeleteColumn(sheet.cursorColumn);
+            break;
+        case 3:
+            SetColumnWidth(sheet.cursorColumn);
+            break;
+        case 4:
+            CopyFormulaDown(sheet.cursorColumn, sheet.cursorRow);
+            break;
+        default:
+            break;
     }
 }
 
 void RunRowMenu() {
     switch (ChooseMenuLetter("Indsæt, Slet, Kopier"_cp, "ISK")) {
-        case 1: InsertRow(sheet.cursorRow); break;
-        case 2: DeleteRow(sheet.cursorRow); break;
-        case 3: CopyFormulaRight(sheet.cursorColumn, sheet.cursorRow); break;
-        default: break;
+        case 1:
+            InsertRow(sheet.cursorRow);
+            break;
+        case 2:
+            DeleteRow(sheet.cursorRow);
+            break;
+        case 3:
+            CopyFormulaRight(sheet.cursorColumn, sheet.cursorRow);
+            break;
+        default:
+            break;
     }
 }
 
@@ -193,4 +233,6 @@ void SetColumnWidth(int column) {
     sheet.modified = true;
 }
 
-void ToggleAutoRecalc() { ShowAutoIndicator(!sheet.autoRecalc); }
+void ToggleAutoRecalc() {
+    ShowAutoIndicator(!sheet.autoRecalc);
+}

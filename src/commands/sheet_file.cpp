@@ -39,10 +39,14 @@ constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
 // A save whose data did not reach the disk completely; the old file is left as it was.
 constexpr std::string_view kCannotWrite = "Kan ikke skrive filen - intet er ændret."_cp;
 
-long SystemWrite(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+long SystemWrite(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
 sheet_file::WriteFunction writeFunction = SystemWrite;
 
-int InputRow() { return sheet.visibleRows + 5; }
+int InputRow() {
+    return sheet.visibleRows + 5;
+}
 
 unsigned ReadU16(const std::uint8_t* bytes) {
     return static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8;
@@ -148,11 +152,14 @@ bool ReadSheetFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
 bool ImageIsValid(const std::uint8_t* image, unsigned size) {
     if (size < 2 || image[0] > 1) return false;
     switch (image[1]) {
-        case TextCell: return size >= 3 && image[2] <= kMaxTextLength && size == image[2] + 3u;
-        case NumberCell: return size == 12;
+        case TextCell:
+            return size >= 3 && image[2] <= kMaxTextLength && size == image[2] + 3u;
+        case NumberCell:
+            return size == 12;
         case FormulaCell:
             return size >= 13 && image[12] <= kMaxTextLength && size == image[12] + 13u;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -235,7 +242,8 @@ SaveResult WriteSheetFile(const std::string& name) {
 bool IsListed(const char* name) {
     std::size_t length = std::strlen(name);
     if (name[0] == '.' || length < sheetFileExtension.size()) return false;
-    if (!SameNameIgnoringCase(std::string_view(name + length - sheetFileExtension.size()), sheetFileExtension))
+    if (!SameNameIgnoringCase(std::string_view(name + length - sheetFileExtension.size()),
+                              sheetFileExtension))
         return false;
     struct stat info {};
     return ::stat(name, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
@@ -367,10 +375,12 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
         bool created = false;
         switch (image[1]) {
             case TextCell:
-                created = NewTextCell(column, row,
-                                      {reinterpret_cast<const char*>(image + 3), image[2]});
+                created =
+                    NewTextCell(column, row, {reinterpret_cast<const char*>(image + 3), image[2]});
                 break;
-            case NumberCell: created = NewNumberCell(column, row, Real80FromBytes(image + 2)); break;
+            case NumberCell:
+                created = NewNumberCell(column, row, Real80FromBytes(image + 2));
+                break;
             default:
                 created = NewFormulaCell(column, row,
                                          {reinterpret_cast<const char*>(image + 13), image[12]},
@@ -425,13 +435,16 @@ SaveOutcome SaveSheet() {
             return SaveOutcome::Cancelled;
     }
     switch (WriteSheetFile(path)) {
-        case SaveResult::CannotOpen: ShowError(kCannotOpen); return SaveOutcome::Failed;
+        case SaveResult::CannotOpen:
+            ShowError(kCannotOpen);
+            return SaveOutcome::Failed;
         case SaveResult::CannotWrite:
             SetColor(15);
             ClearInputLine();
             ShowError(kCannotWrite);
             return SaveOutcome::Failed;
-        case SaveResult::Saved: break;
+        case SaveResult::Saved:
+            break;
     }
     SetColor(15);
     ClearInputLine();
@@ -456,9 +469,14 @@ void LoadSheet(std::string_view givenName) {
     }
     std::string path;
     switch (FindSheetFile(name + std::string(sheetFileExtension), path)) {
-        case Lookup::Missing: RefuseFile("Filen findes ikke."_cp); return;
-        case Lookup::BadName: RefuseFile(kCannotOpen); return;
-        case Lookup::Found: break;
+        case Lookup::Missing:
+            RefuseFile("Filen findes ikke."_cp);
+            return;
+        case Lookup::BadName:
+            RefuseFile(kCannotOpen);
+            return;
+        case Lookup::Found:
+            break;
     }
     std::vector<std::uint8_t> bytes;
     if (!ReadSheetFile(path, bytes)) {

@@ -7,16 +7,24 @@
 
 Sheet sheet;
 
-std::uint8_t* RecordBytes(CellRecord* record) { return reinterpret_cast<std::uint8_t*>(record); }
+std::uint8_t* RecordBytes(CellRecord* record) {
+    return reinterpret_cast<std::uint8_t*>(record);
+}
 const std::uint8_t* RecordBytes(const CellRecord* record) {
     return reinterpret_cast<const std::uint8_t*>(record);
 }
-std::uint8_t RecordStatus(const CellRecord* record) { return RecordBytes(record)[0]; }
-void SetRecordStatus(CellRecord* record, std::uint8_t status) { RecordBytes(record)[0] = status; }
+std::uint8_t RecordStatus(const CellRecord* record) {
+    return RecordBytes(record)[0];
+}
+void SetRecordStatus(CellRecord* record, std::uint8_t status) {
+    RecordBytes(record)[0] = status;
+}
 CellKind RecordKind(const CellRecord* record) {
     return static_cast<CellKind>(RecordBytes(record)[1]);
 }
-Real80 RecordValue(const CellRecord* record) { return Real80FromBytes(RecordBytes(record) + 2); }
+Real80 RecordValue(const CellRecord* record) {
+    return Real80FromBytes(RecordBytes(record) + 2);
+}
 void SetRecordValue(CellRecord* record, Real80 value) {
     Real80ToBytes(value, RecordBytes(record) + 2);
 }
@@ -30,9 +38,12 @@ std::string RecordText(const CellRecord* record) {
 int RecordSize(const CellRecord* record) {
     const std::uint8_t* bytes = RecordBytes(record);
     switch (RecordKind(record)) {
-        case TextCell: return bytes[2] + 3;
-        case NumberCell: return 12;
-        default: return bytes[12] + 13;
+        case TextCell:
+            return bytes[2] + 3;
+        case NumberCell:
+            return 12;
+        default:
+            return bytes[12] + 13;
     }
 }
 

@@ -71,8 +71,12 @@ struct Sheet {
 
 extern Sheet sheet;
 
-inline CellRecord* CellAt(int column, int row) { return sheet.cells[column][row]; }
-inline int ColumnWidth(int column) { return sheet.columnWidths[column]; }
+inline CellRecord* CellAt(int column, int row) {
+    return sheet.cells[column][row];
+}
+inline int ColumnWidth(int column) {
+    return sheet.columnWidths[column];
+}
 
 // Every field to its default; does not release records (callers delete the cells first).
 void ResetSheet();

@@ -86,7 +86,8 @@ void MulSubtract(BigNumber& a, const BigNumber& b, std::uint64_t factor) {
     for (int i = 0; i < a.size; ++i) {
         Wide product = static_cast<Wide>(i < b.size ? b.limb[i] : 0) * factor + carry;
         carry = static_cast<std::uint64_t>(product >> 64);
-        Wide difference = static_cast<Wide>(a.limb[i]) - static_cast<std::uint64_t>(product) - borrow;
+        Wide difference =
+            static_cast<Wide>(a.limb[i]) - static_cast<std::uint64_t>(product) - borrow;
         a.limb[i] = static_cast<std::uint64_t>(difference);
         borrow = (difference >> 64) != 0 ? 1 : 0;
     }
@@ -229,7 +230,8 @@ std::string Scientific(Real80 value, int n) {
     s += 'E';
     s += d.exponent < 0 ? '-' : '+';
     int e = std::abs(d.exponent);
-    for (int divisor = 1000; divisor >= 1; divisor /= 10) s += static_cast<char>('0' + e / divisor % 10);
+    for (int divisor = 1000; divisor >= 1; divisor /= 10)
+        s += static_cast<char>('0' + e / divisor % 10);
     return s;
 }
 
@@ -267,7 +269,9 @@ std::string PadRight(std::string_view text, int width) {
     return s;
 }
 
-std::string Spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+std::string Spaces(int count) {
+    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
+}
 
 std::string IntToText(unsigned value, int minimumWidth) {
     return PadLeft(std::to_string(value), minimumWidth);
@@ -275,7 +279,8 @@ std::string IntToText(unsigned value, int minimumWidth) {
 
 std::string PadLeft(std::string_view text, int width) {
     std::string s(text);
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
     return s;
 }
 
@@ -357,8 +362,9 @@ static DisplayText SpilledText(int column, int row) {
         if (RecordKind(record) != TextCell) break;
         const std::uint8_t* bytes = RecordBytes(record);
         std::string_view text(reinterpret_cast<const char*>(bytes + 3), bytes[2]);
-        std::string_view rest =
-            static_cast<std::size_t>(start) < text.size() ? text.substr(static_cast<std::size_t>(start)) : "";
+        std::string_view rest = static_cast<std::size_t>(start) < text.size()
+                                    ? text.substr(static_cast<std::size_t>(start))
+                                    : "";
         return {PadRight(rest, w), 15};
     }
     return {Spaces(w), 0};
@@ -376,6 +382,7 @@ DisplayText CellDisplayText(int column, int row, DisplayMode mode) {
     CellKind kind = RecordKind(r);
     if (RecordStatus(r) == 1 && (grid || kind == NumberCell)) return {PadRight("FEJL!", w), 140};
     if (kind == TextCell) return {FormatText(RecordText(r), column, f, mode), 15};
-    if (kind == FormulaCell && sheet.formulaView) return {FormatText(RecordText(r), column, f, mode), 13};
+    if (kind == FormulaCell && sheet.formulaView)
+        return {FormatText(RecordText(r), column, f, mode), 13};
     return {FormatNumber(RecordValue(r), column, f, mode), 11};
 }

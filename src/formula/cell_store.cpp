@@ -60,9 +60,8 @@ std::size_t MarkRange(std::size_t offset, std::size_t count, bool inUse) {
         std::size_t word = offset / kWordBits;
         std::size_t shift = offset % kWordBits;
         std::size_t take = std::min(count, kWordBits - shift);
-        std::uint64_t mask = (take == kWordBits ? ~std::uint64_t{0}
-                                                : ((std::uint64_t{1} << take) - 1))
-                             << shift;
+        std::uint64_t mask =
+            (take == kWordBits ? ~std::uint64_t{0} : ((std::uint64_t{1} << take) - 1)) << shift;
         std::uint64_t before = store.used[word];
         store.used[word] = inUse ? before | mask : before & ~mask;
         changed += static_cast<std::size_t>(std::popcount(before ^ store.used[word]));
@@ -115,7 +114,9 @@ std::string_view CutText(std::string_view text) {
 
 }  // namespace
 
-std::size_t DefaultCellStoreCapacity() { return 640 * 1024; }
+std::size_t DefaultCellStoreCapacity() {
+    return 640 * 1024;
+}
 
 void InitCellStore(std::size_t capacityBytes) {
     store = CellStore{};

@@ -36,4 +36,6 @@ constexpr unsigned char UpperCaseLetter(unsigned char c) {
 }
 // A column letter's value, its upper-cased code minus 64 (A = 1). Only a..z are upper-cased,
 // so any other character gives a value far from 1..26.
-constexpr int LetterValue(unsigned char c) { return UpperCaseLetter(c) - 64; }
+constexpr int LetterValue(unsigned char c) {
+    return UpperCaseLetter(c) - 64;
+}

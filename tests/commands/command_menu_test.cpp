@@ -20,7 +20,7 @@ using command_test::PutText;
 const std::string kBlankLine(80, ' ');
 
 class CommandMenu : public CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         quitRequested = false;
@@ -60,8 +60,8 @@ TEST_F(CommandMenu, EveryPathShowsItsMenusAndQuestionsInOrder) {
          {mainMenu, std::string("Angiv første celle der skal formateres:"_cp),
           std::string("Angiv sidste celle der skal formateres:"_cp),
           std::string("Ønskes cellerne højrestillet?"_cp),
-          std::string("Ønskes tal i EXP-notation?"_cp), std::string("Ønskes komma for hver 1000"_cp),
-          "Hvor mange decimaler?"}},
+          std::string("Ønskes tal i EXP-notation?"_cp),
+          std::string("Ønskes komma for hver 1000"_cp), "Hvor mange decimaler?"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prompts.back());
@@ -86,11 +86,8 @@ TEST_F(CommandMenu, QuitOffersToSaveOnlyAModifiedSheetAndQuitsWhatever) {
         bool asked;
         bool saved;
     } cases[] = {
-        {false, "", false, false},
-        {true, "n", true, false},
-        {true, "\x1b", true, false},
-        {true, "jark\r", true, true},
-        {true, "j\x1b", true, false},
+        {false, "", false, false},    {true, "n", true, false},     {true, "\x1b", true, false},
+        {true, "jark\r", true, true}, {true, "j\x1b", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -29,7 +29,7 @@ struct Wait {
 };
 
 class CommandTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tavlekalk-commands-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

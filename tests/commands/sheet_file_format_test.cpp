@@ -38,8 +38,7 @@ const std::string kMinusThree = Bytes({0, 0, 0, 0, 0, 0, 0, 0xC0, 0x00, 0xC0});
 // A1 = 1 in format 0x63, C1 = A1+B1 with the stored value 2.5 and error status,
 // D1 = "X", B3 = "ABC", column B 12 wide.
 const std::string kMixedFile =
-    FixedPart(4, 3, {{2, 12}}) +
-    Bytes({4, 0, 1, 0, 0x42, 4, 0, /*image*/ 0, 0, 1}) + "X" +
+    FixedPart(4, 3, {{2, 12}}) + Bytes({4, 0, 1, 0, 0x42, 4, 0, /*image*/ 0, 0, 1}) + "X" +
     Bytes({3, 0, 1, 0, 0x42, 18, 0, /*image*/ 1, 2}) + kTwoAndHalf + Bytes({5}) + "A1+B1" +
     Bytes({1, 0, 1, 0, 0x63, 12, 0, /*image*/ 0, 1}) + kOne +
     Bytes({2, 0, 3, 0, 0x42, 6, 0, /*image*/ 0, 0, 3}) + "ABC";
@@ -151,8 +150,8 @@ using sheet_file::FileCheck;
 
 // A small valid file and the ways a file can be damaged. Offsets: 36 extent, 42 widths,
 // 92 first record (B2 text "AB"), 99 its image; 104 second record (A2 number), 111 its image.
-const std::string kSmallFile = FixedPart(2, 2) + Bytes({2, 0, 2, 0, 0x42, 5, 0, 0, 0, 2}) +
-                               "AB" + Bytes({1, 0, 2, 0, 0x42, 12, 0, 0, 1}) + kOne;
+const std::string kSmallFile = FixedPart(2, 2) + Bytes({2, 0, 2, 0, 0x42, 5, 0, 0, 0, 2}) + "AB" +
+                               Bytes({1, 0, 2, 0, 0x42, 12, 0, 0, 1}) + kOne;
 
 const Damage kDamages[] = {
     {"header letter", [](std::string& f) { f[10] = 'a'; }, FileCheck::NotSheetFile},
@@ -186,13 +185,15 @@ const Damage kDamages[] = {
          f += Bytes({1, 0, 1, 0, 0x42, 93, 0, 0, 2}) + kOne + Bytes({80}) + std::string(80, '1');
      },
      FileCheck::NotSheetFile},
-    {"longer than any sheet",
-     [](std::string& f) { f.resize(sheet_file::kMaxFileSize + 1, '\0'); },
+    {"longer than any sheet", [](std::string& f) { f.resize(sheet_file::kMaxFileSize + 1, '\0'); },
      FileCheck::NotSheetFile},
     // Not damage: the byte after the header may hold anything, and the width count is ignored.
     {"any byte at 34", [](std::string& f) { f[34] = 'x'; }, FileCheck::Valid},
     {"width count 7", [](std::string& f) { f[40] = 7; }, FileCheck::Valid},
-    {"empty text", [](std::string& f) { f += Bytes({1, 0, 1, 0, 0x42, 3, 0, 0, 0, 0}); },
+    {"empty text",
+     [](std::string& f) {
+         f += Bytes({1, 0, 1, 0, 0x42, 3, 0, 0, 0, 0});
+     },
      FileCheck::Valid},
 };
 

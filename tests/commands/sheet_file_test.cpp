@@ -1,5 +1,7 @@
 // Saving and loading through the prompts, on a real directory: names, the overwrite question,
 // failed writes, the case-blind lookup, every load message and the file overview.
+#include "commands/sheet_file.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <sstream>
 
 #include "command_test_support.h"
-#include "commands/sheet_file.h"
 #include "console/cp865.h"
 
 namespace {
@@ -109,8 +110,8 @@ TEST_F(SheetFile, EscAtTheNamePromptSavesNothing) {
 TEST_F(SheetFile, AnExistingFileIsOverwrittenOnlyOnYesAndKeepsItsPermissions) {
     const std::string old(500, 'o');
     WriteFile("regn.QRB", old);
-    fs::permissions("regn.QRB", fs::perms::owner_read | fs::perms::owner_write |
-                                    fs::perms::others_read);
+    fs::permissions("regn.QRB",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     BuildSheet();
 
     for (const char* no : {"n", "\x1b"}) {
@@ -152,7 +153,9 @@ long FailingWrite(int fd, const void* data, std::size_t size) {
     errno = ENOSPC;
     return -1;
 }
-long WriteNothing(int, const void*, std::size_t) { return 0; }
+long WriteNothing(int, const void*, std::size_t) {
+    return 0;
+}
 
 // The input line, its colour at column 1 and the console cursor while the file is written.
 struct WriteTimeScreen {
@@ -360,8 +363,8 @@ std::multiset<std::string> ListedNames(const command_test::Wait& wait) {
 }
 
 TEST_F(SheetFile, TheOverviewListsVisibleSheetFilesOfAnyCase) {
-    for (const char* name : {"a.QRB", "b.qrb", "c.Qrb", ".hidden.QRB", "notes.txt", "bøger.QRB",
-                             "QRB", "d.QRBX"})
+    for (const char* name :
+         {"a.QRB", "b.qrb", "c.Qrb", ".hidden.QRB", "notes.txt", "bøger.QRB", "QRB", "d.QRBX"})
         WriteFile(name, "x");
     fs::create_directory("folder.QRB");
     ListSheetFiles();

@@ -207,9 +207,8 @@ TEST_F(MainLoopTest, PrintableKeysAndDanishLettersStartAnEntry) {
     const struct {
         KeyCode key;
         bool starts;
-    } cases[] = {{' ', true}, {'~', true}, {145, true}, {155, true}, {134, true},
-                 {146, true}, {157, true}, {143, true}, {127, false}, {144, false},
-                 {31, false}};
+    } cases[] = {{' ', true}, {'~', true}, {145, true},  {155, true},  {134, true}, {146, true},
+                 {157, true}, {143, true}, {127, false}, {144, false}, {31, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.key));
         Press({keys::kHome});

@@ -14,7 +14,7 @@
 namespace {
 
 class CellFormatTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InitCellStore();
         ResetSheet();
@@ -69,8 +69,7 @@ TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
         {"exponent ignores separators and decimals", 1234.5L, 0x7F, 12, kGrid, " 1.235E+0003"},
         {"exponent left-justified is already w wide", -1234.5L, 0x12, 12, kGrid, "-1.235E+0003"},
         {"exponent rounding carries into the exponent", 9.96L, 0x52, 10, kGrid, " 1.0E+0001"},
-        {"exponent at most 18 digits", 2.0L / 3, 0x52, 30, kGrid,
-         "     6.66666666666666667E-0001"},
+        {"exponent at most 18 digits", 2.0L / 3, 0x52, 30, kGrid, "     6.66666666666666667E-0001"},
         {"status mode: 8 decimals, no padding", 3.14159L, 0x02, 10, kStatus, "3.14159000"},
         {"status mode ignores exponent", 1234.5L, 0x52, 10, kStatus, "1234.50000000"},
         // Values only an 80-bit real holds.
@@ -87,8 +86,7 @@ TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
          "123456789012.34567800"},
         {"just below 1E36 stays fixed", std::nextafter(1e36L, 0.0L), 0x40, 37, kGrid,
          "1000000000000000000000000000000000000"},
-        {"1E36 switches to scientific", 1e36L, 0x42, 30, kGrid,
-         "     1.00000000000000000E+0036"},
+        {"1E36 switches to scientific", 1e36L, 0x42, 30, kGrid, "     1.00000000000000000E+0036"},
         {"no separators in the scientific form", -1e36L, 0x62, 26, kGrid,
          "-1.00000000000000000E+0036"},
         {"scientific in status mode", -1e40L, 0x42, 10, kStatus, "-1.00000000000000000E+0040"},
@@ -100,8 +98,8 @@ TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
         {"smallest subnormal fixed", LDBL_TRUE_MIN, 0x42, 6, kGrid, "  0.00"},
         {"negative tiny value fixed", -LDBL_MIN, 0x42, 6, kGrid, " -0.00"},
         {"infinity", std::numeric_limits<Real80>::infinity(), 0x42, 6, kGrid, "   INF"},
-        {"negative infinity in exponent format", -std::numeric_limits<Real80>::infinity(), 0x52,
-         6, kGrid, "  -INF"},
+        {"negative infinity in exponent format", -std::numeric_limits<Real80>::infinity(), 0x52, 6,
+         kGrid, "  -INF"},
         {"not a number", std::numeric_limits<Real80>::quiet_NaN(), 0x42, 6, kStatus, "NAN"},
     };
     for (const NumberCase& c : cases) {
@@ -137,13 +135,11 @@ struct CellCase {
 
 TEST_F(CellFormatTest, CellKindsStatusAndFormulaView) {
     const std::vector<CellCase> cases = {
-        {"text follows right-justify", TextCell, "abc", 0, 0, false, 0x42, kGrid,
-         "       abc", 15},
+        {"text follows right-justify", TextCell, "abc", 0, 0, false, 0x42, kGrid, "       abc", 15},
         {"text left-justified", TextCell, "abc", 0, 0, false, 0x02, kGrid, "abc       ", 15},
         {"long text cut to the width", TextCell, "abcdefghijklm", 0, 0, false, 0x42, kGrid,
          "abcdefghij", 15},
-        {"text in status mode is unpadded", TextCell, "abc", 0, 0, false, 0x42, kStatus, "abc",
-         15},
+        {"text in status mode is unpadded", TextCell, "abc", 0, 0, false, 0x42, kStatus, "abc", 15},
         {"formula value", FormulaCell, "A1+B2", 7.5L, 0, false, 0x42, kGrid, "      7.50", 11},
         {"formula text in formula view", FormulaCell, "A1+B2", 7.5L, 0, true, 0x02, kGrid,
          "A1+B2     ", 13},

@@ -21,7 +21,7 @@
 namespace {
 
 class CellStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetSheet(); }
     void TearDown() override {
         DeleteAllCells();
