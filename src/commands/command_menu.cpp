@@ -78,7 +78,7 @@ void RunCommandMenu() {
         default:
             break;
     }
-    console::PlaceCursor(1, sheet.visibleRows + 4);
+    console::PlaceCursor(1, PromptLineRow());
     console::ClearToLineEnd();
 }
 

@@ -44,10 +44,6 @@ long SystemWrite(int fd, const void* data, std::size_t size) {
 }
 sheet_file::WriteFunction writeFunction = SystemWrite;
 
-int InputRow() {
-    return sheet.visibleRows + 5;
-}
-
 unsigned ReadU16(const std::uint8_t* bytes) {
     return static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8;
 }
@@ -223,8 +219,8 @@ SaveResult WriteSheetFile(const std::string& name) {
     if (fd < 0) return SaveResult::CannotOpen;
 
     SetColor(14);
-    WriteAt("Gemmer...", 1, InputRow());
-    console::PlaceCursor(10, InputRow());
+    WriteAt("Gemmer...", 1, InputLineRow());
+    console::PlaceCursor(10, InputLineRow());
 
     bool ok = !exists || ::fchmod(fd, info.st_mode & 07777) == 0;
     ok = ok && WriteAll(fd, sheet_file::EncodeSheet()) && ::fsync(fd) == 0;
@@ -354,8 +350,8 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     }
 
     SetColor(14);
-    WriteAt("Henter...", 1, InputRow());
-    console::PlaceCursor(10, InputRow());
+    WriteAt("Henter...", 1, InputLineRow());
+    console::PlaceCursor(10, InputLineRow());
     ClearSheet();
 
     sheet.lastColumn = static_cast<std::uint16_t>(ReadU16(&bytes[36]));
@@ -526,6 +522,6 @@ void ListSheetFiles() {
     ReadKeyCode();
     console::PlaceCursor(1, kPauseLine);
     console::ClearToLineEnd();
-    console::SetWindow(1, 1, 80, sheet.visibleRows + 5);
+    console::SetWindow(1, 1, 80, InputLineRow());
     SetColor(15);
 }

@@ -12,7 +12,7 @@
 #include "formula/evaluator.h"
 
 void RecalculateSheet() {
-    const int inputRow = sheet.visibleRows + 5;
+    const int inputRow = InputLineRow();
     SetColor(140);
     console::PlaceCursor(10, inputRow);
     console::ClearToLineEnd();
