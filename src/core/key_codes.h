@@ -28,4 +28,10 @@ inline constexpr KeyCode kCtrlRight = 244;
 
 // The Danish letters in code page 865: æ ø å Æ Ø Å.
 inline constexpr KeyCode kDanishLetters[6] = {145, 155, 134, 146, 157, 143};
+
+constexpr bool IsDanishLetter(unsigned code) {
+    for (KeyCode letter : kDanishLetters)
+        if (code == letter) return true;
+    return false;
+}
 }  // namespace keys

@@ -53,10 +53,7 @@ bool FromUtf8(std::string_view text, std::string& converted) {
 }
 
 bool StartsTypedEntry(KeyCode key) {
-    if (key >= 32 && key <= 126) return true;
-    for (KeyCode letter : keys::kDanishLetters)
-        if (key == letter) return true;
-    return false;
+    return (key >= 32 && key <= 126) || keys::IsDanishLetter(key);
 }
 
 void UnhighlightCursor() {

@@ -61,10 +61,7 @@ std::optional<int> ParseWholeNumber(std::string_view text) {
 
 // Letters of an address: A..Z, a..z and the Danish letters.
 bool IsAddressLetter(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    for (const KeyCode danish : keys::kDanishLetters)
-        if (c == danish) return true;
-    return false;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || keys::IsDanishLetter(c);
 }
 
 bool ParseAddress(std::string_view text, int& column, int& row) {

@@ -1,8 +1,6 @@
 // The key reader and the three ways of asking: line editor, yes/no question, menu letter.
 #include "input/key_reader.h"
 
-#include <algorithm>
-
 #include "console/console.h"
 #include "core/screen_helpers.h"
 #include "core/sheet.h"
@@ -12,9 +10,7 @@ namespace {
 
 // Characters the line editor accepts: 32..127 and the six Danish letters.
 bool IsTypable(KeyCode key) {
-    if (key >= 32 && key <= 127) return true;
-    return std::find(std::begin(keys::kDanishLetters), std::end(keys::kDanishLetters), key) !=
-           std::end(keys::kDanishLetters);
+    return (key >= 32 && key <= 127) || keys::IsDanishLetter(key);
 }
 
 // The input line shows the text followed by blanks up to column 79.
