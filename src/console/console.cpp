@@ -17,6 +17,12 @@ const ConsoleBackend& Backend() {
     return *state.backend;
 }
 
+// Everything the user is about to see goes out: the hook's picture first, then the cells.
+void Present() {
+    if (state.presentHook != nullptr) state.presentHook();
+    Backend().present(state.screen);
+}
+
 // Moves the layer's cursor and the hardware cursor together, so that a later re-read of the
 // machine's cursor finds the same place.
 void MoveCursor(int column, int row) {
@@ -264,7 +270,7 @@ std::uint8_t ReadRawKey() {
         result = state.pendingScanCode;
         state.pendingScanCode = 0;
     } else {
-        Backend().present(state.screen);
+        Present();
         const RawKey key = Backend().readKey();
         if (key.character == 0 && key.scanCode == 0) {
             SignalBreak();  // Ctrl-Break: the break handler sees the key as it is pressed
@@ -283,7 +289,7 @@ std::uint8_t ReadRawKey() {
 void WaitMilliseconds(int ms) {
     if (!state.open) return;
     const long ticks = std::lround(ms / state.millisecondsPerTick);
-    Backend().present(state.screen);
+    Present();
     if (ticks > 0) Backend().delayTicks(static_cast<int>(ticks));
 }
 
@@ -334,6 +340,31 @@ void SetCursorShape(std::uint16_t shape) {
 
 std::uint16_t CursorShape() {
     return state.open ? Backend().cursorShape() : 0x0607;
+}
+
+void ShowPicture(const std::uint8_t* rows, int width, int height) {
+    if (width <= 0 || height <= 0 || rows == nullptr) return;
+    const std::size_t size = static_cast<std::size_t>((width + 7) / 8) * height;
+    state.picture.assign(rows, rows + size);
+    state.pictureWidth = width;
+    state.pictureHeight = height;
+    state.pictureShown = true;
+    ++state.pictureGeneration;
+}
+
+void HidePicture() {
+    state.pictureShown = false;
+    state.picture.clear();
+    state.pictureWidth = state.pictureHeight = 0;
+    ++state.pictureGeneration;
+}
+
+bool PictureShown() {
+    return state.pictureShown;
+}
+
+void SetPresentHook(void (*hook)()) {
+    state.presentHook = hook;
 }
 
 }  // namespace console

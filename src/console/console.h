@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/console_backend.h"
 
@@ -35,6 +36,13 @@ struct ConsoleState {
     int videoPage = 0;
     double millisecondsPerTick = 20.0;
     bool open = false;
+    // The picture shown instead of the cells while graphics showing is on: packed rows, most
+    // significant bit first, (pictureWidth + 7) / 8 bytes a row, 1 a lit pixel.
+    std::vector<std::uint8_t> picture;
+    int pictureWidth = 0, pictureHeight = 0;
+    bool pictureShown = false;
+    std::uint64_t pictureGeneration = 0;  // grows with every new picture
+    void (*presentHook)() = nullptr;
 };
 
 extern ConsoleState state;
@@ -77,5 +85,15 @@ int VideoMode();
 bool HasEga();
 void SetCursorShape(std::uint16_t shape);
 std::uint16_t CursorShape();
+
+// Graphics showing. ShowPicture copies a one-bit picture (packed rows as in ConsoleState) and
+// shows it instead of the text cells from the next present on; HidePicture gives the text cells
+// back and leaves no picture behind.
+void ShowPicture(const std::uint8_t* rows, int width, int height);
+void HidePicture();
+bool PictureShown();
+// A function run at the start of every present (before each wait for a key or for time), so
+// that a layer above can bring its picture up to date only when the user is about to see it.
+void SetPresentHook(void (*hook)());
 
 }  // namespace console
