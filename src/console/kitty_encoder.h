@@ -1,0 +1,24 @@
+#pragma once
+// A one-bit picture for the kitty graphics protocol: a one-bit grey PNG (lit pixels white),
+// every pixel enlarged to a scaleX x scaleY block, sent in base64 chunks at the cursor.
+
+#include <string>
+#include <string_view>
+
+#include "console/picture_fit.h"
+
+namespace terminal_graphics {
+
+// The PNG file of the enlarged picture; empty when encoding failed.
+std::string EncodePng(const PictureView& picture, int scaleX, int scaleY);
+
+// The escape sequences that transmit and show the picture at the cursor without moving it and
+// without answers; empty when encoding failed.
+std::string EncodeKitty(const PictureView& picture, int scaleX, int scaleY);
+
+// Deletes every image shown.
+inline constexpr std::string_view kKittyDeleteAll = "\033_Ga=d,d=A,q=2\033\\";
+
+void AppendBase64(std::string_view bytes, std::string& out);
+
+}  // namespace terminal_graphics

@@ -1,0 +1,48 @@
+#pragma once
+// What the terminal shows of a one-bit picture: pixel-exact through the kitty graphics protocol
+// or sixel where the terminal answered for them and its cell size is known, else Unicode
+// braille. The picture takes the window but its bottom row, at whole scale factors where it
+// fits, else reduced to fit with a hint on the bottom row.
+
+#include <string>
+#include <string_view>
+
+#include "console/braille_encoder.h"
+#include "console/picture_fit.h"
+#include "console/terminal_probe.h"
+
+namespace terminal_graphics {
+
+enum class PictureKind { kBraille, kSixel, kKitty };
+
+// The window: its size in characters and the pixels of a character cell (0 when unknown).
+struct TerminalRoom {
+    int columns = 0, rows = 0;
+    int cellWidth = 0, cellHeight = 0;
+};
+
+// The pixel size of a cell: the terminal's cell size report, else the window's pixel size
+// from the system (windowWidth x windowHeight for columns x rows), else the text area report
+// divided by the size the window had when it was asked (probeColumns x probeRows).
+void CellSize(const ProbeAnswers& answers, int probeColumns, int probeRows, int windowWidth,
+              int windowHeight, int columns, int rows, int& cellWidth, int& cellHeight);
+
+PictureKind ChooseKind(const ProbeAnswers& answers, const TerminalRoom& room);
+
+struct PictureScreen {
+    PictureKind kind = PictureKind::kBraille;
+    bool reduced = false;      // the picture was made smaller to fit; the hint shows
+    int scaleX = 1, scaleY = 1;  // pixel kinds: the whole factors used
+    int shownWidth = 0, shownHeight = 0;  // the picture's pixels (or dots) as shown
+    std::string image;      // sixel or kitty: the bytes that show it at the cursor
+    BrailleCells braille;   // braille: the characters from the top left
+    int hintRow = -1;       // 0-based row of the hint, -1 none
+};
+
+PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
+                            const TerminalRoom& room);
+
+// The hint shown under a reduced picture, in code page 865.
+std::string_view ReducedHint(PictureKind kind);
+
+}  // namespace terminal_graphics
