@@ -17,9 +17,15 @@ const ConsoleBackend& Backend() {
     return *state.backend;
 }
 
-// Everything the user is about to see goes out: the hook's picture first, then the cells.
+// Everything the user is about to see goes out: the hook brings the picture up to date first;
+// while a picture is shown it takes the place of the cells.
 void Present() {
     if (state.presentHook != nullptr) state.presentHook();
+    if (state.pictureShown && Backend().presentPicture != nullptr) {
+        Backend().presentPicture({state.picture.data(), state.pictureWidth, state.pictureHeight,
+                                  state.pictureGeneration});
+        return;
+    }
     Backend().present(state.screen);
 }
 

@@ -24,6 +24,14 @@ struct RawKey {
     std::uint8_t scanCode;
 };
 
+// A one-bit picture to show instead of the cells: packed rows, most significant bit first,
+// (width + 7) / 8 bytes a row, 1 a lit pixel. The generation grows with every new picture.
+struct PictureFrame {
+    const std::uint8_t* rows;
+    int width, height;
+    std::uint64_t generation;
+};
+
 struct ConsoleBackend {
     // System data: clock ticks per second.
     int (*ticksPerSecond)();
@@ -58,6 +66,10 @@ struct ConsoleBackend {
     void (*present)(const ScreenCells& cells);
     // The console closes: give the device back as it was found.
     void (*shutdown)();
+    // Instead of present while a picture is shown: show the picture (the back-end redraws it
+    // only when the generation or the device changed). A later present gives the cells back
+    // and leaves no picture behind.
+    void (*presentPicture)(const PictureFrame& picture);
 };
 
 }  // namespace console

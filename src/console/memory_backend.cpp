@@ -93,6 +93,17 @@ void DelayTicks(int ticks) {
 
 void Present(const console::ScreenCells&) {
     ++state.presents;
+    state.pictureOnScreen = false;
+}
+
+void PresentPicture(const console::PictureFrame& picture) {
+    ++state.picturePresents;
+    state.pictureOnScreen = true;
+    const std::size_t size = static_cast<std::size_t>((picture.width + 7) / 8) * picture.height;
+    state.shownPicture.assign(picture.rows, picture.rows + size);
+    state.shownPictureWidth = picture.width;
+    state.shownPictureHeight = picture.height;
+    state.shownPictureGeneration = picture.generation;
 }
 void Shutdown() {
     state.shutDown = true;
@@ -103,6 +114,7 @@ const console::ConsoleBackend kBackend = {
     HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
     SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
     Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+    PresentPicture,
 };
 
 }  // namespace

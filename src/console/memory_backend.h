@@ -38,6 +38,13 @@ struct State {
     int cursorColumn = 0, cursorRow = 0;
     int presents = 0;
     bool shutDown = false;
+    // The picture last asked for, and whether it is on the screen (a later present of the
+    // cells takes it off).
+    int picturePresents = 0;
+    bool pictureOnScreen = false;
+    std::vector<std::uint8_t> shownPicture;
+    int shownPictureWidth = 0, shownPictureHeight = 0;
+    std::uint64_t shownPictureGeneration = 0;
     // Called when a key is wanted and the queue is empty; it may queue more keys.
     // Without it, or when it queues none, the back-end ends the process with a message:
     // a test never hangs waiting for a key.

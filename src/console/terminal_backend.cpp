@@ -23,6 +23,9 @@
 
 #include "console/console.h"
 #include "console/cp865.h"
+#include "console/kitty_encoder.h"
+#include "console/terminal_picture.h"
+#include "console/terminal_probe.h"
 
 namespace terminal_console {
 
@@ -398,9 +401,11 @@ constexpr int kTicksPerSecond = 1000;  // a tick is a millisecond
 // PC colour order (blue = 1, red = 4) to ANSI order (red = 1, blue = 4).
 constexpr short kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// What the terminal shows. Today it is the text cells or the notice that the terminal is too
-// small; a graphics pixel surface would be one more kind, presented through the same path.
-enum class Showing { kNothing, kCells, kTooSmallNotice };
+// What the terminal shows: the text cells, the notice that the terminal is too small, or a
+// picture instead of the cells.
+enum class Showing { kNothing, kCells, kTooSmallNotice, kPicture };
+
+constexpr int kProbeTimeoutMs = 200;
 
 struct TerminalState {
     Options options;
@@ -434,6 +439,15 @@ struct TerminalState {
     bool sequenceWaiting = false;
 
     std::uint8_t palette[16]{};
+
+    // What the terminal answered at start (its answers are taken out of the input throughout).
+    terminal_graphics::AnswerFilter answers;
+    int probeColumns = 0, probeRows = 0;
+    // The picture shown, as drawn: a copy, so that a resize can draw it again.
+    std::vector<std::uint8_t> picture;
+    int pictureWidth = 0, pictureHeight = 0;
+    std::uint64_t pictureGeneration = 0;
+    terminal_graphics::PictureKind pictureKind = terminal_graphics::PictureKind::kBraille;
 };
 
 TerminalState t;
@@ -586,6 +600,78 @@ void ShowCells(const console::ScreenCells& cells) {
     ApplyCursor();
 }
 
+// ---- pictures
+
+// Draws the picture copy for the window as it is now: braille through the cells, sixel and
+// kitty as an image at the top left; a reduced picture gets the hint on the bottom row.
+void DrawPicture() {
+    winsize size{};
+    if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) != 0) size = winsize{};
+    terminal_graphics::TerminalRoom room{COLS, LINES, 0, 0};
+    terminal_graphics::CellSize(t.answers.answers, t.probeColumns, t.probeRows, size.ws_xpixel,
+                                size.ws_ypixel, COLS, LINES, room.cellWidth, room.cellHeight);
+    const terminal_graphics::PictureKind kind =
+        terminal_graphics::ChooseKind(t.answers.answers, room);
+    const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
+        {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room);
+    if (t.showing != Showing::kPicture) {
+        werase(stdscr);
+        t.redrawAll = true;  // the cells are drawn in full when they come back
+        t.showing = Showing::kPicture;
+    }
+    t.pictureKind = kind;
+    const terminal_graphics::BrailleCells& braille = screen.braille;
+    for (int row = 0; row < braille.rows && row < LINES; ++row)
+        for (int column = 0; column < braille.columns && column < COLS; ++column) {
+            wchar_t text[2] = {
+                static_cast<wchar_t>(terminal_graphics::BrailleCharacter(braille.At(column, row))),
+                0};
+            attr_t attributes;
+            short pair;
+            CellLook(0x07, attributes, pair);
+            cchar_t shaped;
+            setcchar(&shaped, text, attributes, pair, nullptr);
+            mvwadd_wch(stdscr, row, column, &shaped);
+        }
+    if (screen.hintRow >= 0) {
+        const std::string_view hint = terminal_graphics::ReducedHint(kind);
+        wmove(stdscr, screen.hintRow, 0);
+        wclrtoeol(stdscr);
+        for (std::size_t i = 0; i < hint.size() && static_cast<int>(i) < COLS; ++i)
+            PutCell(screen.hintRow, static_cast<int>(i),
+                    {static_cast<std::uint8_t>(hint[i]), 0x07});
+    } else if (LINES > 1) {
+        wmove(stdscr, LINES - 1, 0);
+        wclrtoeol(stdscr);
+    }
+    ApplyCursor();  // hidden; the cells go out before the image
+    const std::string image = terminal_graphics::ImageBytes(screen);
+    WriteAll(t.options.outputFd, image.data(), image.size());
+}
+
+// Takes the picture off before the cells come back: kitty images are deleted, and the whole
+// screen is cleared and drawn again, which also removes sixel images.
+void LeavePicture() {
+    if (t.showing != Showing::kPicture) return;
+    if (t.pictureKind == terminal_graphics::PictureKind::kKitty)
+        WriteAll(t.options.outputFd, terminal_graphics::kKittyDeleteAll.data(),
+                 terminal_graphics::kKittyDeleteAll.size());
+    clearok(curscr, TRUE);
+    t.showing = Showing::kNothing;
+}
+
+// Asks the terminal what it can show, before the first key is read; keys typed meanwhile
+// are kept for the key reader.
+void ProbeTerminal() {
+    if (!::isatty(t.options.inputFd) || !::isatty(t.options.outputFd)) return;
+    t.probeColumns = COLS;
+    t.probeRows = LINES;
+    std::string keyBytes;
+    const bool held = terminal_graphics::AskTerminal(t.options.inputFd, t.options.outputFd,
+                                                     kProbeTimeoutMs, t.answers, keyBytes);
+    t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
+}
+
 // The terminal changed size: take the new size and draw everything again from the cells.
 void HandleResize() {
     if (!resizePending) return;
@@ -594,6 +680,10 @@ void HandleResize() {
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
+    if (t.showing == Showing::kPicture) {
+        DrawPicture();
+        return;
+    }
     t.showing = Showing::kNothing;
     console::ScreenCells cells;
     std::memcpy(cells, t.shown, sizeof cells);
@@ -629,9 +719,20 @@ bool ReadInput(int timeoutMs) {
         t.keys.clear();
         t.nextKey = 0;
     }
-    t.sequenceWaiting =
-        DecodeKeys(t.decoder, std::string_view(bytes, static_cast<std::size_t>(n)), t.keys);
+    std::string keyBytes;
+    const bool held = terminal_graphics::FilterAnswers(
+        t.answers, std::string_view(bytes, static_cast<std::size_t>(n)), keyBytes);
+    t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
     return true;
+}
+
+// The escape delay passed: what waited for more bytes is taken as it is.
+void FlushInput() {
+    std::string keyBytes;
+    terminal_graphics::FlushAnswers(t.answers, keyBytes);
+    DecodeKeys(t.decoder, keyBytes, t.keys);
+    FlushKeys(t.decoder, t.keys);
+    t.sequenceWaiting = false;
 }
 
 // ---- signals
@@ -742,10 +843,8 @@ RawKey ReadKey() {
     for (;;) {
         if (t.nextKey < t.keys.size()) return t.keys[t.nextKey++];
         if (!t.active) return {27, 0};
-        if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting) {
-            FlushKeys(t.decoder, t.keys);
-            t.sequenceWaiting = false;
-        }
+        if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting)
+            FlushInput();
     }
 }
 
@@ -770,7 +869,21 @@ void DelayTicks(int ticks) {
 void Present(const console::ScreenCells& cells) {
     if (!t.active) return;
     HandleResize();
+    LeavePicture();
     ShowCells(cells);
+}
+
+// A picture is drawn only when it is new or the window changed (HandleResize draws it then).
+void PresentPicture(const console::PictureFrame& frame) {
+    if (!t.active) return;
+    HandleResize();
+    if (t.showing == Showing::kPicture && frame.generation == t.pictureGeneration) return;
+    const std::size_t size = static_cast<std::size_t>((frame.width + 7) / 8) * frame.height;
+    t.picture.assign(frame.rows, frame.rows + size);
+    t.pictureWidth = frame.width;
+    t.pictureHeight = frame.height;
+    t.pictureGeneration = frame.generation;
+    DrawPicture();
 }
 
 void Shutdown() {
@@ -798,6 +911,7 @@ const console::ConsoleBackend kBackend = {
     HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
     SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
     Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+    PresentPicture,
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.
@@ -880,11 +994,13 @@ const console::ConsoleBackend* Install(const Options& options) {
 
     t.cursorStyleSet = TerminfoString("Ss");
     t.cursorStyleReset = TerminfoString("Se");
+    ProbeTerminal();
 
     // What a signal handler writes to give the terminal back: cancel any sequence cut off,
     // plain colours, the cursor shown in its usual shape, the normal screen.
     restoreLength = 0;
     AppendRestore("\030");
+    if (t.answers.answers.kitty) AppendRestore(terminal_graphics::kKittyDeleteAll.data());
     AppendRestore(TerminfoString("sgr0"));
     AppendRestore(TerminfoString("cnorm"));
     if (t.cursorStyleSet != nullptr)

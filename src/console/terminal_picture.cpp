@@ -81,6 +81,16 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
     return screen;
 }
 
+std::string ImageBytes(const PictureScreen& screen) {
+    std::string out;
+    if (screen.image.empty()) return out;
+    if (screen.kind == PictureKind::kKitty) out += kKittyDeleteAll;
+    out += "\0337\033[1;1H";  // save the cursor, go to the top left
+    out += screen.image;
+    out += "\0338";  // the cursor back where it was
+    return out;
+}
+
 std::string_view ReducedHint(PictureKind kind) {
     if (kind == PictureKind::kBraille)
         return "Formindsket billede: forstør vinduet, eller brug en terminal med sixel/kitty."_cp;

@@ -42,6 +42,10 @@ struct PictureScreen {
 PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
                             const TerminalRoom& room);
 
+// The bytes that show a sixel or kitty picture at the top left of the window and leave the
+// cursor where it was (a kitty picture replaces the ones shown before).
+std::string ImageBytes(const PictureScreen& screen);
+
 // The hint shown under a reduced picture, in code page 865.
 std::string_view ReducedHint(PictureKind kind);
 

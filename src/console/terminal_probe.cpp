@@ -4,6 +4,12 @@
 // bound.
 #include "console/terminal_probe.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
 namespace terminal_graphics {
 
 namespace {
@@ -174,6 +180,36 @@ void FlushAnswers(AnswerFilter& filter, std::string& keyBytes) {
     if (!filter.skippingApc && filter.pending.rfind("\033_", 0) != 0) keyBytes += filter.pending;
     filter.pending.clear();
     filter.skippingApc = false;
+}
+
+bool AskTerminal(int inputFd, int outputFd, int timeoutMs, AnswerFilter& filter,
+                 std::string& keyBytes) {
+    std::string_view query = kProbeQuery;
+    while (!query.empty()) {
+        const ssize_t n = ::write(outputFd, query.data(), query.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return !filter.pending.empty();
+        query.remove_prefix(static_cast<std::size_t>(n));
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool held = false;
+    while (!filter.answers.deviceAttributes) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd poller{inputFd, POLLIN, 0};
+        const int ready = ::poll(&poller, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char bytes[256];
+        const ssize_t n = ::read(inputFd, bytes, sizeof bytes);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) break;  // the end of the input is for the key reader to find
+        held = FilterAnswers(filter, std::string_view(bytes, static_cast<std::size_t>(n)),
+                             keyBytes);
+    }
+    return held;
 }
 
 }  // namespace terminal_graphics

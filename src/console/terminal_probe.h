@@ -38,3 +38,13 @@ bool FilterAnswers(AnswerFilter& filter, std::string_view bytes, std::string& ke
 void FlushAnswers(AnswerFilter& filter, std::string& keyBytes);
 
 }  // namespace terminal_graphics
+
+namespace terminal_graphics {
+
+// Sends the questions on outputFd and reads inputFd until the device attributes answer comes,
+// the input ends, or timeoutMs pass. Bytes that are no answer are appended to keyBytes.
+// Returns true when bytes are held in the filter that may begin an answer.
+bool AskTerminal(int inputFd, int outputFd, int timeoutMs, AnswerFilter& filter,
+                 std::string& keyBytes);
+
+}  // namespace terminal_graphics
