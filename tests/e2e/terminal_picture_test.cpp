@@ -1,0 +1,282 @@
+// Pictures through the terminal back-end on a pseudo-terminal of its own: the terminal's
+// recorded answers are waiting in its input at start, the output is read back through
+// libvterm (braille, the hint, the cells given back) and through the test's own sixel and
+// kitty decoders.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "console/picture_decoders.h"
+#include "console/terminal_backend.h"
+
+namespace {
+
+struct TestPicture {
+    int width, height;
+    std::vector<std::uint8_t> rows;
+    bool Lit(int x, int y) const {
+        return (rows[static_cast<std::size_t>(y) * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8))) !=
+               0;
+    }
+};
+
+template <typename Rule>
+TestPicture Make(int width, int height, Rule lit) {
+    TestPicture p{width, height, std::vector<std::uint8_t>(((width + 7) / 8) * height)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (lit(x, y)) p.rows[y * ((width + 7) / 8) + x / 8] |= 0x80 >> (x % 8);
+    return p;
+}
+
+// A frame, a circle and a diagonal on the 720 x 344 board.
+TestPicture Board() {
+    return Make(720, 344, [](int x, int y) {
+        const int dx = x - 360, dy = y - 172;
+        return x == 0 || y == 0 || x == 719 || y == 343 || x == 2 * y ||
+               (dx * dx + dy * dy >= 9000 && dx * dx + dy * dy <= 9400);
+    });
+}
+
+class TerminalPicture : public testing::Test {
+  protected:
+    // Starts the back-end with the terminal's answers already in its input.
+    void Start(std::string_view answers) {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        Send(answers);
+        ::setenv("TERM", "xterm-256color", 1);
+        vterm_ = vterm_new(25, 80);
+        vterm_set_utf8(vterm_, 1);
+        screen_ = vterm_obtain_screen(vterm_);
+        vterm_screen_enable_altscreen(screen_, 1);
+        vterm_screen_reset(screen_, 1);
+        terminal_console::Options options;
+        options.inputFd = slave_;
+        options.outputFd = slave_;
+        options.catchSignals = false;
+        std::string startBytes = WhileReading([&] {
+            const console::ConsoleBackend* backend = terminal_console::Install(options);
+            ASSERT_NE(backend, nullptr);
+            console::InitConsole(backend);
+            console::WriteText("Tekst");
+        });
+        started_ = true;
+        EXPECT_NE(startBytes.find("\033[c"), std::string::npos) << "the terminal was not asked";
+    }
+    void TearDown() override {
+        if (started_) WhileReading([] { console::CloseConsole(); });
+        if (vterm_ != nullptr) vterm_free(vterm_);
+        if (master_ >= 0) ::close(master_);
+        if (slave_ >= 0) ::close(slave_);
+    }
+    void Send(std::string_view bytes) {
+        if (!bytes.empty()) {
+            [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        }
+    }
+
+    // Runs the action while a second thread reads the terminal; returns what was written.
+    template <typename Action>
+    std::string WhileReading(Action action) {
+        static constexpr std::string_view kMarker = "<end of output>";
+        std::string bytes;
+        std::thread reader([&] {
+            char buffer[65536];
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (bytes.find(kMarker) == std::string::npos &&
+                   std::chrono::steady_clock::now() < deadline) {
+                pollfd poller{master_, POLLIN, 0};
+                ::poll(&poller, 1, 100);
+                ssize_t n;
+                while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
+                    bytes.append(buffer, static_cast<std::size_t>(n));
+            }
+        });
+        action();
+        [[maybe_unused]] const ssize_t n = ::write(slave_, kMarker.data(), kMarker.size());
+        reader.join();
+        const std::size_t marker = bytes.find(kMarker);
+        EXPECT_NE(marker, std::string::npos) << "the output did not come through";
+        if (marker != std::string::npos) bytes.erase(marker);
+        vterm_input_write(vterm_, bytes.data(), bytes.size());
+        return bytes;
+    }
+
+    // A key wait with a key typed: everything due is presented first.
+    std::string PresentAtKeyWait(std::uint8_t* key = nullptr) {
+        Send("k");
+        return WhileReading([&] {
+            const std::uint8_t got = console::ReadRawKey();
+            if (key != nullptr) *key = got;
+        });
+    }
+
+    std::string Show(const TestPicture& picture) {
+        console::ShowPicture(picture.rows.data(), picture.width, picture.height);
+        return PresentAtKeyWait();
+    }
+
+    char32_t CharAt(int column, int row) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
+    }
+    std::u32string Row(int row, int length) {
+        std::u32string text;
+        for (int column = 0; column < length; ++column) text += CharAt(column, row);
+        return text;
+    }
+    int BrailleCells() {
+        int count = 0;
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column)
+                if (CharAt(column, row) >= U'\u2800' && CharAt(column, row) <= U'\u28FF') ++count;
+        return count;
+    }
+
+    // The one image of kind start ... end in the bytes.
+    static std::string Image(const std::string& bytes, std::string_view start,
+                             std::string_view end) {
+        const std::size_t from = bytes.find(start);
+        if (from == std::string::npos) return {};
+        const std::size_t to = bytes.rfind(end);
+        if (to == std::string::npos || to < from) return {};
+        return bytes.substr(from, to + end.size() - from);
+    }
+
+    static void ExpectPixels(const picture_decoders::Pixels& got, const TestPicture& want) {
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        for (int y = 0; y < want.height; ++y)
+            for (int x = 0; x < want.width; ++x)
+                ASSERT_EQ(got.At(x, y), want.Lit(x, y)) << x << ", " << y;
+    }
+
+    int master_ = -1, slave_ = -1;
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    bool started_ = false;
+};
+
+TEST_F(TerminalPicture, BrailleWhereTheTerminalOnlyAnswersDeviceAttributes) {
+    Start("\033[?1;2c");
+    PresentAtKeyWait();
+    EXPECT_EQ(Row(0, 5), U"Tekst");
+    // 4 x 8 pixels: (0,0) and (1,1) in the first character, the bottom pair of the second.
+    const TestPicture small = Make(4, 8, [](int x, int y) {
+        return (x == 0 && y == 0) || (x == 1 && y == 1) || (x >= 2 && y == 7);
+    });
+    Show(small);
+    EXPECT_EQ(CharAt(0, 0), U'\u2811');  // 0x01 + 0x10
+    EXPECT_EQ(CharAt(1, 0), U'\u2800');
+    EXPECT_EQ(CharAt(0, 1), U'\u2800');
+    EXPECT_EQ(CharAt(1, 1), U'\u28C0');  // 0x40 + 0x80
+    EXPECT_EQ(CharAt(2, 0), U' ');       // the text is gone
+    EXPECT_EQ(Row(24, 10), U"          ");  // full size: no hint
+    EXPECT_EQ(PresentAtKeyWait(), "");  // nothing new, nothing sent
+
+    console::HidePicture();
+    PresentAtKeyWait();
+    EXPECT_EQ(Row(0, 5), U"Tekst");
+    EXPECT_EQ(BrailleCells(), 0);
+}
+
+TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
+    Start("\033[?1;2c");
+    Show(Board());
+    const std::u32string hint = U"Formindsket billede: forstør vinduet, eller brug en terminal";
+    EXPECT_EQ(Row(24, static_cast<int>(hint.size())), hint);
+    // 80 x 24 characters of braille; the frame lights every character of the edges.
+    EXPECT_EQ(BrailleCells(), 80 * 24);
+    EXPECT_NE(CharAt(0, 0), U'\u2800');
+    EXPECT_NE(CharAt(79, 23), U'\u2800');
+    EXPECT_EQ((CharAt(79, 23) - U'\u2800') & 0x80, 0x80u);  // pixel (719, 343): the last dot
+    console::HidePicture();
+    PresentAtKeyWait();
+    EXPECT_EQ(BrailleCells(), 0);
+    EXPECT_EQ(Row(24, 5), U"     ");
+}
+
+TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
+    // xterm -ti vt340's answers, cells of 10 x 20 pixels: 800 x 480 above the bottom row.
+    Start("\033[6;20;10t\033[4;500;800t\033[?63;1;2;4;6;9;15;16;22;28c");
+    PresentAtKeyWait();
+    const TestPicture board = Board();
+    const std::string bytes = Show(board);
+    EXPECT_NE(bytes.find("\0337\033[1;1H\033P"), std::string::npos);  // at the top left
+    const std::string sixel = Image(bytes, "\033P", "\033\\");
+    picture_decoders::Pixels got;
+    std::string why;
+    ASSERT_TRUE(picture_decoders::DecodeSixel(sixel, got, why)) << why;
+    ExpectPixels(got, board);
+    EXPECT_EQ(BrailleCells(), 0);
+    EXPECT_EQ(CharAt(0, 0), U' ');  // the text is gone under the picture
+    // Leaving: the screen is cleared (which takes sixel images off) and the cells come back.
+    console::HidePicture();
+    const std::string back = PresentAtKeyWait();
+    EXPECT_NE(back.find("\033[2J"), std::string::npos);
+    EXPECT_EQ(Row(0, 5), U"Tekst");
+}
+
+TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
+    Start("\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
+    PresentAtKeyWait();
+    const TestPicture board = Board();
+    const std::string bytes = Show(board);
+    EXPECT_EQ(bytes.find("\033P"), std::string::npos);  // no sixel
+    const std::string kitty = Image(bytes, "\033_Ga=T", "\033\\");
+    picture_decoders::Pixels got;
+    std::string why;
+    ASSERT_TRUE(picture_decoders::DecodeKitty(kitty, got, why)) << why;
+    ExpectPixels(got, board);
+    // A new picture replaces the old one.
+    const TestPicture other = Make(720, 344, [](int x, int y) { return x == y; });
+    const std::string next = Show(other);
+    EXPECT_LT(next.find("\033_Ga=d,d=A"), next.find("\033_Ga=T"));
+    ASSERT_TRUE(picture_decoders::DecodeKitty(Image(next, "\033_Ga=T", "\033\\"), got, why))
+        << why;
+    ExpectPixels(got, other);
+    console::HidePicture();
+    const std::string back = PresentAtKeyWait();
+    EXPECT_NE(back.find("\033_Ga=d,d=A"), std::string::npos);
+    EXPECT_EQ(Row(0, 5), U"Tekst");
+}
+
+TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever) {
+    // A key typed before the answers came, and a late kitty answer before another key.
+    Start("q\033[?62;c");
+    Send("\033_Gi=31;OK\033\\z");
+    std::uint8_t key = 0;
+    WhileReading([&] { key = console::ReadRawKey(); });
+    EXPECT_EQ(key, 'q');
+    WhileReading([&] { key = console::ReadRawKey(); });
+    EXPECT_EQ(key, 'z');
+    // The late answer does not make kitty usable: what came in time decides.
+    const std::string bytes = Show(Make(16, 16, [](int x, int) { return x == 3; }));
+    EXPECT_EQ(bytes.find("\033_Ga=T"), std::string::npos);
+    EXPECT_EQ(CharAt(1, 0), U'\u28B8');  // x = 3: the right column, dots 0x08 0x10 0x20 0x80
+}
+
+TEST_F(TerminalPicture, ATerminalThatAnswersNothingGetsBraille) {
+    Start("");  // costs the short wait once
+    const std::string bytes = Show(Make(8, 4, [](int, int) { return true; }));
+    EXPECT_EQ(bytes.find("\033P"), std::string::npos);
+    EXPECT_EQ(Row(0, 4), U"\u28FF\u28FF\u28FF\u28FF");
+}
+
+}  // namespace
