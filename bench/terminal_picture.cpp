@@ -1,0 +1,147 @@
+// One full-screen update of the 720 x 344 board picture in the terminal: sixel, kitty and
+// braille, for windows that take it at 1:1, at 2:3, and (braille) at full resolution or
+// reduced to 80 x 25. Two pictures take turns so that every update has changes. The bytes a
+// terminal gets per update are reported as the counter "bytes".
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/terminal_backend.h"
+#include "console/terminal_picture.h"
+
+namespace {
+
+using terminal_graphics::PictureKind;
+
+// A chart-like picture: a frame, axes, a circle and a sine-like polyline, shifted by offset.
+std::vector<std::uint8_t> Board(int offset) {
+    std::vector<std::uint8_t> rows(90 * 344, 0);
+    auto set = [&](int x, int y) {
+        if (x >= 0 && x < 720 && y >= 0 && y < 344) rows[y * 90 + x / 8] |= 0x80 >> (x % 8);
+    };
+    for (int x = 0; x < 720; ++x) {
+        set(x, 0);
+        set(x, 343);
+        set(x, 300);
+        set(x, 172 + ((x + offset) % 120 < 60 ? (x + offset) % 60 : 60 - (x + offset) % 60));
+    }
+    for (int y = 0; y < 344; ++y) {
+        set(0, y);
+        set(719, y);
+        set(40, y);
+    }
+    for (int a = 0; a < 3600; ++a) {
+        const int dx = (a * 7 + offset) % 200 - 100;
+        const int dy2 = 100 * 100 - dx * dx;
+        int dy = 0;
+        while ((dy + 1) * (dy + 1) <= dy2) ++dy;
+        set(360 + dx, 172 + dy * 10 / 13);
+        set(360 + dx, 172 - dy * 10 / 13);
+    }
+    return rows;
+}
+
+const std::vector<std::uint8_t>& Picture(int which) {
+    static const std::vector<std::uint8_t> pictures[2] = {Board(0), Board(17)};
+    return pictures[which & 1];
+}
+
+// Lays out (encodes) the picture for the window, as the back-end does for each new picture.
+void MeasureLayout(benchmark::State& state, PictureKind kind, terminal_graphics::TerminalRoom room) {
+    long long bytes = 0;
+    int which = 0;
+    for (auto _ : state) {
+        const terminal_graphics::PictureScreen screen =
+            terminal_graphics::LayOutPicture({Picture(which++).data(), 720, 344}, kind, room);
+        if (kind == PictureKind::kBraille) {
+            // The characters as UTF-8, as they would go out.
+            std::string text;
+            text.reserve(static_cast<std::size_t>(screen.braille.columns) * screen.braille.rows * 3);
+            for (std::uint8_t mask : screen.braille.masks)
+                terminal_graphics::AppendBrailleUtf8(mask, text);
+            bytes += static_cast<long long>(text.size());
+            benchmark::DoNotOptimize(text.data());
+        } else {
+            const std::string out = terminal_graphics::ImageBytes(screen);
+            bytes += static_cast<long long>(out.size());
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// Cells of 10 x 20 pixels: 80 x 25 takes the board at 1:1, 160 x 60 at 2:3.
+void BM_Sixel1x1(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kSixel, {80, 25, 10, 20});
+}
+BENCHMARK(BM_Sixel1x1);
+void BM_Sixel2x3(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kSixel, {160, 60, 10, 20});
+}
+BENCHMARK(BM_Sixel2x3);
+void BM_Kitty1x1(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kKitty, {80, 25, 10, 20});
+}
+BENCHMARK(BM_Kitty1x1);
+void BM_Kitty2x3(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kKitty, {160, 60, 10, 20});
+}
+BENCHMARK(BM_Kitty2x3);
+void BM_BrailleFull(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kBraille, {360, 87, 0, 0});
+}
+BENCHMARK(BM_BrailleFull);
+void BM_BrailleReduced80x25(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kBraille, {80, 25, 0, 0});
+}
+BENCHMARK(BM_BrailleReduced80x25);
+
+// Braille through the terminal back-end (ncurses) into a file: 360 x 87 characters, full
+// resolution, only the changed characters sent.
+void BM_BrailleThroughTheBackend(benchmark::State& state) {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LINES", "87", 1);
+    ::setenv("COLUMNS", "360", 1);
+    char path[] = "/tmp/tavlekalk-bench-XXXXXX";
+    const int outputFd = ::mkstemp(path);
+    if (outputFd < 0) {
+        state.SkipWithError("no file for the output");
+        return;
+    }
+    ::unlink(path);
+    terminal_console::Options options;
+    options.inputFd = ::open("/dev/null", O_RDONLY);
+    options.outputFd = outputFd;
+    options.requireTerminal = false;
+    options.catchSignals = false;
+    const console::ConsoleBackend* backend = terminal_console::Install(options);
+    if (backend == nullptr) {
+        state.SkipWithError("the terminal back-end did not start");
+        return;
+    }
+    console::InitConsole(backend);
+    long long bytes = 0;
+    std::uint64_t generation = 0;
+    for (auto _ : state) {
+        if (::ftruncate(outputFd, 0) == 0) ::lseek(outputFd, 0, SEEK_SET);
+        ++generation;
+        backend->presentPicture({Picture(static_cast<int>(generation)).data(), 720, 344, generation});
+        bytes += ::lseek(outputFd, 0, SEEK_CUR);
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    console::CloseConsole();
+    ::close(outputFd);
+}
+BENCHMARK(BM_BrailleThroughTheBackend);
+
+}  // namespace
+
+BENCHMARK_MAIN();
