@@ -612,6 +612,8 @@ void DrawPicture() {
                                 size.ws_ypixel, COLS, LINES, room.cellWidth, room.cellHeight);
     const terminal_graphics::PictureKind kind =
         terminal_graphics::ChooseKind(t.answers.answers, room);
+    if (kind == terminal_graphics::PictureKind::kSixel)
+        terminal_graphics::SixelLimit(t.answers.answers, room.imageMaxWidth, room.imageMaxHeight);
     const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
         {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room);
     if (t.showing != Showing::kPicture) {

@@ -33,6 +33,12 @@ PictureKind ChooseKind(const ProbeAnswers& answers, const TerminalRoom& room) {
     return PictureKind::kBraille;
 }
 
+void SixelLimit(const ProbeAnswers& answers, int& width, int& height) {
+    constexpr int kUsualLimit = 1000;
+    width = answers.sixelMaxWidth > 0 ? answers.sixelMaxWidth : kUsualLimit;
+    height = answers.sixelMaxHeight > 0 ? answers.sixelMaxHeight : kUsualLimit;
+}
+
 PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
                             const TerminalRoom& room) {
     PictureScreen screen;
@@ -57,8 +63,10 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
     } else {
         // Sixel paints bands of 6 rows; the last band must stay inside the room too.
         const int unit = kind == PictureKind::kSixel ? 6 : 1;
-        const int roomWidth = room.columns * room.cellWidth;
-        const int roomHeight = pictureRows * room.cellHeight;
+        int roomWidth = room.columns * room.cellWidth;
+        int roomHeight = pictureRows * room.cellHeight;
+        if (room.imageMaxWidth > 0) roomWidth = std::min(roomWidth, room.imageMaxWidth);
+        if (room.imageMaxHeight > 0) roomHeight = std::min(roomHeight, room.imageMaxHeight);
         Scale scale = ChooseScale(picture.width, picture.height,
                                   PixelShape(picture.width, picture.height), roomWidth,
                                   roomHeight, unit);

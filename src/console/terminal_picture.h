@@ -15,10 +15,12 @@ namespace terminal_graphics {
 
 enum class PictureKind { kBraille, kSixel, kKitty };
 
-// The window: its size in characters and the pixels of a character cell (0 when unknown).
+// The window: its size in characters, the pixels of a character cell (0 when unknown) and
+// the largest image the terminal takes (0 when it did not say).
 struct TerminalRoom {
     int columns = 0, rows = 0;
     int cellWidth = 0, cellHeight = 0;
+    int imageMaxWidth = 0, imageMaxHeight = 0;
 };
 
 // The pixel size of a cell: the terminal's cell size report, else the window's pixel size
@@ -28,6 +30,10 @@ void CellSize(const ProbeAnswers& answers, int probeColumns, int probeRows, int 
               int windowHeight, int columns, int rows, int& cellWidth, int& cellHeight);
 
 PictureKind ChooseKind(const ProbeAnswers& answers, const TerminalRoom& room);
+
+// The largest sixel image: what the terminal reported, else 1000 x 1000 (xterm's usual
+// limit; it shows nothing of a larger image).
+void SixelLimit(const ProbeAnswers& answers, int& width, int& height);
 
 struct PictureScreen {
     PictureKind kind = PictureKind::kBraille;

@@ -1,5 +1,6 @@
 // The terminal's answers: ESC _ G ... ESC \ (kitty graphics), ESC [ ? ... c (device
-// attributes), ESC [ 6 ; h ; w t (cell size) and ESC [ 4 ; h ; w t (text area). Anything
+// attributes), ESC [ 6 ; h ; w t (cell size), ESC [ 4 ; h ; w t (text area) and
+// ESC [ ? 2 ; 0 ; w ; h S (the largest sixel image). Anything
 // that is not one of these in full goes on to the key decoder; nothing here can grow without
 // bound.
 #include "console/terminal_probe.h"
@@ -63,6 +64,16 @@ void TakeWindowReport(ProbeAnswers& answers, std::string_view params) {
     }
 }
 
+// "2;0;w;h": the graphics attribute 2 (sixel geometry) read with success.
+void TakeGraphicsAttribute(ProbeAnswers& answers, std::string_view params) {
+    int numbers[4];
+    int count = 0;
+    if (!Numbers(params, numbers, 4, count) || count != 4) return;
+    if (numbers[0] != 2 || numbers[1] != 0 || numbers[2] <= 0 || numbers[3] <= 0) return;
+    answers.sixelMaxWidth = numbers[2];
+    answers.sixelMaxHeight = numbers[3];
+}
+
 // "G" control data ";" payload: the answer to our query (image 31) when the payload is OK.
 void TakeApplicationString(ProbeAnswers& answers, std::string_view text) {
     if (text.empty() || text[0] != 'G') return;
@@ -119,6 +130,8 @@ Step ControlSequence(AnswerFilter& filter, std::string_view s, std::size_t& used
     passOn = false;
     if (final == 'c' && !params.empty() && params[0] == '?') {
         TakeDeviceAttributes(filter.answers, params.substr(1));
+    } else if (final == 'S' && !params.empty() && params[0] == '?') {
+        TakeGraphicsAttribute(filter.answers, params.substr(1));
     } else if (final == 't' && !params.empty() && params[0] >= '0' && params[0] <= '9') {
         TakeWindowReport(filter.answers, params);
     } else {

@@ -1,8 +1,8 @@
 #pragma once
 // Asking the terminal what it can show, and taking its answers out of its input.
 // The questions go out together: the kitty graphics query, the cell size and text area in
-// pixels, and last the primary device attributes, which every terminal answers, so that its
-// answer ends the wait. Answers are removed from the input wherever they turn up (also late
+// pixels, the largest sixel image, and last the primary device attributes, which every
+// terminal answers, so that its answer ends the wait. Answers are removed from the input wherever they turn up (also late
 // ones), and every other byte goes on to the key decoder.
 
 #include <string>
@@ -14,6 +14,7 @@ inline constexpr std::string_view kProbeQuery =
     "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\"
     "\033[16t"
     "\033[14t"
+    "\033[?2;1S"
     "\033[c";
 
 struct ProbeAnswers {
@@ -22,6 +23,7 @@ struct ProbeAnswers {
     bool kitty = false;             // the kitty query was answered OK
     int cellWidth = 0, cellHeight = 0;  // pixels of a character cell; 0 unknown
     int areaWidth = 0, areaHeight = 0;  // pixels of the text area; 0 unknown
+    int sixelMaxWidth = 0, sixelMaxHeight = 0;  // the largest sixel image; 0 unknown
 };
 
 struct AnswerFilter {

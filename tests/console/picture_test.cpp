@@ -270,6 +270,30 @@ TEST(Layout, PixelKindsScaleOrReduceToTheWindow) {
     ExpectSame({"board reduced", reduced, 1, 1}, got);
 }
 
+TEST(Layout, SixelImagesStayWithinTheTerminalsLimit) {
+    const Picture board = Board(720, 344);
+    using terminal_graphics::PictureKind;
+    terminal_graphics::ProbeAnswers silent;
+    int maxWidth = 0, maxHeight = 0;
+    terminal_graphics::SixelLimit(silent, maxWidth, maxHeight);  // xterm's usual 1000 x 1000
+    EXPECT_EQ(maxWidth, 1000);
+    EXPECT_EQ(maxHeight, 1000);
+    // A window of 1560 x 1157 pixels would take 2:3 (1440 x 1032); 1000 x 1000 takes 1:1.
+    auto screen = terminal_graphics::LayOutPicture(board.View(), PictureKind::kSixel,
+                                                   {260, 90, 6, 13, maxWidth, maxHeight});
+    EXPECT_FALSE(screen.reduced);
+    EXPECT_EQ(screen.scaleX, 1);
+    EXPECT_EQ(screen.scaleY, 1);
+    terminal_graphics::ProbeAnswers told;
+    told.sixelMaxWidth = 2000;
+    told.sixelMaxHeight = 1100;
+    terminal_graphics::SixelLimit(told, maxWidth, maxHeight);
+    screen = terminal_graphics::LayOutPicture(board.View(), PictureKind::kSixel,
+                                              {260, 90, 6, 13, maxWidth, maxHeight});
+    EXPECT_EQ(screen.scaleX, 2);
+    EXPECT_EQ(screen.scaleY, 3);
+}
+
 TEST(Layout, KindFollowsTheAnswersAndNeedsTheCellSize) {
     using terminal_graphics::PictureKind;
     terminal_graphics::ProbeAnswers both;

@@ -121,3 +121,17 @@ TEST(TerminalProbe, GarbageNeverGrowsTheHeldBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerminalProbe, TheLargestSixelImage) {
+    AnswerFilter filter;
+    EXPECT_EQ(Feed(filter, "\033[?2;0;2560;1600S\033[?1;0;256S\033[?62;4c", 2), "");
+    EXPECT_EQ(filter.answers.sixelMaxWidth, 2560);
+    EXPECT_EQ(filter.answers.sixelMaxHeight, 1600);
+    AnswerFilter refused;  // an error status gives no size
+    EXPECT_EQ(Feed(refused, "\033[?2;3;0S\033[?62;4c", 100), "");
+    EXPECT_EQ(refused.answers.sixelMaxWidth, 0);
+}
+
+}  // namespace
