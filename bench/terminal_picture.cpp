@@ -2,6 +2,8 @@
 // braille, for windows that take it at 1:1, at 2:3, and (braille) at full resolution or
 // reduced to 80 x 25. Two pictures take turns so that every update has changes. The bytes a
 // terminal gets per update are reported as the counter "bytes".
+#include "console/terminal_picture.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
-#include "console/terminal_picture.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ const std::vector<std::uint8_t>& Picture(int which) {
 }
 
 // Lays out (encodes) the picture for the window, as the back-end does for each new picture.
-void MeasureLayout(benchmark::State& state, PictureKind kind, terminal_graphics::TerminalRoom room) {
+void MeasureLayout(benchmark::State& state, PictureKind kind,
+                   terminal_graphics::TerminalRoom room) {
     long long bytes = 0;
     int which = 0;
     for (auto _ : state) {
@@ -62,7 +64,8 @@ void MeasureLayout(benchmark::State& state, PictureKind kind, terminal_graphics:
         if (kind == PictureKind::kBraille) {
             // The characters as UTF-8, as they would go out.
             std::string text;
-            text.reserve(static_cast<std::size_t>(screen.braille.columns) * screen.braille.rows * 3);
+            text.reserve(static_cast<std::size_t>(screen.braille.columns) * screen.braille.rows *
+                         3);
             for (std::uint8_t mask : screen.braille.masks)
                 terminal_graphics::AppendBrailleUtf8(mask, text);
             bytes += static_cast<long long>(text.size());
@@ -132,7 +135,8 @@ void BM_BrailleThroughTheBackend(benchmark::State& state) {
     for (auto _ : state) {
         if (::ftruncate(outputFd, 0) == 0) ::lseek(outputFd, 0, SEEK_SET);
         ++generation;
-        backend->presentPicture({Picture(static_cast<int>(generation)).data(), 720, 344, generation});
+        backend->presentPicture(
+            {Picture(static_cast<int>(generation)).data(), 720, 344, generation});
         bytes += ::lseek(outputFd, 0, SEEK_CUR);
     }
     state.counters["bytes"] =

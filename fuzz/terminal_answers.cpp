@@ -2,8 +2,6 @@
 // crash, hang or hold more than a bounded number of bytes; the bytes it passes on to the key
 // decoder are the input's own bytes in their order; what it records stays in range. The
 // recorded answers then lay out a small picture for a small window, which must never crash.
-#include "console/terminal_probe.h"
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -13,6 +11,7 @@
 
 #include "console/terminal_backend.h"
 #include "console/terminal_picture.h"
+#include "console/terminal_probe.h"
 
 namespace {
 

@@ -110,11 +110,10 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
-    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
-    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
-    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
-    PresentPicture,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,   ActivePage, HasEga,
+    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette, SetPalette, SetCursorShape,
+    CursorShape,    KeyWaiting,        ReadKey,          Bell,        SoundByte,  DelayTicks,
+    Present,        Shutdown,          PresentPicture,
 };
 
 }  // namespace

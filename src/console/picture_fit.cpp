@@ -24,7 +24,8 @@ Scale ChooseScale(int width, int height, double shape, int roomWidth, int roomHe
             if (shownHeight > roomHeight) break;
             const double distance = std::fabs(std::log(static_cast<double>(y) / x / shape));
             const bool closer = best.x == 0 || distance < bestDistance - 1e-9;
-            const bool asCloseAndLarger = best.x != 0 && std::fabs(distance - bestDistance) <= 1e-9 &&
+            const bool asCloseAndLarger = best.x != 0 &&
+                                          std::fabs(distance - bestDistance) <= 1e-9 &&
                                           x * y > best.x * best.y;
             if (closer || asCloseAndLarger) {
                 best = {x, y};
@@ -44,10 +45,10 @@ Picture Reduce(const PictureView& picture, int width, int height) {
     result.rows.assign(static_cast<std::size_t>(outBytes) * height, 0);
     for (int y = 0; y < picture.height; ++y) {
         const std::uint8_t* in = picture.rows + static_cast<std::size_t>(y) * inBytes;
-        std::uint8_t* out = result.rows.data() +
-                            static_cast<std::size_t>(static_cast<long long>(y) * height /
-                                                     picture.height) *
-                                outBytes;
+        std::uint8_t* out =
+            result.rows.data() +
+            static_cast<std::size_t>(static_cast<long long>(y) * height / picture.height) *
+                outBytes;
         for (int byte = 0; byte < inBytes; ++byte) {
             if (in[byte] == 0) continue;
             for (int bit = 0; bit < 8; ++bit) {

@@ -845,8 +845,7 @@ RawKey ReadKey() {
     for (;;) {
         if (t.nextKey < t.keys.size()) return t.keys[t.nextKey++];
         if (!t.active) return {27, 0};
-        if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting)
-            FlushInput();
+        if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting) FlushInput();
     }
 }
 
@@ -909,11 +908,10 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
-    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
-    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
-    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
-    PresentPicture,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,   ActivePage, HasEga,
+    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette, SetPalette, SetCursorShape,
+    CursorShape,    KeyWaiting,        ReadKey,          Bell,        SoundByte,  DelayTicks,
+    Present,        Shutdown,          PresentPicture,
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.

@@ -67,9 +67,9 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
         int roomHeight = pictureRows * room.cellHeight;
         if (room.imageMaxWidth > 0) roomWidth = std::min(roomWidth, room.imageMaxWidth);
         if (room.imageMaxHeight > 0) roomHeight = std::min(roomHeight, room.imageMaxHeight);
-        Scale scale = ChooseScale(picture.width, picture.height,
-                                  PixelShape(picture.width, picture.height), roomWidth,
-                                  roomHeight, unit);
+        Scale scale =
+            ChooseScale(picture.width, picture.height, PixelShape(picture.width, picture.height),
+                        roomWidth, roomHeight, unit);
         if (scale.x == 0) {
             const int fitHeight = roomHeight / unit * unit;
             reduced = Reduce(picture, std::max(1, std::min(picture.width, roomWidth)),

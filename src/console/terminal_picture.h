@@ -37,16 +37,15 @@ void SixelLimit(const ProbeAnswers& answers, int& width, int& height);
 
 struct PictureScreen {
     PictureKind kind = PictureKind::kBraille;
-    bool reduced = false;      // the picture was made smaller to fit; the hint shows
-    int scaleX = 1, scaleY = 1;  // pixel kinds: the whole factors used
+    bool reduced = false;                 // the picture was made smaller to fit; the hint shows
+    int scaleX = 1, scaleY = 1;           // pixel kinds: the whole factors used
     int shownWidth = 0, shownHeight = 0;  // the picture's pixels (or dots) as shown
-    std::string image;      // sixel or kitty: the bytes that show it at the cursor
-    BrailleCells braille;   // braille: the characters from the top left
-    int hintRow = -1;       // 0-based row of the hint, -1 none
+    std::string image;                    // sixel or kitty: the bytes that show it at the cursor
+    BrailleCells braille;                 // braille: the characters from the top left
+    int hintRow = -1;                     // 0-based row of the hint, -1 none
 };
 
-PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
-                            const TerminalRoom& room);
+PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind, const TerminalRoom& room);
 
 // The bytes that show a sixel or kitty picture at the top left of the window and leave the
 // cursor where it was (a kitty picture replaces the ones shown before).

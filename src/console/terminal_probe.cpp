@@ -219,8 +219,8 @@ bool AskTerminal(int inputFd, int outputFd, int timeoutMs, AnswerFilter& filter,
         const ssize_t n = ::read(inputFd, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the end of the input is for the key reader to find
-        held = FilterAnswers(filter, std::string_view(bytes, static_cast<std::size_t>(n)),
-                             keyBytes);
+        held =
+            FilterAnswers(filter, std::string_view(bytes, static_cast<std::size_t>(n)), keyBytes);
     }
     return held;
 }

@@ -2,8 +2,8 @@
 // Asking the terminal what it can show, and taking its answers out of its input.
 // The questions go out together: the kitty graphics query, the cell size and text area in
 // pixels, the largest sixel image, and last the primary device attributes, which every
-// terminal answers, so that its answer ends the wait. Answers are removed from the input wherever they turn up (also late
-// ones), and every other byte goes on to the key decoder.
+// terminal answers, so that its answer ends the wait. Answers are removed from the input wherever
+// they turn up (also late ones), and every other byte goes on to the key decoder.
 
 #include <string>
 #include <string_view>
@@ -18,11 +18,11 @@ inline constexpr std::string_view kProbeQuery =
     "\033[c";
 
 struct ProbeAnswers {
-    bool deviceAttributes = false;  // the answer that ends the wait has come
-    bool sixel = false;             // device attribute 4
-    bool kitty = false;             // the kitty query was answered OK
-    int cellWidth = 0, cellHeight = 0;  // pixels of a character cell; 0 unknown
-    int areaWidth = 0, areaHeight = 0;  // pixels of the text area; 0 unknown
+    bool deviceAttributes = false;              // the answer that ends the wait has come
+    bool sixel = false;                         // device attribute 4
+    bool kitty = false;                         // the kitty query was answered OK
+    int cellWidth = 0, cellHeight = 0;          // pixels of a character cell; 0 unknown
+    int areaWidth = 0, areaHeight = 0;          // pixels of the text area; 0 unknown
     int sixelMaxWidth = 0, sixelMaxHeight = 0;  // the largest sixel image; 0 unknown
 };
 

@@ -201,17 +201,26 @@ bool DecodePng(std::string_view png, Pixels& pixels, std::string& why) {
             const int a = k > 0 ? row[k - 1] : 0, b = previous[k], c = k > 0 ? previous[k - 1] : 0;
             int predicted = 0;
             switch (filter) {
-                case 0: predicted = 0; break;
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
+                case 0:
+                    predicted = 0;
+                    break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
                 case 4: {
                     const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
                               pc = std::abs(p - c);
                     predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
                     break;
                 }
-                default: return Fail(why, "filter type");
+                default:
+                    return Fail(why, "filter type");
             }
             row[k] = static_cast<unsigned char>(in[1 + k] + predicted);
         }

@@ -165,12 +165,12 @@ TEST(Reduction, ALitPixelAnywhereInAnAreaLightsItsCharacter) {
     // 720 x 344 onto 80 x 24 characters (160 x 96 dots): x falls on x * 160 / 720, y on
     // y * 96 / 344.
     struct {
-        int x, y;       // the one lit pixel
+        int x, y;         // the one lit pixel
         int column, row;  // its character
         std::uint8_t mask;
     } cases[] = {
-        {0, 0, 0, 0, 0x01},       {4, 3, 0, 0, 0x01},    // 4 * 160 / 720 = 0, 3 * 96 / 344 = 0
-        {5, 4, 0, 0, 0x10},  // dot (1, 1)
+        {0, 0, 0, 0, 0x01},       {4, 3, 0, 0, 0x01},   // 4 * 160 / 720 = 0, 3 * 96 / 344 = 0
+        {5, 4, 0, 0, 0x10},                             // dot (1, 1)
         {719, 343, 79, 23, 0x80}, {9, 26, 1, 1, 0x40},  // dot (0, 3) of character (1, 1)
         {360, 172, 40, 12, 0x01},
     };
@@ -183,8 +183,7 @@ TEST(Reduction, ALitPixelAnywhereInAnAreaLightsItsCharacter) {
         ASSERT_EQ(cells.rows, 24);
         for (int row = 0; row < 24; ++row)
             for (int column = 0; column < 80; ++column)
-                ASSERT_EQ(cells.At(column, row),
-                          column == c.column && row == c.row ? c.mask : 0)
+                ASSERT_EQ(cells.At(column, row), column == c.column && row == c.row ? c.mask : 0)
                     << "pixel " << c.x << ", " << c.y << " at " << column << ", " << row;
     }
 }
@@ -205,15 +204,13 @@ TEST(Scale, WholeFactorsThatFitWithTheBoardsPixelShape) {
         int roomWidth, roomHeight, unit;
         int x, y;
     } cases[] = {
-        {720, 344, 1, 1, 1},    // exactly the board
-        {719, 344, 1, 0, 0},    // one pixel short
-        {720, 343, 1, 0, 0},
-        {720, 344, 6, 0, 0},    // sixel bands: 344 rows take 348
-        {720, 348, 6, 1, 1},
-        {1920, 1040, 1, 2, 3},  // 2:3 is closer to 1.3 than 1:1 or 2:2
-        {1440, 1376, 1, 2, 3},  // 2:4 fits but is farther
-        {3000, 1800, 1, 3, 4},  // 3:4 (1.33) beats 4:5 (1.25)
-        {1500, 700, 1, 2, 2},   // as close as 1:1, and larger
+        {720, 344, 1, 1, 1},                           // exactly the board
+        {719, 344, 1, 0, 0},                           // one pixel short
+        {720, 343, 1, 0, 0},   {720, 344, 6, 0, 0},    // sixel bands: 344 rows take 348
+        {720, 348, 6, 1, 1},   {1920, 1040, 1, 2, 3},  // 2:3 is closer to 1.3 than 1:1 or 2:2
+        {1440, 1376, 1, 2, 3},                         // 2:4 fits but is farther
+        {3000, 1800, 1, 3, 4},                         // 3:4 (1.33) beats 4:5 (1.25)
+        {1500, 700, 1, 2, 2},                          // as close as 1:1, and larger
     };
     for (const auto& c : cases) {
         const terminal_graphics::Scale scale =

@@ -39,10 +39,9 @@ TEST(TerminalProbe, RecordedAnswers) {
         {"no answer", "", false, false, false, 0, 0, 0, 0},
         // Garbled: a refused kitty query, a non-numeric report, an attribute list with junk,
         // sizes of zero.
-        {"garbled", "\033_Gi=31;ENOTSUPPORTED:no\033\\\033[6;;10t\033[4;0;0t\033[?;;c",
-         true, false, false, 0, 0, 0, 0},
-        {"another image's answer", "\033_Gi=7;OK\033\\\033[?62;4c", true, true, false, 0, 0, 0,
-         0},
+        {"garbled", "\033_Gi=31;ENOTSUPPORTED:no\033\\\033[6;;10t\033[4;0;0t\033[?;;c", true, false,
+         false, 0, 0, 0, 0},
+        {"another image's answer", "\033_Gi=7;OK\033\\\033[?62;4c", true, true, false, 0, 0, 0, 0},
         {"absurd cell size", "\033[6;99999;99999t\033[?62c", true, false, false, 0, 0, 0, 0},
     };
     for (const Recorded& c : cases) {
@@ -65,8 +64,7 @@ TEST(TerminalProbe, RecordedAnswers) {
 
 TEST(TerminalProbe, KeysAroundTheAnswersGoOnInOrder) {
     // Typed ahead: a letter, Up, F5 and a Danish letter, mixed with the answers.
-    const std::string bytes =
-        "a\033[6;13;6t\033[Ab\033_Gi=31;OK\033\\\033[15~\xc3\xa6\033[?62;4c!";
+    const std::string bytes = "a\033[6;13;6t\033[Ab\033_Gi=31;OK\033\\\033[15~\xc3\xa6\033[?62;4c!";
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{100}}) {
         AnswerFilter filter;
         EXPECT_EQ(Feed(filter, bytes, piece), "a\033[Ab\033[15~\xc3\xa6!") << piece;

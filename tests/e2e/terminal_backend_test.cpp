@@ -30,6 +30,8 @@ class TerminalBackend : public testing::Test {
         size.ws_col = 80;
         ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        // The device attributes answer to the back-end's question at start, waiting already.
+        [[maybe_unused]] const ssize_t answered = ::write(master_, "\033[?1;2c", 7);
         ::setenv("TERM", "xterm-256color", 1);
         vterm_ = vterm_new(25, 80);
         vterm_set_utf8(vterm_, 1);

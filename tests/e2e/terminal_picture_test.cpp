@@ -26,8 +26,8 @@ struct TestPicture {
     int width, height;
     std::vector<std::uint8_t> rows;
     bool Lit(int x, int y) const {
-        return (rows[static_cast<std::size_t>(y) * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8))) !=
-               0;
+        return (rows[static_cast<std::size_t>(y) * ((width + 7) / 8) + x / 8] &
+                (0x80 >> (x % 8))) != 0;
     }
 };
 
@@ -185,10 +185,10 @@ TEST_F(TerminalPicture, BrailleWhereTheTerminalOnlyAnswersDeviceAttributes) {
     EXPECT_EQ(CharAt(0, 0), U'\u2811');  // 0x01 + 0x10
     EXPECT_EQ(CharAt(1, 0), U'\u2800');
     EXPECT_EQ(CharAt(0, 1), U'\u2800');
-    EXPECT_EQ(CharAt(1, 1), U'\u28C0');  // 0x40 + 0x80
-    EXPECT_EQ(CharAt(2, 0), U' ');       // the text is gone
+    EXPECT_EQ(CharAt(1, 1), U'\u28C0');     // 0x40 + 0x80
+    EXPECT_EQ(CharAt(2, 0), U' ');          // the text is gone
     EXPECT_EQ(Row(24, 10), U"          ");  // full size: no hint
-    EXPECT_EQ(PresentAtKeyWait(), "");  // nothing new, nothing sent
+    EXPECT_EQ(PresentAtKeyWait(), "");      // nothing new, nothing sent
 
     console::HidePicture();
     PresentAtKeyWait();
@@ -248,8 +248,7 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
     const TestPicture other = Make(720, 344, [](int x, int y) { return x == y; });
     const std::string next = Show(other);
     EXPECT_LT(next.find("\033_Ga=d,d=A"), next.find("\033_Ga=T"));
-    ASSERT_TRUE(picture_decoders::DecodeKitty(Image(next, "\033_Ga=T", "\033\\"), got, why))
-        << why;
+    ASSERT_TRUE(picture_decoders::DecodeKitty(Image(next, "\033_Ga=T", "\033\\"), got, why)) << why;
     ExpectPixels(got, other);
     console::HidePicture();
     const std::string back = PresentAtKeyWait();

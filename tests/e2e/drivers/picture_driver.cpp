@@ -11,7 +11,9 @@ namespace {
 
 std::vector<std::uint8_t> Board() {
     std::vector<std::uint8_t> rows(90 * 344, 0);
-    auto set = [&](int x, int y) { rows[y * 90 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8)); };
+    auto set = [&](int x, int y) {
+        rows[y * 90 + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    };
     for (int x = 0; x < 720; ++x) {
         set(x, 0);
         set(x, 343);
