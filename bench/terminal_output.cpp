@@ -17,6 +17,7 @@
 #include "core/screen_helpers.h"
 #include "core/sheet.h"
 #include "formula/cell_store.h"
+#include "terminal_file.h"
 
 namespace {
 
@@ -25,33 +26,16 @@ int outputFd = -1;
 // The back-end on an xterm of 80 x 25 whose output goes to a file.
 bool StartTerminal() {
     static bool started = false;
-    if (started) return true;
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LINES", "25", 1);
-    ::setenv("COLUMNS", "80", 1);
-    char path[] = "/tmp/tavlekalk-bench-XXXXXX";
-    outputFd = ::mkstemp(path);
-    if (outputFd < 0) return false;
-    ::unlink(path);
-    terminal_console::Options options;
-    options.inputFd = ::open("/dev/null", O_RDONLY);
-    options.outputFd = outputFd;
-    options.requireTerminal = false;
-    options.catchSignals = false;
-    const console::ConsoleBackend* backend = terminal_console::Install(options);
-    if (backend == nullptr) return false;
-    console::InitConsole(backend);
-    started = true;
-    return true;
+    if (!started) started = bench::StartTerminalOnFile(25, 80, outputFd);
+    return started;
 }
 
 long long BytesWritten() {
     return ::lseek(outputFd, 0, SEEK_CUR);
 }
 
-// Empties the file so that a long run does not fill the disk.
 void ForgetOutput() {
-    if (::ftruncate(outputFd, 0) == 0) ::lseek(outputFd, 0, SEEK_SET);
+    bench::ForgetOutput(outputFd);
 }
 
 // The sheet screen of the program itself, as at start, with some numbers in it.

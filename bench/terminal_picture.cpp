@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "terminal_file.h"
 
 namespace {
 
@@ -53,14 +54,29 @@ const std::vector<std::uint8_t>& Picture(int which) {
     return pictures[which & 1];
 }
 
+// The worst case: every pixel at random.
+const std::vector<std::uint8_t>& Noise(int which) {
+    static const std::vector<std::vector<std::uint8_t>> pictures = [] {
+        std::vector<std::vector<std::uint8_t>> made(2, std::vector<std::uint8_t>(90 * 344));
+        std::uint32_t seed = 1;
+        for (auto& picture : made)
+            for (auto& byte : picture) {
+                seed = seed * 1664525u + 1013904223u;
+                byte = static_cast<std::uint8_t>(seed >> 24);
+            }
+        return made;
+    }();
+    return pictures[which & 1];
+}
+
 // Lays out (encodes) the picture for the window, as the back-end does for each new picture.
-void MeasureLayout(benchmark::State& state, PictureKind kind,
-                   terminal_graphics::TerminalRoom room) {
+void MeasureLayout(benchmark::State& state, PictureKind kind, terminal_graphics::TerminalRoom room,
+                   const std::vector<std::uint8_t>& (*picture)(int) = Picture) {
     long long bytes = 0;
     int which = 0;
     for (auto _ : state) {
         const terminal_graphics::PictureScreen screen =
-            terminal_graphics::LayOutPicture({Picture(which++).data(), 720, 344}, kind, room);
+            terminal_graphics::LayOutPicture({picture(which++).data(), 720, 344}, kind, room);
         if (kind == PictureKind::kBraille) {
             // The characters as UTF-8, as they would go out.
             std::string text;
@@ -97,6 +113,14 @@ void BM_Kitty2x3(benchmark::State& state) {
     MeasureLayout(state, PictureKind::kKitty, {160, 60, 10, 20});
 }
 BENCHMARK(BM_Kitty2x3);
+void BM_Sixel1x1Noise(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kSixel, {80, 25, 10, 20}, Noise);
+}
+BENCHMARK(BM_Sixel1x1Noise);
+void BM_Kitty1x1Noise(benchmark::State& state) {
+    MeasureLayout(state, PictureKind::kKitty, {80, 25, 10, 20}, Noise);
+}
+BENCHMARK(BM_Kitty1x1Noise);
 void BM_BrailleFull(benchmark::State& state) {
     MeasureLayout(state, PictureKind::kBraille, {360, 87, 0, 0});
 }
@@ -109,31 +133,16 @@ BENCHMARK(BM_BrailleReduced80x25);
 // Braille through the terminal back-end (ncurses) into a file: 360 x 87 characters, full
 // resolution, only the changed characters sent.
 void BM_BrailleThroughTheBackend(benchmark::State& state) {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("LINES", "87", 1);
-    ::setenv("COLUMNS", "360", 1);
-    char path[] = "/tmp/tavlekalk-bench-XXXXXX";
-    const int outputFd = ::mkstemp(path);
-    if (outputFd < 0) {
-        state.SkipWithError("no file for the output");
-        return;
-    }
-    ::unlink(path);
-    terminal_console::Options options;
-    options.inputFd = ::open("/dev/null", O_RDONLY);
-    options.outputFd = outputFd;
-    options.requireTerminal = false;
-    options.catchSignals = false;
-    const console::ConsoleBackend* backend = terminal_console::Install(options);
-    if (backend == nullptr) {
+    int outputFd = -1;
+    if (!bench::StartTerminalOnFile(87, 360, outputFd)) {
         state.SkipWithError("the terminal back-end did not start");
         return;
     }
-    console::InitConsole(backend);
+    const console::ConsoleBackend* backend = console::state.backend;
     long long bytes = 0;
     std::uint64_t generation = 0;
     for (auto _ : state) {
-        if (::ftruncate(outputFd, 0) == 0) ::lseek(outputFd, 0, SEEK_SET);
+        bench::ForgetOutput(outputFd);
         ++generation;
         backend->presentPicture(
             {Picture(static_cast<int>(generation)).data(), 720, 344, generation});

@@ -79,25 +79,25 @@ void ExpectSame(const Case& c, const picture_decoders::Pixels& got) {
                 << c.name << " at " << x << ", " << y;
 }
 
-TEST(PictureEncoders, SixelDecodesBackToThePixels) {
-    for (const Case& c : Cases()) {
-        const std::string bytes =
-            terminal_graphics::EncodeSixel(c.picture.View(), c.scaleX, c.scaleY);
-        picture_decoders::Pixels got;
-        std::string why;
-        ASSERT_TRUE(picture_decoders::DecodeSixel(bytes, got, why)) << c.name << ": " << why;
-        ExpectSame(c, got);
-    }
-}
-
-TEST(PictureEncoders, KittyDecodesBackToThePixels) {
-    for (const Case& c : Cases()) {
-        const std::string bytes =
-            terminal_graphics::EncodeKitty(c.picture.View(), c.scaleX, c.scaleY);
-        picture_decoders::Pixels got;
-        std::string why;
-        ASSERT_TRUE(picture_decoders::DecodeKitty(bytes, got, why)) << c.name << ": " << why;
-        ExpectSame(c, got);
+TEST(PictureEncoders, SixelAndKittyDecodeBackToThePixels) {
+    struct Format {
+        const char* name;
+        std::string (*encode)(const PictureView&, int, int);
+        bool (*decode)(std::string_view, picture_decoders::Pixels&, std::string&);
+    };
+    const Format formats[] = {
+        {"sixel", terminal_graphics::EncodeSixel, picture_decoders::DecodeSixel},
+        {"kitty", terminal_graphics::EncodeKitty, picture_decoders::DecodeKitty},
+    };
+    for (const Format& format : formats) {
+        for (const Case& c : Cases()) {
+            const std::string bytes = format.encode(c.picture.View(), c.scaleX, c.scaleY);
+            picture_decoders::Pixels got;
+            std::string why;
+            ASSERT_TRUE(format.decode(bytes, got, why))
+                << format.name << ", " << c.name << ": " << why;
+            ExpectSame(c, got);
+        }
     }
 }
 

@@ -2,94 +2,24 @@
 // character and colour shows as itself, and a present sends only what changed.
 #include "console/terminal_backend.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-#include <vterm.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
-#include <string_view>
-#include <thread>
 
 #include "console/console.h"
 #include "console/cp865.h"
+#include "e2e/pty_backend.h"
 
 namespace {
 
 constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-class TerminalBackend : public testing::Test {
+class TerminalBackend : public e2e::PtyBackendTest {
   protected:
-    void SetUp() override {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        // The device attributes answer to the back-end's question at start, waiting already.
-        [[maybe_unused]] const ssize_t answered = ::write(master_, "\033[?1;2c", 7);
-        ::setenv("TERM", "xterm-256color", 1);
-        vterm_ = vterm_new(25, 80);
-        vterm_set_utf8(vterm_, 1);
-        screen_ = vterm_obtain_screen(vterm_);
-        vterm_screen_enable_altscreen(screen_, 1);
-        vterm_screen_reset(screen_, 1);
-        terminal_console::Options options;
-        options.inputFd = slave_;
-        options.outputFd = slave_;
-        options.catchSignals = false;
-        const console::ConsoleBackend* backend = terminal_console::Install(options);
-        ASSERT_NE(backend, nullptr);
-        console::InitConsole(backend);
-    }
-    void TearDown() override {
-        WhileReading([] { console::CloseConsole(); });
-        vterm_free(vterm_);
-        ::close(master_);
-        ::close(slave_);
-    }
-
-    // Runs the action while a second thread reads the terminal, which would otherwise stop
-    // the back-end once the pseudo-terminal's buffer is full. Returns what was written. A
-    // marker written after the action shows when everything before it has come through.
-    template <typename Action>
-    std::string WhileReading(Action action) {
-        static constexpr std::string_view kMarker = "<end of output>";
-        std::string bytes;
-        std::thread reader([&] {
-            char buffer[4096];
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (bytes.find(kMarker) == std::string::npos &&
-                   std::chrono::steady_clock::now() < deadline) {
-                pollfd poller{master_, POLLIN, 0};
-                ::poll(&poller, 1, 100);
-                ssize_t n;
-                while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
-                    bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-        });
-        action();
-        [[maybe_unused]] const ssize_t n = ::write(slave_, kMarker.data(), kMarker.size());
-        reader.join();
-        const std::size_t marker = bytes.find(kMarker);
-        EXPECT_NE(marker, std::string::npos) << "the output did not come through";
-        if (marker != std::string::npos) bytes.erase(marker);
-        vterm_input_write(vterm_, bytes.data(), bytes.size());
-        return bytes;
-    }
+    void SetUp() override { Start("\033[?1;2c"); }
 
     std::string Present() {
         return WhileReading([] { terminal_console::PresentNow(console::state.screen); });
-    }
-
-    VTermScreenCell Cell(int column, int row) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-        return cell;
     }
 
     static int Pc(const VTermColor& color) {
@@ -97,10 +27,6 @@ class TerminalBackend : public testing::Test {
                    ? kPcOfAnsi[color.indexed.idx & 7] + (color.indexed.idx & 8)
                    : -1;
     }
-
-    int master_ = -1, slave_ = -1;
-    VTerm* vterm_ = nullptr;
-    VTermScreen* screen_ = nullptr;
 };
 
 TEST_F(TerminalBackend, EveryCharacterAndColourShowsAsItself) {

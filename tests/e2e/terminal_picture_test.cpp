@@ -2,23 +2,15 @@
 // recorded answers are waiting in its input at start, the output is read back through
 // libvterm (braille, the hint, the cells given back) and through the test's own sixel and
 // kitty decoders.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-#include <vterm.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "console/console.h"
 #include "console/picture_decoders.h"
-#include "console/terminal_backend.h"
+#include "e2e/pty_backend.h"
 
 namespace {
 
@@ -49,72 +41,13 @@ TestPicture Board() {
     });
 }
 
-class TerminalPicture : public testing::Test {
+class TerminalPicture : public e2e::PtyBackendTest {
   protected:
-    // Starts the back-end with the terminal's answers already in its input.
-    void Start(std::string_view answers) {
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-        Send(answers);
-        ::setenv("TERM", "xterm-256color", 1);
-        vterm_ = vterm_new(25, 80);
-        vterm_set_utf8(vterm_, 1);
-        screen_ = vterm_obtain_screen(vterm_);
-        vterm_screen_enable_altscreen(screen_, 1);
-        vterm_screen_reset(screen_, 1);
-        terminal_console::Options options;
-        options.inputFd = slave_;
-        options.outputFd = slave_;
-        options.catchSignals = false;
-        std::string startBytes = WhileReading([&] {
-            const console::ConsoleBackend* backend = terminal_console::Install(options);
-            ASSERT_NE(backend, nullptr);
-            console::InitConsole(backend);
-            console::WriteText("Tekst");
-        });
-        started_ = true;
-        EXPECT_NE(startBytes.find("\033[c"), std::string::npos) << "the terminal was not asked";
-    }
-    void TearDown() override {
-        if (started_) WhileReading([] { console::CloseConsole(); });
-        if (vterm_ != nullptr) vterm_free(vterm_);
-        if (master_ >= 0) ::close(master_);
-        if (slave_ >= 0) ::close(slave_);
-    }
-    void Send(std::string_view bytes) {
-        if (!bytes.empty()) {
-            [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-        }
-    }
-
-    // Runs the action while a second thread reads the terminal; returns what was written.
-    template <typename Action>
-    std::string WhileReading(Action action) {
-        static constexpr std::string_view kMarker = "<end of output>";
-        std::string bytes;
-        std::thread reader([&] {
-            char buffer[65536];
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (bytes.find(kMarker) == std::string::npos &&
-                   std::chrono::steady_clock::now() < deadline) {
-                pollfd poller{master_, POLLIN, 0};
-                ::poll(&poller, 1, 100);
-                ssize_t n;
-                while ((n = ::read(master_, buffer, sizeof buffer)) > 0)
-                    bytes.append(buffer, static_cast<std::size_t>(n));
-            }
-        });
-        action();
-        [[maybe_unused]] const ssize_t n = ::write(slave_, kMarker.data(), kMarker.size());
-        reader.join();
-        const std::size_t marker = bytes.find(kMarker);
-        EXPECT_NE(marker, std::string::npos) << "the output did not come through";
-        if (marker != std::string::npos) bytes.erase(marker);
-        vterm_input_write(vterm_, bytes.data(), bytes.size());
-        return bytes;
+    // Starts with the terminal's answers waiting and "Tekst" in the cells.
+    void StartWith(std::string_view answers) {
+        const std::string bytes = Start(answers);
+        EXPECT_NE(bytes.find("\033[c"), std::string::npos) << "the terminal was not asked";
+        console::WriteText("Tekst");
     }
 
     // A key wait with a key typed: everything due is presented first.
@@ -132,8 +65,7 @@ class TerminalPicture : public testing::Test {
     }
 
     char32_t CharAt(int column, int row) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        const VTermScreenCell cell = Cell(column, row);
         return cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
     }
     std::u32string Row(int row, int length) {
@@ -166,15 +98,10 @@ class TerminalPicture : public testing::Test {
             for (int x = 0; x < want.width; ++x)
                 ASSERT_EQ(got.At(x, y), want.Lit(x, y)) << x << ", " << y;
     }
-
-    int master_ = -1, slave_ = -1;
-    VTerm* vterm_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    bool started_ = false;
 };
 
 TEST_F(TerminalPicture, BrailleWhereTheTerminalOnlyAnswersDeviceAttributes) {
-    Start("\033[?1;2c");
+    StartWith("\033[?1;2c");
     PresentAtKeyWait();
     EXPECT_EQ(Row(0, 5), U"Tekst");
     // 4 x 8 pixels: (0,0) and (1,1) in the first character, the bottom pair of the second.
@@ -197,7 +124,7 @@ TEST_F(TerminalPicture, BrailleWhereTheTerminalOnlyAnswersDeviceAttributes) {
 }
 
 TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
-    Start("\033[?1;2c");
+    StartWith("\033[?1;2c");
     Show(Board());
     const std::u32string hint = U"Formindsket billede: forstør vinduet, eller brug en terminal";
     EXPECT_EQ(Row(24, static_cast<int>(hint.size())), hint);
@@ -214,7 +141,7 @@ TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
 
 TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
     // xterm -ti vt340's answers, cells of 10 x 20 pixels: 800 x 480 above the bottom row.
-    Start("\033[6;20;10t\033[4;500;800t\033[?63;1;2;4;6;9;15;16;22;28c");
+    StartWith("\033[6;20;10t\033[4;500;800t\033[?63;1;2;4;6;9;15;16;22;28c");
     PresentAtKeyWait();
     const TestPicture board = Board();
     const std::string bytes = Show(board);
@@ -234,7 +161,7 @@ TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
 }
 
 TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
-    Start("\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
+    StartWith("\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
     PresentAtKeyWait();
     const TestPicture board = Board();
     const std::string bytes = Show(board);
@@ -258,7 +185,7 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
 
 TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever) {
     // A key typed before the answers came, and a late kitty answer before another key.
-    Start("q\033[?62;c");
+    StartWith("q\033[?62;c");
     Send("\033_Gi=31;OK\033\\z");
     std::uint8_t key = 0;
     WhileReading([&] { key = console::ReadRawKey(); });
@@ -272,7 +199,7 @@ TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever
 }
 
 TEST_F(TerminalPicture, ATerminalThatAnswersNothingGetsBraille) {
-    Start("");  // costs the short wait once
+    StartWith("");  // costs the short wait once
     const std::string bytes = Show(Make(8, 4, [](int, int) { return true; }));
     EXPECT_EQ(bytes.find("\033P"), std::string::npos);
     EXPECT_EQ(Row(0, 4), U"\u28FF\u28FF\u28FF\u28FF");
