@@ -1,8 +1,11 @@
-// Sixel encoding of one-bit pictures. Each band of 6 rows is painted black in one repeated
-// character, then the lit pixels are painted white over it from the band's start, with
-// repeats for runs. The 6 rows of a band are turned into sixel values 8 columns at a time:
-// kSpread puts the bits of a byte into the 8 bytes of a word, so that adding the rows'
-// spread words, each shifted by its row in the band, gives 8 sixel values at once.
+// Sixel encoding of one-bit pictures, written here rather than taken from libsixel: libsixel
+// 1.10 puts an image of fewer than 6 rows one band too low, and for a 1440 x 1032 picture it
+// took twice the bytes (by default) or five times the time (at its smallest output) of this.
+// Each band of 6 rows is painted black in one repeated character, then the lit pixels are
+// painted white over it from the band's start, with repeats for runs. The 6 rows of a band are
+// turned into sixel values 8 columns at a time: kSpread puts the bits of a byte into the 8
+// bytes of a word, so that adding the rows' spread words, each shifted by its row in the band,
+// gives 8 sixel values at once.
 #include "console/sixel_encoder.h"
 
 #include <array>

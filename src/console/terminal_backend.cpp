@@ -448,6 +448,7 @@ struct TerminalState {
     int pictureWidth = 0, pictureHeight = 0;
     std::uint64_t pictureGeneration = 0;
     terminal_graphics::PictureKind pictureKind = terminal_graphics::PictureKind::kBraille;
+    int pictureShownWidth = 0, pictureShownHeight = 0;
 };
 
 TerminalState t;
@@ -607,21 +608,25 @@ void ShowCells(const console::ScreenCells& cells) {
 void DrawPicture() {
     winsize size{};
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) != 0) size = winsize{};
-    terminal_graphics::TerminalRoom room{COLS, LINES, 0, 0};
-    terminal_graphics::CellSize(t.answers.answers, t.probeColumns, t.probeRows, size.ws_xpixel,
-                                size.ws_ypixel, COLS, LINES, room.cellWidth, room.cellHeight);
+    terminal_graphics::TerminalRoom room;
     const terminal_graphics::PictureKind kind =
-        terminal_graphics::ChooseKind(t.answers.answers, room);
-    if (kind == terminal_graphics::PictureKind::kSixel)
-        terminal_graphics::SixelLimit(t.answers.answers, room.imageMaxWidth, room.imageMaxHeight);
+        terminal_graphics::RoomAndKind(t.answers.answers, t.probeColumns, t.probeRows,
+                                       size.ws_xpixel, size.ws_ypixel, COLS, LINES, room);
     const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
         {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room);
+    // An image of another size would leave part of the old one: clear the screen first.
+    if (t.showing == Showing::kPicture &&
+        (kind != t.pictureKind || screen.shownWidth != t.pictureShownWidth ||
+         screen.shownHeight != t.pictureShownHeight))
+        clearok(curscr, TRUE);
     if (t.showing != Showing::kPicture) {
-        werase(stdscr);
         t.redrawAll = true;  // the cells are drawn in full when they come back
         t.showing = Showing::kPicture;
     }
+    werase(stdscr);  // only what differs from the last picture goes out
     t.pictureKind = kind;
+    t.pictureShownWidth = screen.shownWidth;
+    t.pictureShownHeight = screen.shownHeight;
     const terminal_graphics::BrailleCells& braille = screen.braille;
     for (int row = 0; row < braille.rows && row < LINES; ++row)
         for (int column = 0; column < braille.columns && column < COLS; ++column) {
@@ -642,9 +647,6 @@ void DrawPicture() {
         for (std::size_t i = 0; i < hint.size() && static_cast<int>(i) < COLS; ++i)
             PutCell(screen.hintRow, static_cast<int>(i),
                     {static_cast<std::uint8_t>(hint[i]), 0x07});
-    } else if (LINES > 1) {
-        wmove(stdscr, LINES - 1, 0);
-        wclrtoeol(stdscr);
     }
     ApplyCursor();  // hidden; the cells go out before the image
     const std::string image = terminal_graphics::ImageBytes(screen);

@@ -39,6 +39,17 @@ void SixelLimit(const ProbeAnswers& answers, int& width, int& height) {
     height = answers.sixelMaxHeight > 0 ? answers.sixelMaxHeight : kUsualLimit;
 }
 
+PictureKind RoomAndKind(const ProbeAnswers& answers, int probeColumns, int probeRows,
+                        int windowWidth, int windowHeight, int columns, int rows,
+                        TerminalRoom& room) {
+    room = TerminalRoom{columns, rows, 0, 0, 0, 0};
+    CellSize(answers, probeColumns, probeRows, windowWidth, windowHeight, columns, rows,
+             room.cellWidth, room.cellHeight);
+    const PictureKind kind = ChooseKind(answers, room);
+    if (kind == PictureKind::kSixel) SixelLimit(answers, room.imageMaxWidth, room.imageMaxHeight);
+    return kind;
+}
+
 PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
                             const TerminalRoom& room) {
     PictureScreen screen;

@@ -35,6 +35,12 @@ PictureKind ChooseKind(const ProbeAnswers& answers, const TerminalRoom& room);
 // limit; it shows nothing of a larger image).
 void SixelLimit(const ProbeAnswers& answers, int& width, int& height);
 
+// The window of columns x rows (windowWidth x windowHeight pixels as the system reports
+// them, 0 unknown) as a picture gets it, and the kind of picture it takes.
+PictureKind RoomAndKind(const ProbeAnswers& answers, int probeColumns, int probeRows,
+                        int windowWidth, int windowHeight, int columns, int rows,
+                        TerminalRoom& room);
+
 struct PictureScreen {
     PictureKind kind = PictureKind::kBraille;
     bool reduced = false;                 // the picture was made smaller to fit; the hint shows

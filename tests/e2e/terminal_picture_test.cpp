@@ -133,6 +133,10 @@ TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
     EXPECT_NE(CharAt(0, 0), U'\u2800');
     EXPECT_NE(CharAt(79, 23), U'\u2800');
     EXPECT_EQ((CharAt(79, 23) - U'\u2800') & 0x80, 0x80u);  // pixel (719, 343): the last dot
+    // A smaller picture leaves nothing of the larger one, the hint included.
+    Show(Make(4, 8, [](int, int) { return true; }));
+    EXPECT_EQ(BrailleCells(), 4);
+    EXPECT_EQ(Row(24, 5), U"     ");
     console::HidePicture();
     PresentAtKeyWait();
     EXPECT_EQ(BrailleCells(), 0);
@@ -153,6 +157,15 @@ TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
     ExpectPixels(got, board);
     EXPECT_EQ(BrailleCells(), 0);
     EXPECT_EQ(CharAt(0, 0), U' ');  // the text is gone under the picture
+    // An image of another size: the screen is cleared first, so nothing of the old one is
+    // left. 64 x 48 square pixels take 800 x 480 at 10:10.
+    const TestPicture small = Make(64, 48, [](int x, int y) { return x == y; });
+    const std::string smaller = Show(small);
+    EXPECT_LT(smaller.find("\033[2J"), smaller.find("\033P"));
+    ASSERT_TRUE(picture_decoders::DecodeSixel(Image(smaller, "\033P", "\033\\"), got, why))
+        << why;
+    ExpectPixels(got, Make(640, 480, [&](int x, int y) { return small.Lit(x / 10, y / 10); }));
+    EXPECT_EQ(PresentAtKeyWait(), "");  // no new picture: nothing sent
     // Leaving: the screen is cleared (which takes sixel images off) and the cells come back.
     console::HidePicture();
     const std::string back = PresentAtKeyWait();
