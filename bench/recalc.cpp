@@ -11,10 +11,10 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "core/grid_display.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 #include "formula/evaluator.h"
+#include "screen/grid_display.h"
 
 namespace {
 

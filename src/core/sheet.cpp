@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "core/grid_display.h"
-#include "formula/cell_store.h"
+#include "core/cell_store.h"
 
 Sheet sheet;
+void (*cellShownChanged)(int column, int row) = nullptr;
 
 std::uint8_t* RecordBytes(CellRecord* record) {
     return reinterpret_cast<std::uint8_t*>(record);
@@ -75,9 +75,10 @@ static bool IsVisibleColumn(int column) {
     return column >= sheet.firstColumn && column <= sheet.lastVisibleColumn;
 }
 
-// Redraws a position whose spill mark changed, when asked and on screen.
+// Reports a position whose spill mark changed, when asked and in the visible columns.
 static void RedrawSpillChange(int column, int row, bool redisplay) {
-    if (redisplay && IsVisibleColumn(column)) DisplayCell(column, row, false);
+    if (redisplay && IsVisibleColumn(column) && cellShownChanged != nullptr)
+        cellShownChanged(column, row);
 }
 
 void DeleteCell(int column, int row, bool redisplay) {

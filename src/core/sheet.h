@@ -71,6 +71,10 @@ struct Sheet {
 
 extern Sheet sheet;
 
+// Told of every position whose look changed when an operation below is asked to redisplay
+// (the display installs it; without it nothing is told).
+extern void (*cellShownChanged)(int column, int row);
+
 inline CellRecord* CellAt(int column, int row) {
     return sheet.cells[column][row];
 }

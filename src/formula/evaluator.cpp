@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "console/cp865.h"
-#include "core/screen_helpers.h"
 
 namespace {
 
@@ -74,6 +73,7 @@ struct EvaluatorState {
     StackEntry stack[kStackSize];
     int top;  // index of the top entry
     bool syntaxError;
+    bool stackOverflow;  // the syntax error was a full parser stack
     bool numericError;
     bool hasReference;
 };
@@ -614,7 +614,7 @@ void RunParser() {
         if (action == kAccept) break;
         if (action > 0) {  // shift
             if (top == bottom + kStackSize - 1) {
-                ShowError("Parser stack overflow.");
+                evaluator.stackOverflow = true;
                 evaluator.syntaxError = true;
                 break;
             }
@@ -661,6 +661,7 @@ void InitFormulaEngine() {
 
 Evaluation EvaluateFormula(std::string_view text) {
     evaluator.syntaxError = false;
+    evaluator.stackOverflow = false;
     evaluator.numericError = false;
     evaluator.hasReference = false;
     int length =
@@ -675,7 +676,7 @@ Evaluation EvaluateFormula(std::string_view text) {
     evaluator.token = Token{EndToken, 0, 0, 0, 0};
     ScanToken();
     RunParser();
-    if (evaluator.syntaxError) return {0, 0};
+    if (evaluator.syntaxError) return {0, 0, evaluator.stackOverflow};
     EvalCode code = evaluator.hasReference ? 2 : 1;
     if (evaluator.numericError) return {0, code + 4};
     return {evaluator.stack[evaluator.top].value, code};

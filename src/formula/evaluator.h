@@ -13,6 +13,9 @@ using EvalCode = int;
 struct Evaluation {
     Real80 value;
     EvalCode code;
+    // The text nests deeper than the parser's stack holds (code 0): the caller tells the user
+    // "Parser stack overflow.".
+    bool stackOverflow = false;
 };
 
 void InitFormulaEngine();

@@ -5,19 +5,10 @@
 
 #include <string_view>
 
-#include "console/console.h"
-#include "core/grid_display.h"
-#include "core/screen_helpers.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
 
-void RecalculateSheet() {
-    const int inputRow = InputLineRow();
-    SetColor(140);
-    console::PlaceCursor(10, inputRow);
-    console::ClearToLineEnd();
-    console::WriteText("Regner ...");
-
+void RecalculateSheet(void (*onStackOverflow)()) {
     const int lastColumn = sheet.lastColumn < kColumns ? sheet.lastColumn : kColumns;
     const int lastRow = sheet.lastRow < kRows ? sheet.lastRow : kRows;
     for (int column = 1; column <= lastColumn; ++column) {
@@ -28,12 +19,9 @@ void RecalculateSheet() {
             const std::uint8_t* bytes = RecordBytes(record);
             std::string_view formula(reinterpret_cast<const char*>(bytes + 13), bytes[12]);
             Evaluation result = EvaluateFormula(formula);
+            if (result.stackOverflow && onStackOverflow != nullptr) onStackOverflow();
             SetRecordValue(record, result.value);
             SetRecordStatus(record, result.code >= 4 ? 1 : 0);
         }
     }
-
-    console::PlaceCursor(10, inputRow);
-    console::ClearToLineEnd();
-    DrawGrid(true);
 }

@@ -12,8 +12,8 @@
 #include "console/console.h"
 #include "console/cp865.h"
 #include "console/memory_backend.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 #include "formula/formula_fixture.h"
 
 namespace {
@@ -280,18 +280,15 @@ TEST_F(EvaluatorTest, StackHoldsTwentyEntries) {
 
 // The overflow is shown as an error message that waits for a key; a formula that fits shows
 // nothing.
-TEST_F(EvaluatorTest, StackOverflowShowsItsMessage) {
-    std::vector<std::string> shown;
-    memory_console::state.onEmptyQueue = [&shown] {
-        shown.push_back(memory_console::RowText(25));
-        memory_console::QueueKey(13);
-    };
-    EvaluateFormula(Nested(17, "7"));
-    EXPECT_TRUE(shown.empty());
-    EvaluateFormula(Nested(18, "7"));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Parser stack overflow.  Tryk på en tast for at fortsætte."_cp, 0), 0u)
-        << shown[0];
+TEST_F(EvaluatorTest, StackOverflowIsReportedByTheResult) {
+    const Evaluation fits = EvaluateFormula(Nested(17, "7"));
+    EXPECT_FALSE(fits.stackOverflow);
+    EXPECT_EQ(fits.code, 1);
+    EXPECT_EQ(fits.value, 7);
+    const Evaluation deep = EvaluateFormula(Nested(18, "7"));
+    EXPECT_TRUE(deep.stackOverflow);
+    EXPECT_EQ(deep.code, 0);
+    EXPECT_FALSE(EvaluateFormula("1+").stackOverflow);  // an ordinary syntax error
 }
 
 TEST_F(EvaluatorTest, OnlyTheFirst79CharactersCount) {

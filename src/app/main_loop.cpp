@@ -1,5 +1,5 @@
 // The program's spine: start-up, the main key loop with cursor navigation, and the end.
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,15 +10,16 @@
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/cp865.h"
-#include "core/grid_display.h"
+#include "core/cell_store.h"
 #include "core/key_codes.h"
-#include "core/screen_helpers.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 #include "formula/evaluator.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
+#include "input/error_message.h"
 #include "input/key_reader.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 
 bool quitRequested = false;
 
@@ -94,7 +95,7 @@ void RunMainLoop() {
         const KeyCode key = ReadKeyCode();
         switch (key) {
             case keys::kF1:
-                RunCommandMenu();
+                if (RunCommandMenu()) quitRequested = true;
                 break;
             case keys::kF2:
                 EditCurrentCell(sheet.currentCell);
