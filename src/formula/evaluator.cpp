@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "console/cp865.h"
 
@@ -79,6 +80,9 @@ struct EvaluatorState {
 };
 
 EvaluatorState evaluator;
+
+// The program being compiled, while the parser runs to compile instead of to compute.
+CompiledFormula* compiling = nullptr;
 
 // ---- Parser tables ----
 
@@ -429,13 +433,20 @@ int MatchFunction(const char* text, int remaining) {
 
 // ---- Values ----
 
+// Whether a reference to the record is a numeric error: an error mark, a text, or a stored
+// infinity or NaN (from a damaged file), which is as unusable as an error mark.
+bool Unusable(const std::uint8_t* bytes, Real80& value) {
+    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return true;
+    value = Real80FromBytes(bytes + 2);
+    return !std::isfinite(value);
+}
+
 Real80 ReferencedValue(int column, int row) {
     const CellRecord* record = sheet.cells[column][row];
     if (record == nullptr) return 0;
-    const std::uint8_t* bytes = RecordBytes(record);
-    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return NumericError();
-    // A stored infinity or NaN (from a damaged file) is as unusable as an error mark.
-    return Checked(Real80FromBytes(bytes + 2));
+    Real80 value = 0;
+    if (Unusable(RecordBytes(record), value)) return NumericError();
+    return value;
 }
 
 Real80 RangeSum(const StackEntry& first, const StackEntry& last) {
@@ -601,8 +612,50 @@ constexpr UnitRunTable kUnitRun = [] {
     return t;
 }();
 
+// In place of a rule's value, the compiler appends the operation that computes it; the
+// operations come out in the order in which the parser computes the values.
+void EmitRule(int rule, const StackEntry* s) {
+    CompiledFormula& program = *compiling;
+    auto emit = [&program](CompiledOp op, int a = 0, int b = 0, int c = 0) {
+        program.ops.push_back({op, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                               static_cast<std::uint8_t>(c), 0});
+    };
+    switch (rule) {
+        case 1:
+            return emit(CompiledOp::Add);
+        case 2:
+            return emit(CompiledOp::Subtract);
+        case 4:
+            return emit(CompiledOp::Multiply);
+        case 5:
+            return emit(CompiledOp::Divide);
+        case 7:
+            return emit(CompiledOp::Power);
+        case 9:
+            return emit(CompiledOp::Negate);
+        case 11: {
+            const StackEntry& first = s[-2];
+            const StackEntry& last = s[0];
+            if (first.row == last.row && last.column >= first.column)
+                return emit(CompiledOp::RowRange, first.column, first.row, last.column);
+            if (first.row != last.row && first.column == last.column && last.row >= first.row)
+                return emit(CompiledOp::ColumnRange, first.column, first.row, last.row);
+            evaluator.syntaxError = true;  // the same ranges RangeSum refuses
+            return;
+        }
+        case 13:
+            return emit(CompiledOp::Reference, s[0].column, s[0].row);
+        case 16:
+            return emit(CompiledOp::Function, s[-3].function);
+        default:
+            return;  // the value is handed on
+    }
+}
+
 // Runs from the current token until accept or an error. The top state and the token kind
-// are kept in locals beside their copies in the stack and the token.
+// are kept in locals beside their copies in the stack and the token. Compiling, the values
+// are not computed: the operations that compute them are appended to the program.
+template <bool kCompile>
 void RunParser() {
     StackEntry* const bottom = evaluator.stack;
     StackEntry* top = bottom + evaluator.top;
@@ -624,7 +677,15 @@ void RunParser() {
             top->column = token.column;
             top->row = token.row;
             top->function = token.function;
-            if (kind == NumberToken) top->value = token.number;
+            if (kind == NumberToken) {
+                top->value = token.number;
+                if constexpr (kCompile) {
+                    compiling->ops.push_back(
+                        {CompiledOp::Constant,
+                         static_cast<std::uint8_t>(compiling->constants.size()), 0, 0, 0});
+                    compiling->constants.push_back(token.number);
+                }
+            }
             kind = ScanToken();
             continue;
         }
@@ -637,7 +698,11 @@ void RunParser() {
             state = kUnitRun[top[-1].state][state][kind];
             if (state == kNoState) state = -1;
         } else {
-            Real80 value = RuleValue(rule, top);
+            Real80 value = 0;
+            if constexpr (kCompile)
+                EmitRule(rule, top);
+            else
+                value = RuleValue(rule, top);
             if (evaluator.syntaxError) break;
             top -= kRightLength[rule] - 1;
             top->value = value;
@@ -659,7 +724,10 @@ void InitFormulaEngine() {
     CLocale();
 }
 
-Evaluation EvaluateFormula(std::string_view text) {
+namespace {
+
+// Upper-cases the text into the evaluator and reads the first token.
+void StartEvaluation(std::string_view text) {
     evaluator.syntaxError = false;
     evaluator.stackOverflow = false;
     evaluator.numericError = false;
@@ -675,11 +743,131 @@ Evaluation EvaluateFormula(std::string_view text) {
     evaluator.stack[0] = StackEntry{0, 0, 0, 0, 0};
     evaluator.token = Token{EndToken, 0, 0, 0, 0};
     ScanToken();
-    RunParser();
+}
+
+// The values a compiled program computes, on a stack as deep as the parser's, reading the
+// referenced cells from the values given. A numeric error makes the whole result an error, so
+// the program stops at the first; a range's sum is tested once at its end, since a sum that
+// stops being finite stays so.
+Real80 RunProgram(const CompiledFormula& program, const CellValues& cells) {
+    Real80 stack[kStackSize];
+    int top = -1;
+    const Real80* constants = program.constants.data();
+    for (const CompiledStep& step : program.ops) {
+        switch (step.op) {
+            case CompiledOp::Constant:
+                stack[++top] = constants[step.a];
+                break;
+            case CompiledOp::Reference:
+                if (cells.unusable[step.a][step.b]) return NumericError();
+                stack[++top] = cells.value[step.a][step.b];
+                break;
+            case CompiledOp::RowRange: {
+                Real80 sum = 0;
+                for (int c = step.a; c <= step.c; ++c) {
+                    if (cells.unusable[c][step.b]) return NumericError();
+                    sum += cells.value[c][step.b];
+                }
+                stack[++top] = Checked(sum);
+                break;
+            }
+            case CompiledOp::ColumnRange: {
+                Real80 sum = 0;
+                const Real80* value = cells.value[step.a];
+                const bool* unusable = cells.unusable[step.a];
+                for (int r = step.b; r <= step.c; ++r) {
+                    if (unusable[r]) return NumericError();
+                    sum += value[r];
+                }
+                stack[++top] = Checked(sum);
+                break;
+            }
+            case CompiledOp::Add:
+                --top;
+                stack[top] = Checked(stack[top] + stack[top + 1]);
+                break;
+            case CompiledOp::Subtract:
+                --top;
+                stack[top] = Checked(stack[top] - stack[top + 1]);
+                break;
+            case CompiledOp::Multiply:
+                --top;
+                stack[top] = Checked(stack[top] * stack[top + 1]);
+                break;
+            case CompiledOp::Divide:
+                --top;
+                if (stack[top + 1] == 0) return NumericError();
+                stack[top] = Checked(stack[top] / stack[top + 1]);
+                break;
+            case CompiledOp::Power:
+                --top;
+                stack[top] = RaiseToPower(stack[top], stack[top + 1]);
+                break;
+            case CompiledOp::Negate:
+                stack[top] = -stack[top];
+                break;
+            case CompiledOp::Function:
+                stack[top] = ApplyFunction(step.a, stack[top]);
+                break;
+        }
+        if (evaluator.numericError) return 0;
+    }
+    return top == 0 ? stack[0] : 0;
+}
+
+}  // namespace
+
+Evaluation EvaluateFormula(std::string_view text) {
+    StartEvaluation(text);
+    RunParser<false>();
     if (evaluator.syntaxError) return {0, 0, evaluator.stackOverflow};
     EvalCode code = evaluator.hasReference ? 2 : 1;
     if (evaluator.numericError) return {0, code + 4};
     return {evaluator.stack[evaluator.top].value, code};
+}
+
+bool CompileFormula(std::string_view text, CompiledFormula& program) try {
+    program.ops.clear();
+    program.constants.clear();
+    program.text.assign(text.substr(0, kMaxFormulaLength));
+    compiling = &program;
+    StartEvaluation(text);
+    RunParser<true>();
+    compiling = nullptr;
+    program.code = evaluator.syntaxError ? 0 : evaluator.hasReference ? 2 : 1;
+    program.stackOverflow = evaluator.stackOverflow;
+    // A literal out of range is an error whatever the cells hold.
+    program.literalError = !evaluator.syntaxError && evaluator.numericError;
+    return true;
+} catch (const std::bad_alloc&) {
+    compiling = nullptr;
+    program.code = 0;
+    program.text.clear();  // matches no formula: it is made anew next time
+    return false;
+}
+
+void LoadCellValues(CellValues& cells) {
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row) {
+            const CellRecord* record = sheet.cells[column][row];
+            Real80 value = 0;
+            cells.unusable[column][row] = record != nullptr && Unusable(RecordBytes(record), value);
+            cells.value[column][row] = cells.unusable[column][row] ? 0 : value;
+        }
+}
+
+void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
+    cells.unusable[column][row] = result.code >= 4;
+    cells.value[column][row] = result.value;
+}
+
+Evaluation EvaluateCompiled(const CompiledFormula& program, const CellValues& cells) {
+    if (program.code == 0) return {0, 0, program.stackOverflow};
+    if (program.literalError) return {0, program.code + 4};
+    evaluator.numericError = false;
+    const Real80 value = RunProgram(program, cells);
+    if (evaluator.numericError) return {0, program.code + 4};
+    return {value, program.code};
 }
 
 CellRefMatch ParseCellRef(std::string_view text, int position) {
