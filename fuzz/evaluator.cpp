@@ -6,11 +6,11 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -44,7 +44,7 @@ struct CompiledFormula {
     std::string text;  // the formula text it was made from (at most 79 characters)
     std::vector<CompiledStep> ops;
     std::vector<Real80> constants;
-    EvalCode code = 0;          // 0 when the text does not parse, else 1 or 2
+    EvalCode code = 0;  // 0 when the text does not parse, else 1 or 2
     bool stackOverflow = false;
     bool literalError = false;  // a number in the text is out of range
 };

@@ -357,14 +357,23 @@ void ExpectSameCompiled(const std::string& text) {
 }  // namespace
 
 TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
-    for (const char* text :
-         {"1+2*3", "2^3^2", "-2^2", "B1-C1-D1", "A2/3", "1/3+1/3+1/3", "A1:A3", "A3:A1", "B1:D1",
-          "A1:B2", "B1:B1", "E1", "E1+1", "F1*0", "G1", "I1", "J1", "1/0", "1/(B1-2)", "0^0",
-          "(-8)^(1/3)", "2^-1074", "SQRT(-1)", "LN(0)", "EXP(11357)", "SQR(1E2467)",
-          "ROUND(2.5)+ROUND(-2.5)", "TRUNC(-0.5)", "ATAN(1)*4", "SIN(1E30)+COS(A2)",
-          "ABS(-B1)^0.5", "1E4999", "1E-4998", ".5+5.", "1.5E3*2", "1++2", "(1", "1)", "",
-          "   ", "sqrt(a2)", "A1 B1", "a1a1", "AY1", "A0", "A101", "SQRTA2", "A1:A2:A3",
-          "1E+", "1.2.3", "Total"})
+    for (const char* text : {"1+2*3",        "2^3^2",       "-2^2",
+                             "B1-C1-D1",     "A2/3",        "1/3+1/3+1/3",
+                             "A1:A3",        "A3:A1",       "B1:D1",
+                             "A1:B2",        "B1:B1",       "E1",
+                             "E1+1",         "F1*0",        "G1",
+                             "I1",           "J1",          "1/0",
+                             "1/(B1-2)",     "0^0",         "(-8)^(1/3)",
+                             "2^-1074",      "SQRT(-1)",    "LN(0)",
+                             "EXP(11357)",   "SQR(1E2467)", "ROUND(2.5)+ROUND(-2.5)",
+                             "TRUNC(-0.5)",  "ATAN(1)*4",   "SIN(1E30)+COS(A2)",
+                             "ABS(-B1)^0.5", "1E4999",      "1E-4998",
+                             ".5+5.",        "1.5E3*2",     "1++2",
+                             "(1",           "1)",          "",
+                             "   ",          "sqrt(a2)",    "A1 B1",
+                             "a1a1",         "AY1",         "A0",
+                             "A101",         "SQRTA2",      "A1:A2:A3",
+                             "1E+",          "1.2.3",       "Total"})
         ExpectSameCompiled(text);
     ExpectSameCompiled(Nested(17, "A2"));
     ExpectSameCompiled(Nested(18, "A2"));
@@ -373,10 +382,10 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
 
 TEST_F(EvaluatorTest, CompiledFormsOfRandomFormulasMatchTheText) {
     std::mt19937 random(865);
-    const char* const pieces[] = {"A1", "A2", "A3", "B1", "C1", "D1", "E1", "F1", "G1", "I1",
-                                  "A1:A3", "B1:D1", "1", "0", "2.5", "1E300", "1E-300",
-                                  "SQRT(", "LN(", "EXP(", "SIN(", "ROUND(", "ABS(", "SQR(",
-                                  "(", ")", "+", "-", "*", "/", "^"};
+    const char* const pieces[] = {
+        "A1",    "A2",   "A3", "B1",  "C1",    "D1",     "E1",    "F1",  "G1",   "I1",   "A1:A3",
+        "B1:D1", "1",    "0",  "2.5", "1E300", "1E-300", "SQRT(", "LN(", "EXP(", "SIN(", "ROUND(",
+        "ABS(",  "SQR(", "(",  ")",   "+",     "-",      "*",     "/",   "^"};
     for (int i = 0; i < 3000; ++i) {
         std::string text;
         const int n = 1 + static_cast<int>(random() % 14);
