@@ -745,74 +745,117 @@ void StartEvaluation(std::string_view text) {
     ScanToken();
 }
 
+// Reads a position's value from its record the first time the pass needs it; true when a
+// reference to it is a numeric error.
+[[gnu::noinline]] void LoadCellValue(CellValues& cells, int column, int row) {
+    const CellRecord* record = sheet.cells[column][row];
+    Real80 value = 0;
+    const bool unusable = record != nullptr && Unusable(RecordBytes(record), value);
+    cells.unusable[column][row] = unusable;
+    cells.value[column][row] = unusable ? 0 : value;
+    cells.loaded[column][row] = cells.pass;
+}
+
+inline bool UnusableCell(CellValues& cells, int column, int row) {
+    if (cells.loaded[column][row] != cells.pass) LoadCellValue(cells, column, row);
+    return cells.unusable[column][row];
+}
+
+// The sum of a row or column range over the values, from the memo while none of its column's
+// (or row's) values changed since it was made. A sum that stops being finite stays so, so it
+// is tested once at its end.
+const RangeMemo& RangeSum(CellValues& cells, const CompiledStep& step) {
+    RangeMemo& memo =
+        cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(step.op)) &
+                   255u];
+    const bool columnWise = step.op == CompiledOp::ColumnRange;
+    const std::uint32_t written =
+        columnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
+    if (memo.valid && memo.op == step.op && memo.a == step.a && memo.b == step.b &&
+        memo.c == step.c && memo.stamp >= written)
+        return memo;
+    Real80 sum = 0;
+    bool error = false;
+    if (columnWise) {
+        const Real80* value = cells.value[step.a];
+        for (int r = step.b; r <= step.c && !error; ++r) {
+            error = UnusableCell(cells, step.a, r);
+            sum += value[r];
+        }
+    } else {
+        for (int c = step.a; c <= step.c && !error; ++c) {
+            error = UnusableCell(cells, c, step.b);
+            sum += cells.value[c][step.b];
+        }
+    }
+    memo = {step.op, step.a, step.b, step.c, true, error || !std::isfinite(sum), cells.writes, sum};
+    return memo;
+}
+
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
 // the program stops at the first; a range's sum is tested once at its end, since a sum that
 // stops being finite stays so.
-Real80 RunProgram(const CompiledFormula& program, const CellValues& cells) {
-    Real80 stack[kStackSize];
-    int top = -1;
+Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
+    // The top of the stack is kept apart from the entries below it, so that most operations
+    // work on a value in a register.
+    Real80 below[kStackSize + 1];
+    int depth = 0;  // entries below the top
+    Real80 top = 0;
     const Real80* constants = program.constants.data();
     for (const CompiledStep& step : program.ops) {
         switch (step.op) {
             case CompiledOp::Constant:
-                stack[++top] = constants[step.a];
+                below[depth++] = top;
+                top = constants[step.a];
                 break;
             case CompiledOp::Reference:
-                if (cells.unusable[step.a][step.b]) return NumericError();
-                stack[++top] = cells.value[step.a][step.b];
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                below[depth++] = top;
+                top = cells.value[step.a][step.b];
                 break;
-            case CompiledOp::RowRange: {
-                Real80 sum = 0;
-                for (int c = step.a; c <= step.c; ++c) {
-                    if (cells.unusable[c][step.b]) return NumericError();
-                    sum += cells.value[c][step.b];
-                }
-                stack[++top] = Checked(sum);
-                break;
-            }
+            case CompiledOp::RowRange:
             case CompiledOp::ColumnRange: {
-                Real80 sum = 0;
-                const Real80* value = cells.value[step.a];
-                const bool* unusable = cells.unusable[step.a];
-                for (int r = step.b; r <= step.c; ++r) {
-                    if (unusable[r]) return NumericError();
-                    sum += value[r];
-                }
-                stack[++top] = Checked(sum);
+                const RangeMemo& sum = RangeSum(cells, step);
+                if (sum.error) return NumericError();
+                below[depth++] = top;
+                top = sum.sum;
                 break;
             }
             case CompiledOp::Add:
-                --top;
-                stack[top] = Checked(stack[top] + stack[top + 1]);
+                top = Checked(below[--depth] + top);
                 break;
             case CompiledOp::Subtract:
-                --top;
-                stack[top] = Checked(stack[top] - stack[top + 1]);
+                top = Checked(below[--depth] - top);
                 break;
             case CompiledOp::Multiply:
-                --top;
-                stack[top] = Checked(stack[top] * stack[top + 1]);
+                top = Checked(below[--depth] * top);
                 break;
             case CompiledOp::Divide:
-                --top;
-                if (stack[top + 1] == 0) return NumericError();
-                stack[top] = Checked(stack[top] / stack[top + 1]);
+                if (top == 0) return NumericError();
+                top = Checked(below[--depth] / top);
                 break;
             case CompiledOp::Power:
-                --top;
-                stack[top] = RaiseToPower(stack[top], stack[top + 1]);
+                top = RaiseToPower(below[--depth], top);
                 break;
             case CompiledOp::Negate:
-                stack[top] = -stack[top];
+                top = -top;
                 break;
             case CompiledOp::Function:
-                stack[top] = ApplyFunction(step.a, stack[top]);
+                // The two commonest functions here, as ApplyFunction computes them.
+                if (step.a == Abs) {
+                    top = std::fabs(top);
+                } else if (step.a == Sqrt) {
+                    if (top < 0) return NumericError();
+                    top = std::sqrt(top);
+                } else {
+                    top = ApplyFunction(step.a, top);
+                }
                 break;
         }
         if (evaluator.numericError) return 0;
     }
-    return top == 0 ? stack[0] : 0;
+    return depth == 1 ? top : 0;
 }
 
 }  // namespace
@@ -847,21 +890,36 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
 }
 
 void LoadCellValues(CellValues& cells) {
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row) {
-            const CellRecord* record = sheet.cells[column][row];
-            Real80 value = 0;
-            cells.unusable[column][row] = record != nullptr && Unusable(RecordBytes(record), value);
-            cells.value[column][row] = cells.unusable[column][row] ? 0 : value;
-        }
+    if (++cells.pass == 0) {  // after 2^32 passes the marks start again
+        for (auto& column : cells.loaded)
+            for (auto& mark : column) mark = 0;
+        cells.pass = 1;
+    }
+    cells.writes = 0;
+    for (auto& w : cells.columnWritten) w = 0;
+    for (auto& w : cells.rowWritten) w = 0;
+    for (RangeMemo& memo : cells.memo) memo.valid = false;
 }
 
 void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
-    cells.unusable[column][row] = result.code >= 4;
-    cells.value[column][row] = result.value;
+    const bool unusable = result.code >= 4;
+    Real80& value = cells.value[column][row];
+    if (cells.loaded[column][row] != cells.pass) {
+        // Not read in this pass, so no sum holds it yet.
+        cells.loaded[column][row] = cells.pass;
+        cells.unusable[column][row] = unusable;
+        value = result.value;
+        return;
+    }
+    if (cells.unusable[column][row] == unusable && std::memcmp(&value, &result.value, 10) == 0)
+        return;  // unchanged: the sums over it still hold
+    cells.unusable[column][row] = unusable;
+    value = result.value;
+    ++cells.writes;
+    cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
 }
 
-Evaluation EvaluateCompiled(const CompiledFormula& program, const CellValues& cells) {
+Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
     if (program.code == 0) return {0, 0, program.stackOverflow};
     if (program.literalError) return {0, program.code + 4};
     evaluator.numericError = false;

@@ -55,19 +55,34 @@ Evaluation EvaluateFormula(std::string_view text);
 
 // Compiles the text into the program (which it replaces). False only when memory runs out.
 bool CompileFormula(std::string_view text, CompiledFormula& program);
-// The cells' values as references read them: a reference to an unusable cell (an error mark,
-// a text, a stored infinity or NaN) is a numeric error; an empty position is 0.
+// The cells' values as references read them during a recalculation pass: a reference to an
+// unusable cell (an error mark, a text, a stored infinity or NaN) is a numeric error; an empty
+// position is 0. Range sums are remembered while no cell of their column (or row) changes.
+struct RangeMemo {
+    CompiledOp op;
+    std::uint8_t a, b, c;
+    bool valid;
+    bool error;
+    std::uint32_t stamp;  // the write count when the sum was made
+    Real80 sum;
+};
 struct CellValues {
     Real80 value[kColumns + 1][kRows + 1];
     bool unusable[kColumns + 1][kRows + 1];
+    std::uint32_t pass;                             // the pass the values are for
+    std::uint32_t loaded[kColumns + 1][kRows + 1];  // the pass a position was read in
+    std::uint32_t writes;                           // changed values stored so far
+    std::uint32_t columnWritten[kColumns + 1], rowWritten[kRows + 1];  // at which write
+    RangeMemo memo[256];
 };
-// Takes every position's value from the sheet.
+// Starts a pass: every position's value is taken from the sheet when it is first read, and
+// every range sum is forgotten.
 void LoadCellValues(CellValues& cells);
 // Records a formula cell's new result (as its record now holds it).
 void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result);
 // Runs a compiled program over the given values; the same as evaluating its text over the
 // sheet whose cells hold them.
-Evaluation EvaluateCompiled(const CompiledFormula& program, const CellValues& cells);
+Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
 
 struct CellRefMatch {
     bool found;

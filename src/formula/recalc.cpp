@@ -9,6 +9,7 @@
 // memory for one, the text is evaluated directly.
 #include "formula/recalc.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -23,9 +24,20 @@ std::unique_ptr<CompiledFormula> compiled[kColumns + 1][kRows + 1];
 // date with every result the pass writes.
 CellValues passValues;
 
+bool SameText(const std::string& kept, std::string_view formula) {
+    const std::size_t n = formula.size();
+    if (kept.size() != n) return false;
+    const char* a = kept.data();
+    const char* b = formula.data();
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    for (std::size_t i = 0; i < n; ++i)  // short texts: cheaper than a call
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 Evaluation EvaluateCell(int column, int row, std::string_view formula) {
     std::unique_ptr<CompiledFormula>& slot = compiled[column][row];
-    if (slot == nullptr || slot->text != formula) {
+    if (slot == nullptr || !SameText(slot->text, formula)) {
         if (slot == nullptr) slot.reset(new (std::nothrow) CompiledFormula);
         if (slot == nullptr || !CompileFormula(formula, *slot)) return EvaluateFormula(formula);
     }
