@@ -42,8 +42,8 @@ TEST(DrawSegment, SteppingRule) {
     for (const Case& c : cases) {
         StartGraphics();
         kit::DrawSegment(c.x1 + 100, c.y1 + 100, c.x2 + 100, c.y2 + 100);
-        EXPECT_EQ(SetPixels(100, 100, 110, 110), c.pixels) << c.x1 << "," << c.y1 << " to " << c.x2
-                                                           << "," << c.y2;
+        EXPECT_EQ(SetPixels(100, 100, 110, 110), c.pixels)
+            << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
     }
 }
 
@@ -53,7 +53,8 @@ TEST(DrawSegment, LineStylesLeaveGapsForOneBitsFromTheTopBit) {
         PixelSetList pixels;
     } cases[] = {
         {0x0000, Row(0, 0, 17)},
-        {0x8000, [] {
+        {0x8000,
+         [] {
              PixelSetList p = Row(0, 1, 17);
              p.erase({16, 0});  // the pattern comes round again after 16 pixels
              return p;
@@ -207,8 +208,8 @@ TEST(DrawBox, SidesBeyondTheWindowAreLeftOut) {
             if (c.sides & 1) expected.insert({c.ex1, y});
             if (c.sides & 4) expected.insert({c.ex2, y});
         }
-        EXPECT_EQ(SetPixels(16, 8, 719, 343), expected) << c.x1 << "," << c.y1 << " " << c.x2 << ","
-                                                        << c.y2;
+        EXPECT_EQ(SetPixels(16, 8, 719, 343), expected)
+            << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
     }
 }
 
@@ -220,11 +221,10 @@ TEST(DrawDeviceCircle, SmallRadii) {
                 for (int sy : {-1, 1}) p.insert({50 + sx * x, 50 + sy * y});
         return p;
     };
-    const PixelSetList radius5 =
-        mirrored({{4, 0}, {0, 4}, {4, 1}, {1, 4}, {4, 2}, {2, 4}, {3, 3}});
+    const PixelSetList radius5 = mirrored({{4, 0}, {0, 4}, {4, 1}, {1, 4}, {4, 2}, {2, 4}, {3, 3}});
     PixelSetList radius5Inverted = radius5;
-    for (auto p : {std::pair{54, 50}, {46, 50}, {50, 54}, {50, 46}, {53, 53}, {47, 53}, {47, 47},
-                   {53, 47}})
+    for (auto p :
+         {std::pair{54, 50}, {46, 50}, {50, 54}, {50, 46}, {53, 53}, {47, 53}, {47, 47}, {53, 47}})
         radius5Inverted.erase(p);
     struct Case {
         int r, mode, aspect;
@@ -324,7 +324,8 @@ TEST(DrawTextAtPixel, TextIsCutAtTheWindowAndDroppedOutsideIt) {
         for (auto& glyph : kit::display.glyphs)
             for (std::uint8_t& row : glyph) row = 0xFF;
         kit::DrawTextAtPixel(c.x, c.y, c.s);
-        EXPECT_EQ(static_cast<int>(SetPixels(0, 0, 719, 343).size()), 64 * c.cells) << c.x << "," << c.y;
+        EXPECT_EQ(static_cast<int>(SetPixels(0, 0, 719, 343).size()), 64 * c.cells)
+            << c.x << "," << c.y;
     }
 }
 
