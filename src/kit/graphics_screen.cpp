@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::size_t kFreeBlockNeeded = 32767;  // the work area needs more than this
 
+constexpr std::string_view kErrorHeading = "Fejl ved anvendelsen af TGK-graf :"_cp;
+constexpr std::string_view kRunTimeError = "Kørselsfejl ved TGK-graf (se s. 467):"_cp;
+
 const std::string_view kErrorMessages[] = {
     ""_cp,
     "TGK-graf: Systemfonten findes ikke i aktive bibliotek"_cp,
@@ -86,7 +89,7 @@ void KitExitHandler() {
     if (display.exitCode > 0) {
         // The terminal is given back first, so that the line stays readable.
         console::CloseConsole();
-        std::string line("Kørselsfejl ved TGK-graf (se s. 467):"_cp);
+        std::string line(kRunTimeError);
         line += std::to_string(display.exitCode);
         WriteLine(line);
     }
@@ -196,7 +199,7 @@ void RaiseKitError(int code) {
     LeaveGraphics();
     // The terminal is given back before the lines are written, so that they stay on screen.
     console::CloseConsole();
-    WriteLine("Fejl ved anvendelsen af TGK-graf :"_cp);
+    WriteLine(kErrorHeading);
     if (code >= 1 && code <= 9) WriteLine(KitErrorMessage(code));
     ExitProgram(0);
 }
