@@ -1,0 +1,183 @@
+// The cell store: one arena of bytes and a bitmap with one bit per arena byte (set = in use).
+// A record occupies exactly its content size and nothing else; the bitmap lives beside the
+// arena, so freeing a record clears exactly its bits and adjacent free bytes merge by
+// themselves. Allocation is first fit, searched from the lowest byte that may be free.
+#include "core/cell_store.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+// Under AddressSanitizer the arena's free bytes are poisoned, so that reading or writing a
+// released record is reported; elsewhere these do nothing.
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace {
+
+constexpr std::size_t kWordBits = 64;
+
+struct CellStore {
+    std::unique_ptr<std::uint8_t[]> arena;
+    std::unique_ptr<std::uint64_t[]> used;  // bit i of word i / 64: arena byte i is in use
+    std::size_t capacity = 0;
+    std::size_t words = 0;
+    std::size_t freeBytes = 0;
+    std::size_t searchFrom = 0;  // no free byte lies below this offset
+    bool started = false;
+};
+
+CellStore store;
+
+// The first offset in [from, limit) whose bit equals 'wantUsed', or limit.
+std::size_t FindBit(std::size_t from, bool wantUsed, std::size_t limit) {
+    limit = std::min(limit, store.capacity);
+    if (from >= limit) return limit;
+    std::size_t word = from / kWordBits;
+    const std::size_t lastWord = (limit - 1) / kWordBits;
+    std::uint64_t bits = wantUsed ? store.used[word] : ~store.used[word];
+    bits &= ~std::uint64_t{0} << (from % kWordBits);
+    while (bits == 0) {
+        if (++word > lastWord) return limit;
+        bits = wantUsed ? store.used[word] : ~store.used[word];
+    }
+    std::size_t offset = word * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
+    return std::min(offset, limit);
+}
+
+// Sets or clears the bits of [offset, offset + count); returns how many bits changed.
+std::size_t MarkRange(std::size_t offset, std::size_t count, bool inUse) {
+    std::size_t changed = 0;
+    while (count > 0) {
+        std::size_t word = offset / kWordBits;
+        std::size_t shift = offset % kWordBits;
+        std::size_t take = std::min(count, kWordBits - shift);
+        std::uint64_t mask =
+            (take == kWordBits ? ~std::uint64_t{0} : ((std::uint64_t{1} << take) - 1)) << shift;
+        std::uint64_t before = store.used[word];
+        store.used[word] = inUse ? before | mask : before & ~mask;
+        changed += static_cast<std::size_t>(std::popcount(before ^ store.used[word]));
+        offset += take;
+        count -= take;
+    }
+    return changed;
+}
+
+void EnsureStarted() {
+    if (!store.started) InitCellStore();
+}
+
+// First fit: walks the free runs from the lowest possibly free byte.
+std::uint8_t* AllocateBytes(std::size_t size) {
+    EnsureStarted();
+    if (size == 0 || size > store.freeBytes) return nullptr;
+    const std::size_t none = store.capacity;
+    std::size_t start = FindBit(store.searchFrom, false, none);
+    store.searchFrom = start;
+    while (start < store.capacity) {
+        // Only the first 'size' bytes of the free run need to be looked at.
+        std::size_t end = FindBit(start, true, start + size);
+        if (end - start >= size) {
+            MarkRange(start, size, true);
+            ASAN_UNPOISON_MEMORY_REGION(store.arena.get() + start, size);
+            store.freeBytes -= size;
+            if (start == store.searchFrom) store.searchFrom = start + size;
+            return store.arena.get() + start;
+        }
+        start = FindBit(end, false, none);
+    }
+    return nullptr;
+}
+
+CellRecord* NewRecord(int column, int row, std::size_t size, CellKind kind) {
+    std::uint8_t* bytes = AllocateBytes(size);
+    if (bytes == nullptr) return nullptr;
+    // The constructors write every remaining byte.
+    bytes[0] = 0;
+    bytes[1] = kind;
+    auto* record = reinterpret_cast<CellRecord*>(bytes);
+    sheet.cells[column][row] = record;
+    return record;
+}
+
+std::string_view CutText(std::string_view text) {
+    return text.substr(0, std::min<std::size_t>(text.size(), kMaxTextLength));
+}
+
+}  // namespace
+
+std::size_t DefaultCellStoreCapacity() {
+    return 640 * 1024;
+}
+
+void InitCellStore(std::size_t capacityBytes) {
+    store = CellStore{};
+    store.started = true;
+    std::size_t words = (capacityBytes + kWordBits - 1) / kWordBits;
+    store.arena.reset(new (std::nothrow) std::uint8_t[capacityBytes == 0 ? 1 : capacityBytes]);
+    store.used.reset(new (std::nothrow) std::uint64_t[words == 0 ? 1 : words]());
+    if (store.arena == nullptr || store.used == nullptr) {
+        // Without host memory the store is simply empty: every constructor fails cleanly.
+        store.arena.reset();
+        store.used.reset();
+        return;
+    }
+    store.capacity = capacityBytes;
+    store.words = words;
+    store.freeBytes = capacityBytes;
+    ASAN_POISON_MEMORY_REGION(store.arena.get(), capacityBytes);
+}
+
+std::size_t CellStoreFreeBytes() {
+    EnsureStarted();
+    return store.freeBytes;
+}
+
+bool NewTextCell(int column, int row, std::string_view text) {
+    text = CutText(text);
+    CellRecord* r = NewRecord(column, row, text.size() + 3, TextCell);
+    if (r == nullptr) return false;
+    RecordBytes(r)[2] = static_cast<std::uint8_t>(text.size());
+    std::memmove(RecordBytes(r) + 3, text.data(), text.size());
+    return true;
+}
+
+bool NewNumberCell(int column, int row, Real80 value) {
+    CellRecord* r = NewRecord(column, row, 12, NumberCell);
+    if (r == nullptr) return false;
+    SetRecordValue(r, value);
+    return true;
+}
+
+bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value) {
+    formula = CutText(formula);
+    CellRecord* r = NewRecord(column, row, formula.size() + 13, FormulaCell);
+    if (r == nullptr) return false;
+    SetRecordValue(r, value);
+    RecordBytes(r)[12] = static_cast<std::uint8_t>(formula.size());
+    std::memmove(RecordBytes(r) + 13, formula.data(), formula.size());
+    return true;
+}
+
+void ReleaseCellRecord(CellRecord* record) {
+    if (record == nullptr || store.arena == nullptr) return;
+    auto address = reinterpret_cast<std::uintptr_t>(RecordBytes(record));
+    auto base = reinterpret_cast<std::uintptr_t>(store.arena.get());
+    // A record from outside the arena (e.g. from before a restart) is not ours to account for.
+    if (address < base || address - base >= store.capacity) return;
+    std::size_t offset = address - base;
+    std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(RecordSize(record)),
+                                             store.capacity - offset);
+    // Only bits that were set count, so a repeated release cannot inflate the figure.
+    store.freeBytes += MarkRange(offset, size, false);
+    ASAN_POISON_MEMORY_REGION(store.arena.get() + offset, size);
+    store.searchFrom = std::min(store.searchFrom, offset);
+}
