@@ -313,6 +313,10 @@ void ProbeTerminal() {
     if (!::isatty(t.options.inputFd) || !::isatty(t.options.outputFd)) return;
     t.probeColumns = COLS;
     t.probeRows = LINES;
+    // On the program's own screen, so that a terminal that shows a question as text leaves
+    // nothing on the user's; the first present clears whatever it showed.
+    wrefresh(stdscr);
+    clearok(curscr, TRUE);
     std::string keyBytes;
     const bool held = terminal_graphics::AskTerminal(t.options.inputFd, t.options.outputFd,
                                                      kProbeTimeoutMs, t.answers, keyBytes);
