@@ -197,10 +197,15 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
 }
 
 TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever) {
-    // A key typed before the answers came, and a late kitty answer before another key.
-    StartWith("q\033[?62;c");
+    // Keys typed before the answers came (F1 and q), and a late kitty answer before another
+    // key.
+    StartWith("\033OPq\033[?62;c");
     Send("\033_Gi=31;OK\033\\z");
     std::uint8_t key = 0;
+    WhileReading([&] { key = console::ReadRawKey(); });
+    EXPECT_EQ(key, 0);
+    WhileReading([&] { key = console::ReadRawKey(); });
+    EXPECT_EQ(key, 59);
     WhileReading([&] { key = console::ReadRawKey(); });
     EXPECT_EQ(key, 'q');
     WhileReading([&] { key = console::ReadRawKey(); });
