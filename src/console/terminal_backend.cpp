@@ -48,8 +48,6 @@ constexpr short kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // picture instead of the cells.
 enum class Showing { kNothing, kCells, kTooSmallNotice, kPicture };
 
-constexpr int kProbeTimeoutMs = 200;
-
 struct TerminalState {
     Options options;
     bool active = false;
@@ -318,8 +316,8 @@ void ProbeTerminal() {
     wrefresh(stdscr);
     clearok(curscr, TRUE);
     std::string keyBytes;
-    const bool held = terminal_graphics::AskTerminal(t.options.inputFd, t.options.outputFd,
-                                                     kProbeTimeoutMs, t.answers, keyBytes);
+    const bool held = terminal_graphics::AskTerminal(
+        t.options.inputFd, t.options.outputFd, t.options.answerTimeoutMs, t.answers, keyBytes);
     t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
 }
 

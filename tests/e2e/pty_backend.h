@@ -25,7 +25,7 @@ class PtyBackendTest : public testing::Test {
   protected:
     // Starts the back-end and the console layer on a 25 x 80 pseudo-terminal; returns what
     // the back-end wrote meanwhile.
-    std::string Start(std::string_view answers) {
+    std::string Start(std::string_view answers, int answerTimeoutMs = 200) {
         winsize size{};
         size.ws_row = 25;
         size.ws_col = 80;
@@ -45,6 +45,7 @@ class PtyBackendTest : public testing::Test {
         options.inputFd = slave_;
         options.outputFd = slave_;
         options.catchSignals = false;
+        options.answerTimeoutMs = answerTimeoutMs;
         bool installed = false;
         std::string bytes = WhileReading([&] {
             const console::ConsoleBackend* backend = terminal_console::Install(options);

@@ -44,8 +44,8 @@ TestPicture Board() {
 class TerminalPicture : public e2e::PtyBackendTest {
   protected:
     // Starts with the terminal's answers waiting and "Tekst" in the cells.
-    void StartWith(std::string_view answers) {
-        const std::string bytes = Start(answers);
+    void StartWith(std::string_view answers, int answerTimeoutMs = 200) {
+        const std::string bytes = Start(answers, answerTimeoutMs);
         EXPECT_NE(bytes.find("\033[c"), std::string::npos) << "the terminal was not asked";
         console::WriteText("Tekst");
     }
@@ -162,8 +162,7 @@ TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
     const TestPicture small = Make(64, 48, [](int x, int y) { return x == y; });
     const std::string smaller = Show(small);
     EXPECT_LT(smaller.find("\033[2J"), smaller.find("\033P"));
-    ASSERT_TRUE(picture_decoders::DecodeSixel(Image(smaller, "\033P", "\033\\"), got, why))
-        << why;
+    ASSERT_TRUE(picture_decoders::DecodeSixel(Image(smaller, "\033P", "\033\\"), got, why)) << why;
     ExpectPixels(got, Make(640, 480, [&](int x, int y) { return small.Lit(x / 10, y / 10); }));
     EXPECT_EQ(PresentAtKeyWait(), "");  // no new picture: nothing sent
     // Leaving: the screen is cleared (which takes sixel images off) and the cells come back.
@@ -217,7 +216,7 @@ TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever
 }
 
 TEST_F(TerminalPicture, ATerminalThatAnswersNothingGetsBraille) {
-    StartWith("");  // costs the short wait once
+    StartWith("", 0);  // the wait for answers ends at once: none come
     const std::string bytes = Show(Make(8, 4, [](int, int) { return true; }));
     EXPECT_EQ(bytes.find("\033P"), std::string::npos);
     EXPECT_EQ(Row(0, 4), U"\u28FF\u28FF\u28FF\u28FF");
