@@ -209,7 +209,7 @@ TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever
     EXPECT_EQ(key, 'q');
     WhileReading([&] { key = console::ReadRawKey(); });
     EXPECT_EQ(key, 'z');
-    // The late answer does not make kitty usable: what came in time decides.
+    // Kitty answered late, but without a cell size the picture is braille.
     const std::string bytes = Show(Make(16, 16, [](int x, int) { return x == 3; }));
     EXPECT_EQ(bytes.find("\033_Ga=T"), std::string::npos);
     EXPECT_EQ(CharAt(1, 0), U'\u28B8');  // x = 3: the right column, dots 0x08 0x10 0x20 0x80
