@@ -68,12 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> picture(static_cast<std::size_t>((width + 7) / 8) * height);
     for (std::size_t i = 0; i < picture.size() && i < input.size(); ++i)
         picture[i] = static_cast<std::uint8_t>(input[i]);
-    terminal_graphics::TerminalRoom room{columns, rows, 0, 0};
-    terminal_graphics::CellSize(answers, 80, 25, windowWidth, windowHeight, columns, rows,
-                                room.cellWidth, room.cellHeight);
-    // Cells from the answers may be as large as 1000 pixels: keep the images small.
-    if (room.cellWidth > 24 || room.cellHeight > 24) room.cellWidth = room.cellHeight = 8;
-    const terminal_graphics::PictureKind kind = terminal_graphics::ChooseKind(answers, room);
+    terminal_graphics::TerminalRoom room;
+    const terminal_graphics::PictureKind kind = terminal_graphics::RoomAndKind(
+        answers, 80, 25, windowWidth, windowHeight, columns, rows, room);
     const terminal_graphics::PictureScreen screen =
         terminal_graphics::LayOutPicture({picture.data(), width, height}, kind, room);
     Check(screen.shownWidth >= 0 && screen.shownHeight >= 0);
@@ -81,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(screen.braille.columns <= columns);
         Check(screen.braille.rows <= (rows > 1 ? rows - 1 : 1));
     } else {
-        Check(screen.shownWidth <= columns * room.cellWidth);
-        Check(screen.shownHeight <= (rows > 1 ? rows - 1 : 1) * room.cellHeight);
+        Check(screen.shownWidth <= columns * room.cellWidth && screen.shownWidth <= 4096);
+        Check(screen.shownHeight <= (rows > 1 ? rows - 1 : 1) * room.cellHeight &&
+              screen.shownHeight <= 4096);
     }
     return 0;
 }

@@ -46,7 +46,15 @@ PictureKind RoomAndKind(const ProbeAnswers& answers, int probeColumns, int probe
     CellSize(answers, probeColumns, probeRows, windowWidth, windowHeight, columns, rows,
              room.cellWidth, room.cellHeight);
     const PictureKind kind = ChooseKind(answers, room);
-    if (kind == PictureKind::kSixel) SixelLimit(answers, room.imageMaxWidth, room.imageMaxHeight);
+    // However large the cells say the window is, an image stays of a size a terminal takes.
+    constexpr int kLargestImage = 4096;
+    room.imageMaxWidth = room.imageMaxHeight = kLargestImage;
+    if (kind == PictureKind::kSixel) {
+        int width = 0, height = 0;
+        SixelLimit(answers, width, height);
+        room.imageMaxWidth = std::min(width, kLargestImage);
+        room.imageMaxHeight = std::min(height, kLargestImage);
+    }
     return kind;
 }
 

@@ -36,7 +36,8 @@ PictureKind ChooseKind(const ProbeAnswers& answers, const TerminalRoom& room);
 void SixelLimit(const ProbeAnswers& answers, int& width, int& height);
 
 // The window of columns x rows (windowWidth x windowHeight pixels as the system reports
-// them, 0 unknown) as a picture gets it, and the kind of picture it takes.
+// them, 0 unknown) as a picture gets it, and the kind of picture it takes. Images are kept
+// within 4096 x 4096 pixels, sixel images within the terminal's limit too.
 PictureKind RoomAndKind(const ProbeAnswers& answers, int probeColumns, int probeRows,
                         int windowWidth, int windowHeight, int columns, int rows,
                         TerminalRoom& room);

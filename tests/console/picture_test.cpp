@@ -291,6 +291,20 @@ TEST(Layout, SixelImagesStayWithinTheTerminalsLimit) {
     EXPECT_EQ(screen.scaleY, 3);
 }
 
+TEST(Layout, HugeCellsGiveNoHugeImage) {
+    const Picture board = Board(720, 344);
+    terminal_graphics::ProbeAnswers answers;
+    answers.kitty = true;
+    answers.cellWidth = answers.cellHeight = 1000;  // a garbled but well-formed report
+    terminal_graphics::TerminalRoom room;
+    const auto kind = terminal_graphics::RoomAndKind(answers, 80, 25, 0, 0, 200, 60, room);
+    const auto screen = terminal_graphics::LayOutPicture(board.View(), kind, room);
+    EXPECT_EQ(screen.kind, terminal_graphics::PictureKind::kKitty);
+    EXPECT_LE(screen.shownWidth, 4096);
+    EXPECT_LE(screen.shownHeight, 4096);
+    EXPECT_GT(screen.scaleX, 1);
+}
+
 TEST(Layout, KindFollowsTheAnswersAndNeedsTheCellSize) {
     using terminal_graphics::PictureKind;
     terminal_graphics::ProbeAnswers both;
