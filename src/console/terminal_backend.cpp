@@ -269,14 +269,14 @@ void DrawPicture() {
     t.pictureShownWidth = screen.shownWidth;
     t.pictureShownHeight = screen.shownHeight;
     const terminal_graphics::BrailleCells& braille = screen.braille;
+    attr_t attributes;
+    short pair;
+    CellLook(0x07, attributes, pair);
     for (int row = 0; row < braille.rows && row < LINES; ++row)
         for (int column = 0; column < braille.columns && column < COLS; ++column) {
             wchar_t text[2] = {
                 static_cast<wchar_t>(terminal_graphics::BrailleCharacter(braille.At(column, row))),
                 0};
-            attr_t attributes;
-            short pair;
-            CellLook(0x07, attributes, pair);
             cchar_t shaped;
             setcchar(&shaped, text, attributes, pair, nullptr);
             mvwadd_wch(stdscr, row, column, &shaped);
