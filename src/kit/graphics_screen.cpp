@@ -44,21 +44,7 @@ const std::string_view kErrorMessages[] = {
 
 // Standard output is UTF-8 at the edge: code page 865 text is converted on the way out.
 void WriteLine(std::string_view cp865Text) {
-    std::string out;
-    for (char ch : cp865Text) {
-        const char32_t c = cp865::kUnicode[static_cast<std::uint8_t>(ch)];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    out += '\n';
+    const std::string out = cp865::ToUtf8(cp865Text) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
