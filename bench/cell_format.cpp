@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/cp865.h"
-#include "formula/cell_store.h"
+#include "core/cell_store.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // Time of drawing the sheet screen on the in-memory console: a full DrawGrid of a filled
 // window, and single cursor steps that scroll by one row or one column.
-#include "core/grid_display.h"
+#include "screen/grid_display.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "app/main_loop.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "core/main_loop.h"
-#include "core/screen_helpers.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
+#include "screen/screen_helpers.h"
 
 namespace {
 

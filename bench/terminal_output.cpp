@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/main_loop.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
-#include "core/grid_display.h"
-#include "core/main_loop.h"
-#include "core/screen_helpers.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 
 namespace {
 

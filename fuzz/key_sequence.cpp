@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main_loop.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "core/cell_store.h"
 #include "core/key_codes.h"
-#include "core/main_loop.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 
 namespace {
 

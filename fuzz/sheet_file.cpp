@@ -10,8 +10,8 @@
 #include "commands/command_menu.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 
 namespace {
 

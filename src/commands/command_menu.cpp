@@ -3,21 +3,21 @@
 
 #include <utility>
 
+#include "commands/copy_formula.h"
 #include "commands/insert_delete.h"
 #include "commands/printing.h"
 #include "commands/settings_menu.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/cp865.h"
-#include "core/grid_display.h"
-#include "core/main_loop.h"
-#include "core/screen_helpers.h"
 #include "core/sheet.h"
-#include "formula/copy_formula.h"
-#include "formula/recalc.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
+#include "input/error_message.h"
 #include "input/key_reader.h"
+#include "input/recalculation.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 
 namespace {
 
@@ -35,105 +35,117 @@ bool IsOnScreen(int column, int row) {
 
 }  // namespace
 
-void RunCommandMenu() {
-    int choice = ChooseMenuLetter(
-        "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp,
-        "AFSHKREDBTQ");
-    switch (choice) {
-        case 1:
-            RunSheetMenu();
-            break;
-        case 2:
-            FormatRange();
-            break;
-        case 3:
-            DeleteCurrentCell();
-            break;
-        case 4:
-            GotoCell();
-            break;
-        case 5:
-            RunColumnMenu();
-            break;
-        case 6:
-            RunRowMenu();
-            break;
-        case 7:
-            EditCurrentCell(sheet.currentCell);
-            break;
-        case 8:
-            RunSettingsMenu();
-            break;
-        case 9:
-            ToggleAutoRecalc();
-            break;
-        case 10:
-            RunGraph();
-            ResetScreen();
-            break;
-        case 11:
-            // Declining the save still quits; a save that failed keeps the sheet open.
-            if (AskSaveChanges()) quitRequested = true;
-            break;
-        default:
-            break;
-    }
+namespace {
+
+// A menu item's action; true when it asks the program to end.
+using MenuAction = bool (*)();
+
+// Runs the action of the chosen letter (0 is Esc: nothing).
+bool RunMenu(std::string_view text, std::string_view letters, const MenuAction* actions) {
+    const int choice = ChooseMenuLetter(text, letters);
+    return choice > 0 && actions[choice - 1]();
+}
+
+template <void (*Command)()>
+bool Do() {
+    Command();
+    return false;
+}
+
+bool EditCell() {
+    EditCurrentCell(sheet.currentCell);
+    return false;
+}
+bool Graph() {
+    RunGraph();
+    ResetScreen();
+    return false;
+}
+// Declining the save still quits; a save that failed keeps the sheet open.
+bool Quit() {
+    return AskSaveChanges();
+}
+bool Load() {
+    if (AskSaveChanges()) LoadSheet("");
+    return false;
+}
+bool Save() {
+    SaveSheet();
+    return false;
+}
+bool Clear() {
+    if (AskSaveChanges()) ClearSheet();
+    return false;
+}
+bool InsertCol() {
+    InsertColumn(sheet.cursorColumn);
+    return false;
+}
+bool DeleteCol() {
+    DeleteColumn(sheet.cursorColumn);
+    return false;
+}
+bool ColumnWidthOfCursor() {
+    SetColumnWidth(sheet.cursorColumn);
+    return false;
+}
+bool CopyDown() {
+    CopyFormulaDown(sheet.cursorColumn, sheet.cursorRow);
+    return false;
+}
+bool InsertRowAtCursor() {
+    InsertRow(sheet.cursorRow);
+    return false;
+}
+bool DeleteRowAtCursor() {
+    DeleteRow(sheet.cursorRow);
+    return false;
+}
+bool CopyRight() {
+    CopyFormulaRight(sheet.cursorColumn, sheet.cursorRow);
+    return false;
+}
+
+// Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit.
+constexpr MenuAction kMainActions[] = {Do<RunSheetMenu>,
+                                       Do<FormatRange>,
+                                       Do<DeleteCurrentCell>,
+                                       Do<GotoCell>,
+                                       Do<RunColumnMenu>,
+                                       Do<RunRowMenu>,
+                                       EditCell,
+                                       Do<RunSettingsMenu>,
+                                       Do<ToggleAutoRecalc>,
+                                       Graph,
+                                       Quit};
+// Hent, Gem, Udskriv, Slet.
+constexpr MenuAction kSheetActions[] = {Load, Save, Do<PrintSheet>, Clear};
+// Indsæt, Slet, Bredde, Kopier.
+constexpr MenuAction kColumnActions[] = {InsertCol, DeleteCol, ColumnWidthOfCursor, CopyDown};
+// Indsæt, Slet, Kopier.
+constexpr MenuAction kRowActions[] = {InsertRowAtCursor, DeleteRowAtCursor, CopyRight};
+
+}  // namespace
+
+bool RunCommandMenu() {
+    const bool quit =
+        RunMenu("Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp,
+                "AFSHKREDBTQ", kMainActions);
     console::PlaceCursor(1, PromptLineRow());
     console::ClearToLineEnd();
+    return quit;
 }
 
 void RunSheetMenu() {
-    switch (ChooseMenuLetter("Hent, Gem, Udskriv, Slet", "HGUS")) {
-        case 1:
-            if (AskSaveChanges()) LoadSheet("");
-            break;
-        case 2:
-            SaveSheet();
-            break;
-        case 3:
-            PrintSheet();
-            break;
-        case 4:
-            if (AskSaveChanges()) ClearSheet();
-            break;
-        default:
-            break;
-    }
+    RunMenu("Hent, Gem, Udskriv, Slet", "HGUS", kSheetActions);
 }
 
 void RunColumnMenu() {
-    switch (ChooseMenuLetter("Indsæt, Slet, Bredde, Kopier"_cp, "ISBK")) {
-        case 1:
-            InsertColumn(sheet.cursorColumn);
-            break;
-        case 2:
-            DeleteColumn(sheet.cursorColumn);
-            break;
-        case 3:
-            SetColumnWidth(sheet.cursorColumn);
-            break;
-        case 4:
-            CopyFormulaDown(sheet.cursorColumn, sheet.cursorRow);
-            break;
-        default:
-            break;
-    }
+    RunMenu("Indsæt, Slet, Bredde, Kopier"_cp, "ISBK", kColumnActions);
 }
 
 void RunRowMenu() {
-    switch (ChooseMenuLetter("Indsæt, Slet, Kopier"_cp, "ISK")) {
-        case 1:
-            InsertRow(sheet.cursorRow);
-            break;
-        case 2:
-            DeleteRow(sheet.cursorRow);
-            break;
-        case 3:
-            CopyFormulaRight(sheet.cursorColumn, sheet.cursorRow);
-            break;
-        default:
-            break;
-    }
+    RunMenu("Indsæt, Slet, Kopier"_cp, "ISK", kRowActions);
 }
 
 bool AskSaveChanges() {
@@ -161,7 +173,7 @@ void ClearSheet() {
 void DeleteCurrentCell() {
     DeleteCell(sheet.cursorColumn, sheet.cursorRow, true);
     ShowFreeMemory();
-    if (sheet.autoRecalc) RecalculateSheet();
+    if (sheet.autoRecalc) RecalculateOnScreen();
 }
 
 void GotoCell() {
@@ -234,5 +246,5 @@ void SetColumnWidth(int column) {
 }
 
 void ToggleAutoRecalc() {
-    ShowAutoIndicator(!sheet.autoRecalc);
+    SetAutoRecalc(!sheet.autoRecalc);
 }

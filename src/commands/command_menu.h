@@ -1,7 +1,8 @@
 #pragma once
 // The F1 command menu and its submenus.
 
-void RunCommandMenu();
+// True when the user chose Quit (and the sheet is saved or the save declined).
+bool RunCommandMenu();
 void RunSheetMenu();
 void RunColumnMenu();
 void RunRowMenu();

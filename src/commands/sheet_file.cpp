@@ -16,12 +16,13 @@
 #include "commands/command_menu.h"
 #include "console/console.h"
 #include "console/cp865.h"
-#include "core/grid_display.h"
-#include "core/screen_helpers.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/cell_format.h"
-#include "formula/cell_store.h"
+#include "input/error_message.h"
 #include "input/key_reader.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 
 namespace {
 

@@ -2,32 +2,10 @@
 
 #include <cstring>
 
-#include "core/grid_display.h"
-#include "formula/cell_store.h"
+#include "core/cell_store.h"
 
 Sheet sheet;
-
-std::uint8_t* RecordBytes(CellRecord* record) {
-    return reinterpret_cast<std::uint8_t*>(record);
-}
-const std::uint8_t* RecordBytes(const CellRecord* record) {
-    return reinterpret_cast<const std::uint8_t*>(record);
-}
-std::uint8_t RecordStatus(const CellRecord* record) {
-    return RecordBytes(record)[0];
-}
-void SetRecordStatus(CellRecord* record, std::uint8_t status) {
-    RecordBytes(record)[0] = status;
-}
-CellKind RecordKind(const CellRecord* record) {
-    return static_cast<CellKind>(RecordBytes(record)[1]);
-}
-Real80 RecordValue(const CellRecord* record) {
-    return Real80FromBytes(RecordBytes(record) + 2);
-}
-void SetRecordValue(CellRecord* record, Real80 value) {
-    Real80ToBytes(value, RecordBytes(record) + 2);
-}
+void (*cellShownChanged)(int column, int row) = nullptr;
 
 std::string RecordText(const CellRecord* record) {
     const std::uint8_t* bytes = RecordBytes(record);
@@ -75,9 +53,10 @@ static bool IsVisibleColumn(int column) {
     return column >= sheet.firstColumn && column <= sheet.lastVisibleColumn;
 }
 
-// Redraws a position whose spill mark changed, when asked and on screen.
+// Reports a position whose spill mark changed, when asked and in the visible columns.
 static void RedrawSpillChange(int column, int row, bool redisplay) {
-    if (redisplay && IsVisibleColumn(column)) DisplayCell(column, row, false);
+    if (redisplay && IsVisibleColumn(column) && cellShownChanged != nullptr)
+        cellShownChanged(column, row);
 }
 
 void DeleteCell(int column, int row, bool redisplay) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/sheet.h"
+#include "core/text_padding.h"
 
 enum class DisplayMode { Grid, Status };
 
@@ -18,13 +19,6 @@ struct DisplayText {
 DisplayText CellDisplayText(int column, int row, DisplayMode mode);
 std::string FormatNumber(Real80 value, int column, CellFormat cellFormat, DisplayMode mode);
 std::string FormatText(std::string_view text, int column, CellFormat cellFormat, DisplayMode mode);
-// The column's letters centred in its width.
-std::string ColumnHeader(int column);
-std::string PadRight(std::string_view text, int width);
-std::string Spaces(int count);
-// Blanks in front up to the width; a longer text is returned whole.
-std::string PadLeft(std::string_view text, int width);
-std::string IntToText(unsigned value, int minimumWidth);
 // Fixed notation with the given decimals and no padding (e.g. "-1234.50"): the exact value
 // taken to 18 significant digits and then rounded at the last decimal, both half up (away from
 // zero); digits past the 18th show as 0; "-" for every negative value except -0. From 1E36 on

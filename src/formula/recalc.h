@@ -1,3 +1,7 @@
 #pragma once
 // One recalculation pass over every formula cell, column by column and top to bottom.
-void RecalculateSheet();
+// onStackOverflow, when given, runs for each formula that overflows the parser's stack, at the
+// moment it is evaluated.
+void RecalculateSheet(void (*onStackOverflow)() = nullptr);
+// Releases every compiled form kept for the formula cells (they are made again as needed).
+void DropCompiledFormulas();

@@ -4,14 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "core/grid_display.h"
+#include "core/cell_store.h"
 #include "core/key_codes.h"
-#include "core/screen_helpers.h"
 #include "formula/cell_format.h"
-#include "formula/cell_store.h"
 #include "formula/evaluator.h"
-#include "formula/recalc.h"
+#include "input/error_message.h"
 #include "input/key_reader.h"
+#include "input/recalculation.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ void EnterCell(std::string_view text) {
 
     DeleteCell(column, row, true);
     const Evaluation result = EvaluateFormula(text);
+    if (result.stackOverflow) ShowError("Parser stack overflow.");
 
     const int kind = result.code % 4;
     bool created;
@@ -126,7 +128,7 @@ void EnterCell(std::string_view text) {
         if (kind == 0) MarkSpill(column, row, true);
         if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
         if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
-        if (sheet.autoRecalc) RecalculateSheet();
+        if (sheet.autoRecalc) RecalculateOnScreen();
     } else {
         ShowError("Ikke nok hukommelse !");
     }

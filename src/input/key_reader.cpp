@@ -2,9 +2,9 @@
 #include "input/key_reader.h"
 
 #include "console/console.h"
-#include "core/screen_helpers.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
+#include "screen/screen_helpers.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "app/main_loop.h"
 #include "command_test_support.h"
 #include "commands/sheet_file.h"
 #include "console/cp865.h"
-#include "core/main_loop.h"
 
 namespace {
 
@@ -19,18 +19,12 @@ using command_test::PutText;
 
 const std::string kBlankLine(80, ' ');
 
-class CommandMenu : public CommandTest {
-  protected:
-    void SetUp() override {
-        CommandTest::SetUp();
-        quitRequested = false;
-    }
-};
+class CommandMenu : public CommandTest {};
 
 TEST_F(CommandMenu, EscShowsNothingChangedAndClearsThePromptLine) {
     PutText(1, 1, "abc");
     replies = {"\x1b"};
-    RunCommandMenu();
+    const bool quit = RunCommandMenu();
     ASSERT_EQ(waits.size(), 1u);
     const std::string_view menu =
         "Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp;
@@ -38,7 +32,7 @@ TEST_F(CommandMenu, EscShowsNothingChangedAndClearsThePromptLine) {
     EXPECT_EQ(memory_console::RowText(24), kBlankLine);
     EXPECT_EQ(RecordText(CellAt(1, 1)), "abc");
     EXPECT_FALSE(sheet.modified);
-    EXPECT_FALSE(quitRequested);
+    EXPECT_FALSE(quit);
 }
 
 TEST_F(CommandMenu, EveryPathShowsItsMenusAndQuestionsInOrder) {
@@ -93,12 +87,10 @@ TEST_F(CommandMenu, QuitOffersToSaveOnlyAModifiedSheetAndQuitsWhatever) {
         SCOPED_TRACE(c.answer);
         std::filesystem::remove("ark.QRB");
         waits.clear();
-        quitRequested = false;
         sheet.modified = c.modified;
         memory_console::QueueText("q");
         if (c.asked) replies = {c.answer};
-        RunCommandMenu();
-        EXPECT_TRUE(quitRequested);
+        EXPECT_TRUE(RunCommandMenu());
         EXPECT_EQ(PromptLineShowed("Gem regnearket?"), c.asked);
         EXPECT_EQ(std::filesystem::exists("ark.QRB"), c.saved);
     }
@@ -129,10 +121,10 @@ TEST_F(CommandMenu, AFailedSaveKeepsTheSheetInsteadOfQuittingClearingOrLoading) 
         sheet_file::SetWriteFunction(c.writeFails ? FailingWrite : nullptr);
         memory_console::QueueText(c.keys);
         replies = {"j", c.name, " "};  // the space acknowledges the message
-        RunCommandMenu();
+        const bool quit = RunCommandMenu();
         sheet_file::SetWriteFunction(nullptr);
         EXPECT_TRUE(InputLineShowed(c.message));
-        EXPECT_FALSE(quitRequested);
+        EXPECT_FALSE(quit);
         ASSERT_NE(CellAt(1, 1), nullptr);
         EXPECT_EQ(RecordText(CellAt(1, 1)), "keep");
         EXPECT_TRUE(sheet.modified);

@@ -14,9 +14,9 @@
 #include "commands/command_menu.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "core/grid_display.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
+#include "screen/grid_display.h"
 
 namespace command_test {
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include <utility>
+#include <vector>
+
+#include "support/memory_screen.h"
+#include "support/sheet_cells.h"
 
 TEST(ColumnName, NamesSingleAndDoubleLetters) {
     EXPECT_EQ(ColumnName(1), "A");
@@ -13,7 +17,27 @@ TEST(ColumnName, NamesSingleAndDoubleLetters) {
 
 namespace {
 
-class SheetTest : public CoreTest {};
+// The positions the model reports as changed on screen.
+std::vector<std::pair<int, int>> reported;
+
+class SheetTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DeleteAllCells();
+        StartMemoryConsole();
+        InitCellStore();
+        ResetSheet();
+        sheet.lastVisibleColumn = 7;  // A..G shown
+        reported.clear();
+        cellShownChanged = [](int column, int row) { reported.emplace_back(column, row); };
+    }
+    void TearDown() override {
+        cellShownChanged = nullptr;
+        DeleteAllCells();
+    }
+};
+
+using Positions = std::vector<std::pair<int, int>>;
 
 bool Spilled(int column, int row) {
     return (sheet.formats[column][row] & format::kSpilled) != 0;
@@ -32,15 +56,25 @@ TEST_F(SheetTest, SpillMarksFollowTheCellsOnTheirRight) {
     EXPECT_FALSE(Spilled(2, 5));
     EXPECT_FALSE(Spilled(3, 5));
 
-    DeleteCell(2, 5, true);  // the text flows out again, and is drawn there
+    reported.clear();
+    DeleteCell(2, 5, true);  // the text flows out again, and is reported for redrawing
     EXPECT_TRUE(Spilled(2, 5));
     EXPECT_TRUE(Spilled(3, 5));
-    EXPECT_NE(memory_console::RowText(7).find("klmnopqrst"), std::string::npos);
+    EXPECT_EQ(reported, (Positions{{2, 5}, {3, 5}}));
 
-    DeleteCell(1, 5, true);  // every mark the text caused is gone, on screen too
+    reported.clear();
+    DeleteCell(1, 5, true);  // every mark the text caused is gone, and reported
     EXPECT_FALSE(Spilled(2, 5));
     EXPECT_FALSE(Spilled(3, 5));
-    EXPECT_EQ(memory_console::RowText(7).substr(3, 70), std::string(70, ' '));
+    EXPECT_EQ(reported, (Positions{{2, 5}, {3, 5}}));
+
+    // Without a request to redisplay, or outside the visible columns, nothing is reported.
+    reported.clear();
+    PutText(1, 6, std::string(25, 'a'));
+    DeleteCell(1, 6, false);
+    PutText(9, 6, std::string(25, 'b'));
+    DeleteCell(9, 6, true);
+    EXPECT_TRUE(reported.empty());
 
     // A spill ends after column 50 and never touches a cell.
     PutText(49, 1, std::string(40, 'z'));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "e2e/terminal_harness.h"
-#include "formula/cell_store.h"
 
 namespace {
 
@@ -66,9 +65,7 @@ TEST_P(FreshStart, ShowsTheEmptySheetExactly) {
     term.environment = {{"TERM", GetParam()}};
     StartSheet(term);
 
-    InitCellStore();
-    std::string free = std::to_string(CellStoreFreeBytes());
-    free.insert(0, free.size() < 6 ? 6 - free.size() : 0, ' ');
+    const std::string free = "655360";  // the empty store: 640 KiB
 
     ExpectedScreen expected;
     expected.Put(1, 1, "Fri hukommelse :", 10);

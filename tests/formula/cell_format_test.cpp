@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/cell_store.h"
+#include "core/cell_store.h"
 #include "formula/formula_fixture.h"
 
 namespace {

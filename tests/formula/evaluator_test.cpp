@@ -6,14 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 #include "console/cp865.h"
 #include "console/memory_backend.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 #include "formula/formula_fixture.h"
 
 namespace {
@@ -280,18 +281,15 @@ TEST_F(EvaluatorTest, StackHoldsTwentyEntries) {
 
 // The overflow is shown as an error message that waits for a key; a formula that fits shows
 // nothing.
-TEST_F(EvaluatorTest, StackOverflowShowsItsMessage) {
-    std::vector<std::string> shown;
-    memory_console::state.onEmptyQueue = [&shown] {
-        shown.push_back(memory_console::RowText(25));
-        memory_console::QueueKey(13);
-    };
-    EvaluateFormula(Nested(17, "7"));
-    EXPECT_TRUE(shown.empty());
-    EvaluateFormula(Nested(18, "7"));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Parser stack overflow.  Tryk på en tast for at fortsætte."_cp, 0), 0u)
-        << shown[0];
+TEST_F(EvaluatorTest, StackOverflowIsReportedByTheResult) {
+    const Evaluation fits = EvaluateFormula(Nested(17, "7"));
+    EXPECT_FALSE(fits.stackOverflow);
+    EXPECT_EQ(fits.code, 1);
+    EXPECT_EQ(fits.value, 7);
+    const Evaluation deep = EvaluateFormula(Nested(18, "7"));
+    EXPECT_TRUE(deep.stackOverflow);
+    EXPECT_EQ(deep.code, 0);
+    EXPECT_FALSE(EvaluateFormula("1+").stackOverflow);  // an ordinary syntax error
 }
 
 TEST_F(EvaluatorTest, OnlyTheFirst79CharactersCount) {
@@ -340,3 +338,58 @@ TEST(TextHelpers, DigitCountAndUpperCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compiled form must give exactly what the text gives: the same 80 bits and code.
+void ExpectSameCompiled(const std::string& text) {
+    static CellValues values;
+    LoadCellValues(values);
+    CompiledFormula program;
+    ASSERT_TRUE(CompileFormula(text, program));
+    const Evaluation direct = EvaluateFormula(text);
+    const Evaluation compiled = EvaluateCompiled(program, values);
+    EXPECT_EQ(compiled.code, direct.code) << text;
+    EXPECT_EQ(compiled.stackOverflow, direct.stackOverflow) << text;
+    EXPECT_EQ(std::memcmp(&compiled.value, &direct.value, 10), 0) << text;
+}
+
+}  // namespace
+
+TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
+    for (const char* text : {"1+2*3",        "2^3^2",       "-2^2",
+                             "B1-C1-D1",     "A2/3",        "1/3+1/3+1/3",
+                             "A1:A3",        "A3:A1",       "B1:D1",
+                             "A1:B2",        "B1:B1",       "E1",
+                             "E1+1",         "F1*0",        "G1",
+                             "I1",           "J1",          "1/0",
+                             "1/(B1-2)",     "0^0",         "(-8)^(1/3)",
+                             "2^-1074",      "SQRT(-1)",    "LN(0)",
+                             "EXP(11357)",   "SQR(1E2467)", "ROUND(2.5)+ROUND(-2.5)",
+                             "TRUNC(-0.5)",  "ATAN(1)*4",   "SIN(1E30)+COS(A2)",
+                             "ABS(-B1)^0.5", "1E4999",      "1E-4998",
+                             ".5+5.",        "1.5E3*2",     "1++2",
+                             "(1",           "1)",          "",
+                             "   ",          "sqrt(a2)",    "A1 B1",
+                             "a1a1",         "AY1",         "A0",
+                             "A101",         "SQRTA2",      "A1:A2:A3",
+                             "1E+",          "1.2.3",       "Total"})
+        ExpectSameCompiled(text);
+    ExpectSameCompiled(Nested(17, "A2"));
+    ExpectSameCompiled(Nested(18, "A2"));
+    ExpectSameCompiled(std::string(76, ' ') + "1+2+3");
+}
+
+TEST_F(EvaluatorTest, CompiledFormsOfRandomFormulasMatchTheText) {
+    std::mt19937 random(865);
+    const char* const pieces[] = {
+        "A1",    "A2",   "A3", "B1",  "C1",    "D1",     "E1",    "F1",  "G1",   "I1",   "A1:A3",
+        "B1:D1", "1",    "0",  "2.5", "1E300", "1E-300", "SQRT(", "LN(", "EXP(", "SIN(", "ROUND(",
+        "ABS(",  "SQR(", "(",  ")",   "+",     "-",      "*",     "/",   "^"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const int n = 1 + static_cast<int>(random() % 14);
+        for (int k = 0; k < n; ++k) text += pieces[random() % std::size(pieces)];
+        ExpectSameCompiled(text);
+    }
+}

@@ -6,13 +6,9 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
-
-inline void DeleteAllCells() {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
-}
+#include "support/sheet_cells.h"
 
 class FormulaSheetTest : public ::testing::Test {
   protected:
@@ -23,4 +19,27 @@ class FormulaSheetTest : public ::testing::Test {
         ResetSheet();
     }
     void TearDown() override { DeleteAllCells(); }
+
+    // Places cells the way cell entry does: the used extent grows to hold them.
+    static void Grow(int column, int row) {
+        if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
+        if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+    }
+    static void Number(int column, int row, Real80 value) {
+        DeleteCell(column, row, false);
+        ASSERT_TRUE(NewNumberCell(column, row, value));
+        Grow(column, row);
+    }
+    static void Formula(int column, int row, const char* text, Real80 value = 0) {
+        DeleteCell(column, row, false);
+        ASSERT_TRUE(NewFormulaCell(column, row, text, value));
+        Grow(column, row);
+    }
+    static void Text(int column, int row, const char* text) {
+        DeleteCell(column, row, false);
+        ASSERT_TRUE(NewTextCell(column, row, text));
+        Grow(column, row);
+    }
+    static Real80 Value(int column, int row) { return RecordValue(CellAt(column, row)); }
+    static int Status(int column, int row) { return RecordStatus(CellAt(column, row)); }
 };

@@ -8,39 +8,13 @@
 #include "console/console.h"
 #include "console/cp865.h"
 #include "console/memory_backend.h"
-#include "core/grid_display.h"
-#include "core/screen_helpers.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 #include "formula/formula_fixture.h"
 
 namespace {
 
-class RecalcTest : public FormulaSheetTest {
-  protected:
-    // Places cells the way cell entry does: the used extent grows to hold them.
-    static void Grow(int column, int row) {
-        if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-        if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
-    }
-    static void Number(int column, int row, Real80 value) {
-        DeleteCell(column, row, false);
-        ASSERT_TRUE(NewNumberCell(column, row, value));
-        Grow(column, row);
-    }
-    static void Formula(int column, int row, const char* text, Real80 value = 0) {
-        DeleteCell(column, row, false);
-        ASSERT_TRUE(NewFormulaCell(column, row, text, value));
-        Grow(column, row);
-    }
-    static void Text(int column, int row, const char* text) {
-        DeleteCell(column, row, false);
-        ASSERT_TRUE(NewTextCell(column, row, text));
-        Grow(column, row);
-    }
-    static Real80 Value(int column, int row) { return RecordValue(CellAt(column, row)); }
-    static int Status(int column, int row) { return RecordStatus(CellAt(column, row)); }
-};
+class RecalcTest : public FormulaSheetTest {};
 
 TEST_F(RecalcTest, ForwardChainSettlesInOnePass) {
     Number(2, 1, 1);
@@ -126,42 +100,52 @@ TEST_F(RecalcTest, OnlyFormulaCellsInsideTheUsedExtentAreTouched) {
     EXPECT_EQ(Value(4, 4), 2);
 }
 
-// "Regner ..." goes on the input line from column 10 and is cleared again, in colour 140;
-// then the formula cells on screen are drawn again, and only they.
-TEST_F(RecalcTest, ShowsItsMessageAndRedrawsFormulaCells) {
-    LayoutColumnsFromFirst();
-    Formula(1, 1, "2+B1");
-    Number(2, 1, 5);
-    SetColor(7);
-    WriteAt(std::string(79, 'x'), 1, 25);
-    RecalculateSheet();
-    EXPECT_EQ(memory_console::RowText(25), std::string(9, 'x') + std::string(71, ' '));
-    EXPECT_EQ(memory_console::ColorAt(10, 25), 140);
-    EXPECT_EQ(memory_console::ColorAt(80, 25), 140);
-    EXPECT_EQ(memory_console::ColorAt(9, 25), 7);
-    std::string firstRow = memory_console::RowText(3);
-    EXPECT_NE(firstRow.find("7.00"), std::string::npos) << firstRow;
-    EXPECT_EQ(firstRow.find("5.00"), std::string::npos) << firstRow;
+// A formula too deep for the parser's stack is reported once, as it is evaluated, and gets 0
+// without an error; the pass goes on.
+int overflows = 0;
+void CountOverflow() {
+    ++overflows;
 }
 
-// A formula that overflows the parser stack shows the message once and gets 0; the pass goes on.
-TEST_F(RecalcTest, StackOverflowMessageOncePerFormula) {
-    std::vector<std::string> shown;
-    memory_console::state.onEmptyQueue = [&shown] {
-        shown.push_back(memory_console::RowText(25));
-        memory_console::QueueKey(13);
-    };
+TEST_F(RecalcTest, StackOverflowIsReportedOncePerFormula) {
     const std::string deep = std::string(18, '(') + "A3" + std::string(18, ')');
     Formula(1, 1, deep.c_str(), 4);
     Formula(1, 2, deep.c_str(), 4);
     Formula(1, 3, "1+1");
-    RecalculateSheet();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].rfind("Parser stack overflow.  Tryk på en tast for at fortsætte."_cp, 0), 0u)
-        << shown[0];
+    overflows = 0;
+    RecalculateSheet(CountOverflow);
+    EXPECT_EQ(overflows, 2);
     EXPECT_EQ(Value(1, 1), 0);
     EXPECT_EQ(Status(1, 1), 0);
     EXPECT_EQ(Value(1, 3), 2);
+    RecalculateSheet();  // without a listener the pass is the same
+    EXPECT_EQ(Value(1, 3), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A formula whose text is changed inside its record (as reference rewriting may do, keeping
+// the length) is evaluated by its new text at the next pass.
+TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
+    Number(1, 1, 3);
+    Number(1, 2, 4);
+    Formula(2, 1, "A1*2");
+    RecalculateSheet();
+    EXPECT_EQ(Value(2, 1), 6);
+    RecordBytes(CellAt(2, 1))[13] = 'A';  // A1*2 -> A2*2, same length, same record
+    RecordBytes(CellAt(2, 1))[14] = '2';
+    RecalculateSheet();
+    EXPECT_EQ(Value(2, 1), 8);
+    // The same text moved to another position reads the same cells there.
+    Formula(3, 5, "A2*2");
+    DeleteCell(2, 1, false);
+    RecalculateSheet();
+    EXPECT_EQ(Value(3, 5), 8);
+    DropCompiledFormulas();
+    RecalculateSheet();
+    EXPECT_EQ(Value(3, 5), 8);
 }
 
 }  // namespace

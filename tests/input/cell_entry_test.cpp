@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/cp865.h"
-#include "core/grid_display.h"
 #include "input/key_reader.h"
+#include "screen/grid_display.h"
 #include "scripted_keys.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/memory_backend.h"
-#include "core/screen_helpers.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
+#include "screen/screen_helpers.h"
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
 

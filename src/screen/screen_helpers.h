@@ -36,7 +36,6 @@ std::uint16_t ExchangeCursorShape(std::uint16_t shape);
 void ShowEditCursor(bool insert);
 void ShowCellStatus();
 void ShowPrompt(std::string_view text);
-void ShowError(std::string_view message);
 void ClearInputLine();
 
 // Screen rows of the three bottom lines.

@@ -1,4 +1,4 @@
-#include "formula/cell_store.h"
+#include "core/cell_store.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-#include "formula/formula_fixture.h"
+#include "support/memory_screen.h"
+#include "support/sheet_cells.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Screen helpers: video detection and the colour table, cursor shapes, block moves on the
 // console's screen cells, and the three bottom lines of the sheet screen.
-#include "core/screen_helpers.h"
+#include "screen/screen_helpers.h"
 
 #include <string>
 
@@ -8,7 +8,7 @@
 #include "console/cp865.h"
 #include "core/sheet.h"
 #include "formula/cell_format.h"
-#include "input/key_reader.h"
+#include "screen/grid_display.h"
 
 // The colour table starts as the identity, so colours are right even before the start-up.
 ScreenHelpers screenHelpers = [] {
@@ -71,6 +71,7 @@ bool HasEgaAdapter() {
 }
 
 void InitScreenHelpers() {
+    cellShownChanged = [](int column, int row) { DisplayCell(column, row, false); };
     DetectVideo();
     screenHelpers.startupCursor = ExchangeCursorShape(screenHelpers.hiddenCursor);
     screenHelpers.savedTextMode = console::state.lastMode;
@@ -213,20 +214,6 @@ void ShowPrompt(std::string_view text) {
     console::PlaceCursor(1, PromptLineRow());
     console::ClearToLineEnd();
     console::WriteText(text);
-}
-
-void ShowError(std::string_view message) {
-    console::StartTone(1000);
-    console::WaitMilliseconds(500);
-    console::StopTone();
-    std::string line(message);
-    line += "  ";
-    line += "Tryk på en tast for at fortsætte."_cp;
-    SetColor(140);
-    WriteAt(line, 1, InputLineRow());
-    console::PlaceCursor(static_cast<int>(message.size()) + 36, InputLineRow());
-    ReadKeyCode();  // any key; an extended key arrives as one code and is consumed whole
-    ClearInputLine();
 }
 
 void ClearInputLine() {

@@ -5,68 +5,14 @@
 #include <random>
 #include <vector>
 
-#include "core_fixture.h"
 #include "formula/cell_format.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
-class GridDisplayTest : public CoreTest {};
-
-// An expected screen, painted from the layout's description.
-struct Painter {
-    ScreenImage image{};
-    void Paint(int x, int y, std::string_view text, std::uint8_t color) {
-        for (char c : text) {
-            image.cells[y - 1][x - 1] = {static_cast<std::uint8_t>(c), color};
-            ++x;
-        }
-    }
-    void Fill(int x1, int x2, int y, std::uint8_t color) {
-        Paint(x1, y, std::string(static_cast<std::size_t>(x2 - x1 + 1), ' '), color);
-    }
-};
-
-// Draws the window the sheet holds from scratch over a screen full of junk, and highlights the
-// cursor as the main loop does.
-ScreenImage FreshRedraw() {
-    for (auto& row : console::state.screen)
-        for (auto& cell : row) cell = {'?', 0x5C};
-    DrawColumnHeaders();
-    DrawRowHeaders();
-    DrawGrid(false);
-    DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
-    return TakeScreen();
-}
+class GridDisplayTest : public ScreenTest {};
 
 }  // namespace
-
-TEST_F(GridDisplayTest, FreshStartScreenIsExact) {
-    RunQueuedKeys();
-    // Colour 0 shows in the colour the screen had at start.
-    const std::uint8_t blank = console::state.defaultAttribute;
-    Painter p;
-    for (int y = 1; y <= 25; ++y) p.Fill(1, 80, y, 15);
-    p.Paint(1, 1, "Fri hukommelse :", 10);
-    p.Paint(18, 1, FreeFigure(), 12);
-    p.Paint(29, 1, "F1 giver kommandolinie.", 14);
-    p.Paint(65, 1, "      ", 13);
-    p.Paint(73, 1, "Auto", 11);
-    p.Fill(1, 80, 2, 79);
-    const char* names = "ABCDEFG";
-    for (int i = 0; i < 7; ++i)
-        p.Paint(4 + 10 * i, 2, std::string("    ") + names[i] + "     ", 79);
-    for (int row = 1; row <= 20; ++row) {
-        std::string number = std::to_string(row);
-        number.resize(3, ' ');
-        p.Paint(1, row + 2, number, 79);
-        p.Fill(4, 73, row + 2, blank);
-        p.Fill(74, 80, row + 2, 15);
-    }
-    p.Fill(4, 13, 3, 31);  // the cell cursor on A1
-    p.Paint(1, 23, "A1 Tom          ", 10);
-    p.Fill(1, 80, 24, 14);
-    EXPECT_TRUE(SameRows(p.image, TakeScreen(), 1, 25));
-}
 
 TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
     struct Case {
@@ -195,18 +141,13 @@ TEST_F(GridDisplayTest, CellColoursAndTheHighlightedCursor) {
 }
 
 TEST_F(GridDisplayTest, IndicatorsAndFreeMemory) {
-    // Switching automatic recalculation on recalculates first; switching it off does not.
-    ASSERT_TRUE(NewFormulaCell(1, 1, "1+1", 0));
     ShowAutoIndicator(false);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "    ");
+    EXPECT_FALSE(sheet.autoRecalc);
     ShowAutoIndicator(true);
-    EXPECT_EQ(RecordValue(CellAt(1, 1)), 2);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
     EXPECT_EQ(memory_console::ColorAt(73, 1), 11);
-    SetRecordValue(CellAt(1, 1), 0);
-    ShowAutoIndicator(false);
-    EXPECT_EQ(RecordValue(CellAt(1, 1)), 0);
-    EXPECT_FALSE(sheet.autoRecalc);
+    EXPECT_TRUE(sheet.autoRecalc);
 
     ShowFormulaIndicator(true);
     EXPECT_TRUE(sheet.formulaView);
@@ -219,53 +160,4 @@ TEST_F(GridDisplayTest, IndicatorsAndFreeMemory) {
     ShowFreeMemory();
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), FreeFigure());
     EXPECT_EQ(memory_console::ColorAt(18, 1), 12);
-}
-
-TEST_F(GridDisplayTest, ScrolledScreenEqualsAFullRedraw) {
-    // Mixed widths, long texts that spill, numbers, an error cell and a formula.
-    const int widths[] = {10, 4, 25, 3, 12, 77, 8, 30, 5, 10, 40, 3, 3, 3, 20, 15};
-    for (int column = 1; column <= kColumns; ++column)
-        sheet.columnWidths[column] = static_cast<std::uint8_t>(widths[(column - 1) % 16]);
-    for (int column = 1; column <= kColumns; column += 3) {
-        for (int row = 1; row <= kRows; row += 7) {
-            if ((column + row) % 2 == 0)
-                PutText(column, row,
-                        "Tekst " + ColumnName(column) + std::to_string(row) +
-                            " der er lang nok til at flyde over");
-            else
-                PutNumber(column, row, column * 1000.25L + row);
-        }
-    }
-    SetRecordStatus(CellAt(4, 8), 1);
-    ASSERT_TRUE(NewFormulaCell(2, 2, "A1+1", 3));
-    Occupy(2, 2);
-    LayoutColumnsFromFirst();
-    DrawGrid(false);
-
-    // Sweeps in all four directions, one key at a time, with a check after each stretch.
-    std::mt19937 random(865);
-    const KeyCode steps[] = {keys::kRight, keys::kDown, keys::kLeft, keys::kUp};
-    for (int stretch = 0; stretch < 24; ++stretch) {
-        const KeyCode key = steps[random() % 4];
-        PressRepeated(key, 5 + static_cast<int>(random() % 40));
-        RunQueuedKeys();
-        SCOPED_TRACE("after stretch " + std::to_string(stretch) + " at column " +
-                     std::to_string(sheet.cursorColumn) + " row " +
-                     std::to_string(sheet.cursorRow));
-        const ScreenImage scrolled = TakeScreen();
-        ASSERT_TRUE(SameRows(FreshRedraw(), scrolled, 2, 22));
-    }
-    // And the sheet's far corner and back again.
-    PressRepeated(keys::kRight, 60);
-    PressRepeated(keys::kDown, 120);
-    RunQueuedKeys();
-    EXPECT_EQ(sheet.cursorColumn, 50);
-    EXPECT_EQ(sheet.cursorRow, 100);
-    ScreenImage scrolled = TakeScreen();
-    ASSERT_TRUE(SameRows(FreshRedraw(), scrolled, 2, 22));
-    PressRepeated(keys::kLeft, 60);
-    PressRepeated(keys::kUp, 120);
-    RunQueuedKeys();
-    scrolled = TakeScreen();
-    ASSERT_TRUE(SameRows(FreshRedraw(), scrolled, 2, 22));
 }

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/main_loop.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
-#include "core/main_loop.h"
 #include "kit/kit_demo.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core_fixture.h"
+#include "app_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // A record occupies exactly its content size and nothing else; the bitmap lives beside the
 // arena, so freeing a record clears exactly its bits and adjacent free bytes merge by
 // themselves. Allocation is first fit, searched from the lowest byte that may be free.
-#include "formula/cell_store.h"
+#include "core/cell_store.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
 // Stand-in until copying lands.
-#include "formula/copy_formula.h"
+#include "commands/copy_formula.h"
 void CopyFormulaDown(int, int) {}
 void CopyFormulaRight(int, int) {}

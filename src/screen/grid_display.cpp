@@ -1,16 +1,15 @@
 // Drawing the sheet screen: the top line, the column header bar, the row numbers and the cells,
 // and the choice of the visible columns and rows.
-#include "core/grid_display.h"
+#include "screen/grid_display.h"
 
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
-#include "core/screen_helpers.h"
+#include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/cell_format.h"
-#include "formula/cell_store.h"
-#include "formula/recalc.h"
+#include "screen/screen_helpers.h"
 
 namespace {
 
@@ -166,7 +165,6 @@ void ShowFreeMemory() {
 }
 
 void ShowAutoIndicator(bool on) {
-    if (!sheet.autoRecalc && on) RecalculateSheet();
     sheet.autoRecalc = on;
     SetColor(11);
     console::PlaceCursor(73, 1);

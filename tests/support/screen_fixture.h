@@ -1,48 +1,23 @@
 #pragma once
-// Test helpers for the sheet core: a started program on the in-memory console, cells put
-// straight into the sheet, keys fed to the main loop, and whole-screen comparisons.
+// Test helpers for the sheet screen: the program's start-up steps up to the drawn sheet screen
+// on the in-memory console, queued keys, and screen images compared cell by cell.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <string_view>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "core/grid_display.h"
+#include "core/cell_store.h"
 #include "core/key_codes.h"
-#include "core/main_loop.h"
-#include "core/screen_helpers.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
+#include "formula/evaluator.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
-
-// Raises the used extent the way cell entry does.
-inline void Extend(int column, int row) {
-    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
-}
-
-// A new cell stops any text spilling through its position from the left.
-inline void Occupy(int column, int row) {
-    sheet.formats[column][row] &= static_cast<std::uint8_t>(~format::kSpilled);
-    ClearSpill(column + 1, row, false);
-    Extend(column, row);
-}
-
-inline void PutText(int column, int row, std::string_view text) {
-    ASSERT_TRUE(NewTextCell(column, row, text));
-    Occupy(column, row);
-    MarkSpill(column, row, false);
-}
-
-inline void PutNumber(int column, int row, Real80 value) {
-    ASSERT_TRUE(NewNumberCell(column, row, value));
-    Occupy(column, row);
-}
 
 // Queues key codes as the keyboard delivers them: extended keys (128 + scan code) in two steps.
 inline void Press(std::initializer_list<KeyCode> codes) {
@@ -56,17 +31,6 @@ inline void Press(std::initializer_list<KeyCode> codes) {
 
 inline void PressRepeated(KeyCode code, int times) {
     for (int i = 0; i < times; ++i) Press({code});
-}
-
-// Runs the main loop until the queued keys are used up; then Esc ends it: the loop ignores
-// it, and an editor or question left open by a faulty key is cancelled instead of waiting.
-inline void RunQueuedKeys() {
-    memory_console::state.onEmptyQueue = [] {
-        quitRequested = true;
-        memory_console::QueueKey(keys::kEsc);
-    };
-    RunMainLoop();
-    memory_console::state.onEmptyQueue = nullptr;
 }
 
 // The top line's free-memory figure: the store's free bytes right-aligned in 6 characters.
@@ -108,13 +72,52 @@ inline ::testing::AssertionResult SameRows(const ScreenImage& expected, const Sc
     return ::testing::AssertionFailure() << differences << " cells differ:" << report;
 }
 
-// A program started from scratch on a fresh in-memory console.
-class CoreTest : public ::testing::Test {
+// An expected screen, painted from the layout's description.
+struct Painter {
+    ScreenImage image{};
+    void Paint(int x, int y, std::string_view text, std::uint8_t color) {
+        for (char c : text) {
+            image.cells[y - 1][x - 1] = {static_cast<std::uint8_t>(c), color};
+            ++x;
+        }
+    }
+    void Fill(int x1, int x2, int y, std::uint8_t color) {
+        Paint(x1, y, std::string(static_cast<std::size_t>(x2 - x1 + 1), ' '), color);
+    }
+};
+
+// Draws the window the sheet holds from scratch over a screen full of junk, and highlights the
+// cursor as the main loop does.
+inline ScreenImage FreshRedraw() {
+    for (auto& row : console::state.screen)
+        for (auto& cell : row) cell = {'?', 0x5C};
+    DrawColumnHeaders();
+    DrawRowHeaders();
+    DrawGrid(false);
+    DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
+    return TakeScreen();
+}
+
+// The sheet screen started from scratch on a fresh in-memory console, as the program starts it.
+inline void StartSheetScreen() {
+    InitCellStore();
+    InitScreenHelpers();
+    InitFormulaEngine();
+    console::state.breakCheck = false;
+    SetColor(15);
+    console::ClearConsoleWindow();
+    ResetSheet();
+    sheet.modified = false;
+    ResetScreen();
+    ClearInputLine();
+}
+
+class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         DeleteAllCells();
         StartMemoryConsole(options);
-        StartProgram("");
+        StartSheetScreen();
     }
     void TearDown() override {
         memory_console::state.onEmptyQueue = nullptr;

@@ -1,5 +1,5 @@
 // The program's spine: start-up, the main key loop with cursor navigation, and the end.
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,15 +10,16 @@
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/cp865.h"
-#include "core/grid_display.h"
+#include "core/cell_store.h"
 #include "core/key_codes.h"
-#include "core/screen_helpers.h"
 #include "core/sheet.h"
-#include "formula/cell_store.h"
 #include "formula/evaluator.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
+#include "input/error_message.h"
 #include "input/key_reader.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 
 bool quitRequested = false;
 
@@ -54,6 +55,38 @@ bool FromUtf8(std::string_view text, std::string& converted) {
 
 bool StartsTypedEntry(KeyCode key) {
     return (key >= 32 && key <= 126) || keys::IsDanishLetter(key);
+}
+
+using KeyAction = void (*)();
+
+void EditCell() {
+    EditCurrentCell(sheet.currentCell);
+}
+
+// The keys of the main loop besides F1 and typing.
+struct KeyBinding {
+    KeyCode key;
+    KeyAction action;
+};
+constexpr KeyBinding kKeyBindings[] = {
+    {keys::kF2, EditCell},
+    {keys::kDel, DeleteCurrentCell},  // the same as the menu's "Slet"
+    {keys::kUp, MoveCursorUp},
+    {keys::kDown, MoveCursorDown},
+    {keys::kLeft, MoveCursorLeft},
+    {keys::kRight, MoveCursorRight},
+    {keys::kPgUp, PageUp},
+    {keys::kPgDn, PageDown},
+    {keys::kHome, GoHome},
+    {keys::kEnd, GoEnd},
+    {keys::kCtrlLeft, PageLeft},
+    {keys::kCtrlRight, PageRight},
+};
+
+KeyAction ActionOf(KeyCode key) {
+    for (const KeyBinding& binding : kKeyBindings)
+        if (binding.key == key) return binding.action;
+    return nullptr;
 }
 
 void UnhighlightCursor() {
@@ -92,52 +125,13 @@ void RunMainLoop() {
         ShowCellStatus();
         console::PlaceCursor(1, InputLineRow());
         const KeyCode key = ReadKeyCode();
-        switch (key) {
-            case keys::kF1:
-                RunCommandMenu();
-                break;
-            case keys::kF2:
-                EditCurrentCell(sheet.currentCell);
-                break;
-            case keys::kDel:
-                DeleteCurrentCell();  // the same as the menu's "Slet"
-                break;
-            case keys::kUp:
-                MoveCursorUp();
-                break;
-            case keys::kDown:
-                MoveCursorDown();
-                break;
-            case keys::kLeft:
-                MoveCursorLeft();
-                break;
-            case keys::kRight:
-                MoveCursorRight();
-                break;
-            case keys::kPgUp:
-                PageUp();
-                break;
-            case keys::kPgDn:
-                PageDown();
-                break;
-            case keys::kHome:
-                GoHome();
-                break;
-            case keys::kEnd:
-                GoEnd();
-                break;
-            case keys::kCtrlLeft:
-                PageLeft();
-                break;
-            case keys::kCtrlRight:
-                PageRight();
-                break;
-            default:
-                if (StartsTypedEntry(key)) {
-                    StartTypedEntry(key);
-                    MoveCursorDown();  // also after a cancelled entry
-                }
-                break;
+        if (key == keys::kF1) {
+            if (RunCommandMenu()) quitRequested = true;
+        } else if (const KeyAction action = ActionOf(key)) {
+            action();
+        } else if (StartsTypedEntry(key)) {
+            StartTypedEntry(key);
+            MoveCursorDown();  // also after a cancelled entry
         }
     } while (!quitRequested);
 }

@@ -1,0 +1,367 @@
+// Decoding the bytes a terminal sends into PC keys: UTF-8 characters into code page 865 bytes,
+// xterm, rxvt and Linux console escape sequences into extended keys.
+#include "console/terminal_keys.h"
+
+#include <cstdint>
+
+#include "console/cp865.h"
+
+namespace terminal_console {
+
+using console::RawKey;
+
+namespace {
+
+// PC scan codes.
+constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
+                       kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81,
+                       kScanIns = 82, kScanDel = 83, kScanShiftTab = 15;
+
+// A key of the cursor block with its plain, Ctrl and Alt scan codes.
+struct CursorKey {
+    std::uint8_t plain, ctrl, alt;
+};
+constexpr CursorKey kUpKey{kScanUp, 141, 152}, kDownKey{kScanDown, 145, 160},
+    kLeftKey{kScanLeft, 115, 155}, kRightKey{kScanRight, 116, 157}, kHomeKey{kScanHome, 119, 151},
+    kEndKey{kScanEnd, 117, 159}, kPgUpKey{kScanPgUp, 132, 153}, kPgDnKey{kScanPgDn, 118, 161},
+    kInsKey{kScanIns, 146, 162}, kDelKey{kScanDel, 147, 163};
+
+// Modifier bits of an xterm-style parameter (the parameter minus 1).
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+
+// Alt-letters a..z.
+constexpr std::uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+constexpr std::size_t kMaxSequence = 64;
+
+RawKey Extended(std::uint8_t scanCode) {
+    return {0, scanCode};
+}
+
+RawKey CursorBlock(const CursorKey& key, int modifiers) {
+    if (modifiers & kCtrl) return Extended(key.ctrl);
+    if (modifiers & kAlt) return Extended(key.alt);
+    return Extended(key.plain);  // Shift gives the plain key, as on a PC
+}
+
+// F1..F12 with Alt, Ctrl or Shift; Alt wins over Ctrl over Shift, as the PC keyboard does.
+RawKey FunctionKey(int number, int modifiers) {
+    int base;
+    if (modifiers & kAlt)
+        base = number <= 10 ? 103 : 139 - 11;
+    else if (modifiers & kCtrl)
+        base = number <= 10 ? 93 : 137 - 11;
+    else if (modifiers & kShift)
+        base = number <= 10 ? 83 : 135 - 11;
+    else
+        base = number <= 10 ? 58 : 133 - 11;
+    return Extended(static_cast<std::uint8_t>(base + number));
+}
+
+// Alt with an ordinary key; 0 when the PC has no scan code for it.
+std::uint8_t AltScanCode(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return kAltLetter[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return kAltLetter[c - 'A'];
+    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+    if (c == '0') return 129;
+    if (c == '-') return 130;
+    if (c == '=') return 131;
+    return 0;
+}
+
+// The final letters that CSI and SS3 sequences share: arrows, Home, End and F1-F4.
+bool SharedFinalKey(char final, int modifiers, RawKey& key) {
+    switch (final) {
+        case 'A':
+            key = CursorBlock(kUpKey, modifiers);
+            return true;
+        case 'B':
+            key = CursorBlock(kDownKey, modifiers);
+            return true;
+        case 'C':
+            key = CursorBlock(kRightKey, modifiers);
+            return true;
+        case 'D':
+            key = CursorBlock(kLeftKey, modifiers);
+            return true;
+        case 'H':
+            key = CursorBlock(kHomeKey, modifiers);
+            return true;
+        case 'F':
+            key = CursorBlock(kEndKey, modifiers);
+            return true;
+        case 'P':
+            key = FunctionKey(1, modifiers);
+            return true;
+        case 'Q':
+            key = FunctionKey(2, modifiers);
+            return true;
+        case 'R':
+            key = FunctionKey(3, modifiers);
+            return true;
+        case 'S':
+            key = FunctionKey(4, modifiers);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The key of a CSI sequence "ESC [ params final"; false when it means no key.
+bool CsiKey(std::string_view params, char final, RawKey& key) {
+    if (!params.empty() && (params[0] < '0' || params[0] > ';')) return false;  // private forms
+    int numbers[2] = {0, 0};
+    int count = 0;
+    for (char c : params) {
+        if (c == ';') {
+            if (++count >= 2) break;
+        } else if (c >= '0' && c <= '9') {
+            if (numbers[count] < 1000) numbers[count] = numbers[count] * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    const int modifiers = numbers[1] > 1 ? numbers[1] - 1 : 0;
+    if (SharedFinalKey(final, modifiers, key)) return true;
+    switch (final) {
+        case 'Z':
+            key = Extended(kScanShiftTab);
+            return true;
+        case '~':
+            break;
+        default:
+            return false;
+    }
+    switch (numbers[0]) {
+        case 1:
+        case 7:
+            key = CursorBlock(kHomeKey, modifiers);
+            return true;
+        case 2:
+            key = CursorBlock(kInsKey, modifiers);
+            return true;
+        case 3:
+            key = CursorBlock(kDelKey, modifiers);
+            return true;
+        case 4:
+        case 8:
+            key = CursorBlock(kEndKey, modifiers);
+            return true;
+        case 5:
+            key = CursorBlock(kPgUpKey, modifiers);
+            return true;
+        case 6:
+            key = CursorBlock(kPgDnKey, modifiers);
+            return true;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            key = FunctionKey(numbers[0] - 10, modifiers);
+            return true;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            key = FunctionKey(numbers[0] - 11, modifiers);
+            return true;
+        case 23:
+        case 24:
+            key = FunctionKey(numbers[0] - 12, modifiers);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The key of an SS3 sequence "ESC O [modifier] final"; false when it means no key.
+bool Ss3Key(int modifierParameter, char final, RawKey& key) {
+    const int modifiers = modifierParameter > 1 ? modifierParameter - 1 : 0;
+    if (SharedFinalKey(final, modifiers, key)) return true;
+    switch (final) {
+        // rxvt's Ctrl-arrows
+        case 'a':
+            key = CursorBlock(kUpKey, kCtrl);
+            return true;
+        case 'b':
+            key = CursorBlock(kDownKey, kCtrl);
+            return true;
+        case 'c':
+            key = CursorBlock(kRightKey, kCtrl);
+            return true;
+        case 'd':
+            key = CursorBlock(kLeftKey, kCtrl);
+            return true;
+        // the keypad in application mode
+        case 'M':
+            key = {13, 0};
+            return true;
+        case 'X':
+            key = {'=', 0};
+            return true;
+        default:
+            if (final >= 'j' && final <= 'y') {
+                key = {static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']), 0};
+                return true;
+            }
+            return false;
+    }
+}
+
+// The code point of a well-formed UTF-8 sequence at s; its length in used, 0 when more bytes
+// are needed, -1 when the bytes are malformed (overlong, surrogate, beyond U+10FFFF).
+char32_t DecodeUtf8At(std::string_view s, int& used) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    int length;
+    char32_t c;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        used = -1;
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (static_cast<std::size_t>(k) >= s.size()) {
+            used = 0;
+            return 0;
+        }
+        const auto b = static_cast<unsigned char>(s[k]);
+        if ((b & 0xC0) != 0x80) {
+            used = -1;
+            return 0;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+        used = -1;
+        return 0;
+    }
+    used = length;
+    return c;
+}
+
+bool IsCsiParameter(unsigned char b) {
+    return b >= 0x20 && b <= 0x3F;  // parameter and intermediate bytes
+}
+bool IsCsiFinal(unsigned char b) {
+    return b >= 0x40 && b <= 0x7E;
+}
+
+// Decodes the escape sequence at s[0] = ESC. Returns the bytes it takes, 0 when more bytes are
+// needed. A broken sequence is dropped up to the byte that broke it, which is read afresh.
+std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view s, std::vector<RawKey>& keys) {
+    if (s.size() < 2) return 0;
+    const auto second = static_cast<unsigned char>(s[1]);
+    if (second == '[') {
+        std::size_t i = 2;
+        while (i < s.size() && IsCsiParameter(static_cast<unsigned char>(s[i]))) ++i;
+        if (i >= s.size()) {
+            if (i < kMaxSequence) return 0;
+            decoder.discarding = true;  // drop the rest of an endless sequence as it comes
+            return i;
+        }
+        const auto final = static_cast<unsigned char>(s[i]);
+        if (!IsCsiFinal(final)) return i;
+        if (final == '[' && i == 2) {
+            // The Linux console's F1..F5: ESC [ [ A..E
+            if (s.size() < 4) return 0;
+            const char letter = s[3];
+            if (letter >= 'A' && letter <= 'E') {
+                keys.push_back(FunctionKey(letter - 'A' + 1, 0));
+                return 4;
+            }
+            return 3;
+        }
+        RawKey key{};
+        if (CsiKey(s.substr(2, i - 2), static_cast<char>(final), key)) keys.push_back(key);
+        return i + 1;
+    }
+    if (second == 'O') {
+        std::size_t i = 2;
+        int modifier = 0;  // some terminals put the modifier before the final letter
+        while (i < s.size() && i < 5 && s[i] >= '0' && s[i] <= '9')
+            modifier = modifier * 10 + (s[i++] - '0');
+        if (i >= s.size()) return 0;
+        const auto final = static_cast<unsigned char>(s[i]);
+        if (final < 0x40 || final > 0x7E) return i;
+        RawKey key{};
+        if (Ss3Key(modifier, static_cast<char>(final), key)) keys.push_back(key);
+        return i + 1;
+    }
+    if (second == 0x1B) {
+        keys.push_back({27, 0});  // Esc pressed twice, or Esc before an Alt sequence
+        return 1;
+    }
+    if (const std::uint8_t scan = AltScanCode(second); scan != 0) {
+        keys.push_back(Extended(scan));
+        return 2;
+    }
+    keys.push_back({27, 0});  // Esc followed by an ordinary key: both count
+    return 1;
+}
+
+}  // namespace
+
+bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<RawKey>& keys) {
+    decoder.pending.append(bytes);
+    const std::string_view s = decoder.pending;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (decoder.discarding) {
+            if (IsCsiParameter(b) || IsCsiFinal(b)) {
+                decoder.discarding = IsCsiParameter(b);  // the final byte ends the sequence
+                ++i;
+                continue;
+            }
+            decoder.discarding = false;
+        }
+        if (b == 0x1B) {
+            const std::size_t used = DecodeEscape(decoder, s.substr(i), keys);
+            if (used == 0) break;
+            i += used;
+        } else if (b == 0x7F || b == 8) {
+            keys.push_back({8, 0});
+            ++i;
+        } else if (b == 0) {
+            ++i;  // NUL (Ctrl-Space): no PC key; never the Ctrl-Break pair
+        } else if (b < 0x80) {
+            keys.push_back({b, 0});
+            ++i;
+        } else {
+            int used = 0;
+            const char32_t c = DecodeUtf8At(s.substr(i), used);
+            if (used == 0) break;
+            if (used < 0) {
+                ++i;  // malformed: drop the byte and read on
+                continue;
+            }
+            if (const int code = cp865::FromUnicode(c); code >= 128)
+                keys.push_back({static_cast<std::uint8_t>(code), 0});
+            i += static_cast<std::size_t>(used);
+        }
+    }
+    decoder.pending.erase(0, i);
+    return !decoder.pending.empty();
+}
+
+void FlushKeys(KeyDecoder& decoder, std::vector<RawKey>& keys) {
+    if (decoder.pending == "\x1b")
+        keys.push_back({27, 0});
+    else if (decoder.pending == "\x1bO")
+        keys.push_back(Extended(AltScanCode('O')));  // Alt-Shift-O, not the start of a key
+    decoder.pending.clear();
+}
+
+}  // namespace terminal_console

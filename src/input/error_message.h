@@ -1,0 +1,7 @@
+#pragma once
+// The standard error message: a beep, the message blinking on the input line with the request
+// to press a key, and a wait for that key.
+
+#include <string_view>
+
+void ShowError(std::string_view message);

@@ -1,0 +1,32 @@
+#pragma once
+// Test helpers for the whole program on the in-memory console: started as the program starts,
+// and driven by queued keys through the main loop.
+
+#include "app/main_loop.h"
+#include "support/screen_fixture.h"
+
+// Runs the main loop until the queued keys are used up; then Esc ends it: the loop ignores
+// it, and an editor or question left open by a faulty key is cancelled instead of waiting.
+inline void RunQueuedKeys() {
+    memory_console::state.onEmptyQueue = [] {
+        quitRequested = true;
+        memory_console::QueueKey(keys::kEsc);
+    };
+    RunMainLoop();
+    memory_console::state.onEmptyQueue = nullptr;
+}
+
+// A program started from scratch on a fresh in-memory console.
+class CoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DeleteAllCells();
+        StartMemoryConsole(options);
+        StartProgram("");
+    }
+    void TearDown() override {
+        memory_console::state.onEmptyQueue = nullptr;
+        DeleteAllCells();
+    }
+    memory_console::Options options;
+};
