@@ -227,10 +227,14 @@ void LoadFontData(const std::uint8_t* data, std::size_t size, std::uint8_t heade
 
 std::vector<std::uint8_t> SurfaceRows() {
     const int bytesPerRow = (SurfaceWidth() + 7) / 8;
-    std::vector<std::uint8_t> rows;
-    rows.reserve(static_cast<std::size_t>(bytesPerRow) * SurfaceHeight());
-    for (int y = display.screenMaxY; y >= 0; --y)
-        for (int c = 0; c < bytesPerRow; ++c) rows.push_back(SurfaceByteValue(8 * c, y));
+    const int height = SurfaceHeight();
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(bytesPerRow) * height);
+    // Byte column c is one half of strip c / 2, whose words run from the top row down.
+    int columnStart[kMaxScreenWidth / 8];
+    for (int c = 0; c < bytesPerRow; ++c) columnStart[c] = display.xOffset[8 * c];
+    std::uint8_t* to = rows.data();
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < bytesPerRow; ++c) *to++ = board.memory[columnStart[c] + 2 * r];
     return rows;
 }
 
