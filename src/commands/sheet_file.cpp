@@ -31,10 +31,34 @@ constexpr std::string_view sheetFileExtension = ".QRB";
 constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr std::uint8_t kNumberSize = 10;
 constexpr int kStoredWidthCount = 50;
-constexpr int kMaxImageSize = 92;
-constexpr int kRecordHeadSize = 7;
 constexpr int kMinWidth = 3, kMaxWidth = 77;
-constexpr int kMaxDecimals = 8;
+
+// The fixed part: the header, then these fields.
+constexpr std::size_t kEndOfTextOffset = 34;
+constexpr std::size_t kNumberSizeOffset = 35;
+constexpr std::size_t kLastColumnOffset = 36;
+constexpr std::size_t kLastRowOffset = 38;
+constexpr std::size_t kWidthCountOffset = 40;
+constexpr std::size_t kWidthsOffset = 42;
+static_assert(SheetFileHeader.size() == kEndOfTextOffset);
+static_assert(kWidthsOffset + kStoredWidthCount == sheet_file::kFixedPartSize);
+
+// A cell record: column, row, format byte and image size, then the image of the cell record.
+constexpr std::size_t kRecordColumnOffset = 0;
+constexpr std::size_t kRecordRowOffset = 2;
+constexpr std::size_t kRecordFormatOffset = 4;
+constexpr std::size_t kRecordSizeOffset = 5;
+constexpr std::size_t kRecordHeadSize = 7;
+constexpr unsigned kMaxImageSize = 92;
+
+// Inside the image: status and kind, then a text (length byte and characters) or a value,
+// which a formula follows with its text.
+constexpr std::size_t kImageStatusOffset = 0;
+constexpr std::size_t kImageKindOffset = 1;
+constexpr std::size_t kImageTextOffset = 2;
+constexpr std::size_t kImageValueOffset = 2;
+constexpr std::size_t kImageFormulaOffset = 12;
+constexpr unsigned kNumberImageSize = 12;
 
 constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
 // A save whose data did not reach the disk completely; the old file is left as it was.
@@ -146,19 +170,101 @@ bool ReadSheetFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return ok;
 }
 
+unsigned StoredU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return ReadU16(&bytes[offset]);
+}
+
+// A text in an image: a length byte at 'offset', then that many characters up to the end.
+bool TextFillsImage(const std::uint8_t* image, unsigned size, std::size_t offset) {
+    return size > offset && image[offset] <= kMaxTextLength && size == offset + 1 + image[offset];
+}
+
 bool ImageIsValid(const std::uint8_t* image, unsigned size) {
-    if (size < 2 || image[0] > 1) return false;
-    switch (image[1]) {
+    if (size <= kImageKindOffset) return false;
+    switch (image[kImageKindOffset]) {
         case TextCell:
-            return size >= 3 && image[2] <= kMaxTextLength && size == image[2] + 3u;
+            return TextFillsImage(image, size, kImageTextOffset);
         case NumberCell:
-            return size == 12;
+            return size == kNumberImageSize;
         case FormulaCell:
-            return size >= 13 && image[12] <= kMaxTextLength && size == image[12] + 13u;
+            return TextFillsImage(image, size, kImageFormulaOffset);
         default:
             return false;
     }
 }
+
+struct StoredRecord {
+    int column = 0, row = 0;
+    std::uint8_t format = 0;
+    const std::uint8_t* image = nullptr;
+    unsigned size = 0;
+};
+
+// The record at 'pos' of a file whose fixed part is complete. False when the record is cut
+// off or cannot be placed in the sheet: a position outside it, an image of another length
+// than its contents or of no known kind.
+bool ReadRecord(std::span<const std::uint8_t> bytes, std::size_t pos, StoredRecord& record) {
+    if (bytes.size() - pos < kRecordHeadSize) return false;
+    const unsigned column = StoredU16(bytes, pos + kRecordColumnOffset);
+    const unsigned row = StoredU16(bytes, pos + kRecordRowOffset);
+    const unsigned size = StoredU16(bytes, pos + kRecordSizeOffset);
+    if (column < 1 || column > kColumns || row < 1 || row > kRows) return false;
+    if (size > kMaxImageSize || bytes.size() - pos - kRecordHeadSize < size) return false;
+    const std::uint8_t* image = &bytes[pos + kRecordHeadSize];
+    if (!ImageIsValid(image, size)) return false;
+    record = {static_cast<int>(column), static_cast<int>(row), bytes[pos + kRecordFormatOffset],
+              image, size};
+    return true;
+}
+
+// The stored extent and widths, brought into the sheet's ranges.
+std::uint16_t StoredExtent(std::span<const std::uint8_t> bytes, std::size_t offset, int limit) {
+    return static_cast<std::uint16_t>(
+        std::clamp(static_cast<int>(StoredU16(bytes, offset)), 1, limit));
+}
+std::uint8_t StoredWidth(std::span<const std::uint8_t> bytes, int column) {
+    return static_cast<std::uint8_t>(
+        std::clamp(static_cast<int>(bytes[kWidthsOffset + column - 1]), kMinWidth, kMaxWidth));
+}
+
+// Creates the cell of a stored record; false when the store is exhausted.
+bool CreateStoredCell(const StoredRecord& record) {
+    const std::uint8_t* image = record.image;
+    switch (image[kImageKindOffset]) {
+        case TextCell:
+            return NewTextCell(record.column, record.row,
+                               {reinterpret_cast<const char*>(image + kImageTextOffset + 1),
+                                image[kImageTextOffset]});
+        case NumberCell:
+            return NewNumberCell(record.column, record.row,
+                                 Real80FromBytes(image + kImageValueOffset));
+        default:
+            return NewFormulaCell(record.column, record.row,
+                                  {reinterpret_cast<const char*>(image + kImageFormulaOffset + 1),
+                                   image[kImageFormulaOffset]},
+                                  Real80FromBytes(image + kImageValueOffset));
+    }
+}
+
+// Every text spills into the empty positions on its right. Done once all cells are in place,
+// so that the order of the records does not matter.
+void MarkAllSpills() {
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kColumns; ++c) {
+            const CellRecord* record = sheet.cells[c][r];
+            if (record != nullptr && RecordKind(record) == TextCell) MarkSpill(c, r, false);
+        }
+}
+
+struct Refusal {
+    sheet_file::FileCheck check;
+    std::string_view message;
+};
+constexpr Refusal kRefusals[] = {
+    {sheet_file::FileCheck::NotSheetFile, "Det er ikke et Tavlekalk regneark."_cp},
+    {sheet_file::FileCheck::WrongNumberSize, "De reelle tal er i forkert format."_cp},
+    {sheet_file::FileCheck::Damaged, "Filen er beskadiget."_cp},
+};
 
 bool WriteAll(int fd, std::string_view data) {
     std::size_t done = 0;
@@ -310,43 +416,28 @@ FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < SheetFileHeader.size() ||
         std::memcmp(bytes.data(), SheetFileHeader.data(), SheetFileHeader.size()) != 0)
         return FileCheck::NotSheetFile;
-    if (bytes.size() < SheetFileHeader.size() + 2) return FileCheck::NotSheetFile;
-    if (bytes[SheetFileHeader.size() + 1] != kNumberSize) return FileCheck::WrongNumberSize;
-    if (bytes.size() < kFixedPartSize || bytes.size() > kMaxFileSize)
-        return FileCheck::NotSheetFile;
-
-    unsigned lastColumn = ReadU16(&bytes[36]), lastRow = ReadU16(&bytes[38]);
-    if (lastColumn < 1 || lastColumn > kColumns || lastRow < 1 || lastRow > kRows)
-        return FileCheck::NotSheetFile;
-    for (int c = 0; c < kColumns; ++c)
-        if (bytes[42 + c] < kMinWidth || bytes[42 + c] > kMaxWidth) return FileCheck::NotSheetFile;
+    if (bytes.size() <= kNumberSizeOffset) return FileCheck::Damaged;
+    if (bytes[kNumberSizeOffset] != kNumberSize) return FileCheck::WrongNumberSize;
+    if (bytes.size() < kFixedPartSize || bytes.size() > kMaxFileSize) return FileCheck::Damaged;
 
     bool seen[kColumns + 1][kRows + 1]{};
     std::size_t pos = kFixedPartSize;
     while (pos < bytes.size()) {
-        if (bytes.size() - pos < kRecordHeadSize) return FileCheck::NotSheetFile;
-        const std::uint8_t* record = &bytes[pos];
-        unsigned column = ReadU16(record), row = ReadU16(record + 2), size = ReadU16(record + 5);
-        if (column < 1 || column > lastColumn || row < 1 || row > lastRow || seen[column][row])
-            return FileCheck::NotSheetFile;
-        seen[column][row] = true;
-        if ((record[4] & format::kDecimalsMask) > kMaxDecimals) return FileCheck::NotSheetFile;
-        if (size > kMaxImageSize || bytes.size() - pos - kRecordHeadSize < size)
-            return FileCheck::NotSheetFile;
-        if (!ImageIsValid(record + kRecordHeadSize, size)) return FileCheck::NotSheetFile;
-        pos += kRecordHeadSize + size;
+        StoredRecord record;
+        if (!ReadRecord(bytes, pos, record)) return FileCheck::Damaged;
+        // Two cells for one position: which one was meant is unknown.
+        if (seen[record.column][record.row]) return FileCheck::Damaged;
+        seen[record.column][record.row] = true;
+        pos += kRecordHeadSize + record.size;
     }
     return FileCheck::Valid;
 }
 
 bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
-    FileCheck check = CheckSheetFile(bytes);
-    if (check == FileCheck::WrongNumberSize) {
-        RefuseFile("De reelle tal er i forkert format."_cp);
-        return false;
-    }
+    const FileCheck check = CheckSheetFile(bytes);
     if (check != FileCheck::Valid) {
-        RefuseFile("Det er ikke et DUZozuv regneark."_cp);
+        for (const Refusal& refusal : kRefusals)
+            if (refusal.check == check) RefuseFile(refusal.message);
         return false;
     }
 
@@ -355,47 +446,35 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     console::PlaceCursor(10, InputLineRow());
     ClearSheet();
 
-    sheet.lastColumn = static_cast<std::uint16_t>(ReadU16(&bytes[36]));
-    sheet.lastRow = static_cast<std::uint16_t>(ReadU16(&bytes[38]));
-    for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = bytes[41 + c];
-
+    for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = StoredWidth(bytes, c);
+    // A cell beyond the stored extent widens it.
+    int lastColumn = StoredExtent(bytes, kLastColumnOffset, kColumns);
+    int lastRow = StoredExtent(bytes, kLastRowOffset, kRows);
     int largestColumn = 1, largestRow = 1;
     std::size_t pos = kFixedPartSize;
     while (pos < bytes.size()) {
-        const std::uint8_t* record = &bytes[pos];
-        int column = static_cast<int>(ReadU16(record)), row = static_cast<int>(ReadU16(record + 2));
-        unsigned size = ReadU16(record + 5);
-        const std::uint8_t* image = record + kRecordHeadSize;
-        pos += kRecordHeadSize + size;
-
-        sheet.formats[column][row] = record[4];
-        bool created = false;
-        switch (image[1]) {
-            case TextCell:
-                created =
-                    NewTextCell(column, row, {reinterpret_cast<const char*>(image + 3), image[2]});
-                break;
-            case NumberCell:
-                created = NewNumberCell(column, row, Real80FromBytes(image + 2));
-                break;
-            default:
-                created = NewFormulaCell(column, row,
-                                         {reinterpret_cast<const char*>(image + 13), image[12]},
-                                         Real80FromBytes(image + 2));
-                break;
-        }
-        if (!created) {
+        StoredRecord record;
+        ReadRecord(bytes, pos, record);
+        pos += kRecordHeadSize + record.size;
+        sheet.formats[record.column][record.row] = record.format;
+        if (!CreateStoredCell(record)) {
             ShowError("Ikke nok hukommelse til hele regnearket."_cp);
-            sheet.lastColumn = static_cast<std::uint16_t>(largestColumn);
-            sheet.lastRow = static_cast<std::uint16_t>(largestRow);
-            sheet.formats[column][row] = format::kDefault;
+            lastColumn = largestColumn;
+            lastRow = largestRow;
+            sheet.formats[record.column][record.row] = format::kDefault;
             break;
         }
-        SetRecordStatus(sheet.cells[column][row], image[0]);
-        if (image[1] == TextCell) MarkSpill(column, row, false);
-        largestColumn = std::max(largestColumn, column);
-        largestRow = std::max(largestRow, row);
+        // Any status but 0 and 1 counts as a failed evaluation.
+        const std::uint8_t status = record.image[kImageStatusOffset];
+        SetRecordStatus(sheet.cells[record.column][record.row], status == 0 ? 0 : 1);
+        largestColumn = std::max(largestColumn, record.column);
+        largestRow = std::max(largestRow, record.row);
+        lastColumn = std::max(lastColumn, record.column);
+        lastRow = std::max(lastRow, record.row);
     }
+    sheet.lastColumn = static_cast<std::uint16_t>(lastColumn);
+    sheet.lastRow = static_cast<std::uint16_t>(lastRow);
+    MarkAllSpills();
 
     ShowFreeMemory();
     sheet.cursorColumn = 1;

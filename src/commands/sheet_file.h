@@ -24,11 +24,15 @@ inline constexpr std::size_t kFixedPartSize = 92;
 // No valid file is longer: every position at most once, with the largest image.
 inline constexpr std::size_t kMaxFileSize = kFixedPartSize + 50 * 100 * (7 + 92);
 
-enum class FileCheck { Valid, NotSheetFile, WrongNumberSize };
+// NotSheetFile: the header differs; WrongNumberSize: numbers of another size than 10 bytes;
+// Damaged: a sheet file cut short or with a record that cannot be placed in the sheet.
+enum class FileCheck { Valid, NotSheetFile, WrongNumberSize, Damaged };
 
 // The current sheet as the bytes of a sheet file.
 std::string EncodeSheet();
-// Checks every byte of a file image: header, number size, extent, widths and every record.
+// Checks every byte of a file image: header, number size and every record. An extent or a
+// width outside the sheet's ranges is brought into them on loading, and a status byte other
+// than 0 and 1 loads as 1.
 FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes);
 // Replaces the sheet with a file image (after checking it; a refused image leaves the sheet
 // as it was and shows the message). True when the image was accepted.

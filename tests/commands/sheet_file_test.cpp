@@ -306,8 +306,8 @@ TEST_F(SheetFile, EveryLoadFailureIsReportedAndTheSheetStays) {
         {"a?b", "Filen findes ikke."},
         {"folder", "Filen findes ikke."},
         {"a\x7f", std::string("Kan ikke åbne filen."_cp)},
-        {"badheader", "Det er ikke et DUZozuv regneark."},
-        {"short", "Det er ikke et DUZozuv regneark."},
+        {"badheader", "Det er ikke et Tavlekalk regneark."},
+        {"short", "Filen er beskadiget."},
         {"badnumbers", "De reelle tal er i forkert format."},
     };
     PutText(5, 5, "stays");

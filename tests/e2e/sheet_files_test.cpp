@@ -291,7 +291,8 @@ TEST_P(LoadFailures, ShowTheirMessageAndKeepTheSheet) {
     QuitExpectingQuestion(term, true);
 }
 
-const std::string kNotASheet = "Det er ikke et DUZozuv regneark.";
+const std::string kNotASheet = "Det er ikke et Tavlekalk regneark.";
+const std::string kDamaged = "Filen er beskadiget.";
 const std::string kMissing = "Filen findes ikke.";
 const std::string kCannotOpen = "Kan ikke \u00e5bne filen.";
 
@@ -315,9 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kNotASheet},
         LoadFailure{"EmptyFile", Put::Bytes, "tom.QRB", "", "tom", kNotASheet},
         LoadFailure{"EndsInsideARecord", Put::Bytes, "afbrudt.QRB",
-                    SheetFile(1, 1, kHejRecord.substr(0, 11)), "afbrudt", kNotASheet},
-        LoadFailure{"CellOutsideTheExtent", Put::Bytes, "udenfor.QRB",
-                    SheetFile(1, 1, WithByte(kHejRecord, 0, '\x02')), "udenfor", kNotASheet},
+                    SheetFile(1, 1, kHejRecord.substr(0, 11)), "afbrudt", kDamaged},
+        LoadFailure{"CellOutsideTheSheet", Put::Bytes, "udenfor.QRB",
+                    SheetFile(1, 1, WithByte(kHejRecord, 0, '\x33')), "udenfor", kDamaged},
         LoadFailure{"NumberSizeSix", Put::Bytes, "tal.QRB",
                     WithByte(SheetFile(1, 1, kHejRecord), 35, '\x06'), "tal",
                     "De reelle tal er i forkert format."}),
