@@ -564,6 +564,7 @@ void LoadSheet(std::string_view givenName) {
 
 void ListSheetFiles() {
     constexpr int kPauseLine = 13;
+    constexpr std::size_t kFieldWidth = 10;
     console::SetWindow(20, 6, 60, 18);
     SetColor(31);
     console::ClearConsoleWindow();
@@ -575,7 +576,9 @@ void ListSheetFiles() {
             if (count > 0 && count % 4 == 0) console::WriteText("\r\n");
             std::string shown = sheet_file::FileNameFromUtf8(entry->d_name);
             shown.resize(shown.size() - sheetFileExtension.size());
-            console::WriteText(PadLeft(shown, 10));
+            // A longer name is cut to its field, so that the columns stay.
+            console::WriteText(
+                PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
             ++count;
             if (pauses && count == 40) {
                 // From column 4 the 34 characters fit the 41-wide window; further right they

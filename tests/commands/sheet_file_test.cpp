@@ -385,6 +385,25 @@ TEST_F(SheetFile, TheOverviewListsVisibleSheetFilesOfAnyCase) {
     EXPECT_EQ(console::WhereY(), 25);
 }
 
+TEST_F(SheetFile, TheOverviewCutsLongNamesToTheirFields) {
+    std::multiset<std::string> expected;
+    for (char letter = 'a'; letter <= 'e'; ++letter) {
+        WriteFile(std::string(11 + letter - 'a', letter) + ".QRB", "x");
+        expected.insert(std::string(10, letter));
+    }
+    ListSheetFiles();
+    ASSERT_EQ(waits.size(), 1u);
+    // Four fields of ten on the first line, one on the second, the rest blank.
+    std::multiset<std::string> fields;
+    for (int field = 0; field < 4; ++field)
+        fields.insert(waits[0].Row(6).substr(19 + 10 * field, 10));
+    fields.insert(waits[0].Row(7).substr(19, 10));
+    EXPECT_EQ(fields, expected);
+    EXPECT_EQ(waits[0].Row(6)[59], ' ');
+    EXPECT_EQ(waits[0].Row(7).substr(29, 31), std::string(31, ' '));
+    EXPECT_EQ(waits[0].Row(8).substr(19, 41), std::string(41, ' '));
+}
+
 TEST_F(SheetFile, TheOverviewPausesAfterEveryFortyNames) {
     for (int i = 0; i < 85; ++i) WriteFile("f" + std::to_string(100 + i) + ".QRB", "x");
     const std::string pause("<ESC> afbryder, <SPACE> fortsætter"_cp);
