@@ -40,19 +40,6 @@ std::uint16_t U16(int value) {
     return static_cast<std::uint16_t>(value);
 }
 
-// The command line is UTF-8; the program works in code page 865. False when the name holds
-// a character the code page cannot hold (or is not UTF-8): no file of that name can be opened.
-bool FromUtf8(std::string_view text, std::string& converted) {
-    converted.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const int code = cp865::FromUnicode(cp865::DecodeUtf8(text, i));
-        if (code < 0) return false;
-        converted += static_cast<char>(code);
-    }
-    return true;
-}
-
 bool StartsTypedEntry(KeyCode key) {
     return (key >= 32 && key <= 126) || keys::IsDanishLetter(key);
 }
@@ -74,13 +61,7 @@ void StartProgram(const char* sheetName) {
     ResetSheet();
     sheet.modified = false;
     ResetScreen();
-    if (sheetName != nullptr && sheetName[0] != '\0') {
-        std::string name;
-        if (FromUtf8(sheetName, name))
-            LoadSheet(name);
-        else
-            ShowError("Kan ikke åbne filen."_cp);
-    }
+    if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
     ClearInputLine();
 }
 

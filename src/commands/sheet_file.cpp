@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "commands/command_menu.h"
 #include "console/console.h"
 #include "console/cp865.h"
+#include "console/signal_cleanup.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/cell_format.h"
@@ -61,8 +65,11 @@ constexpr std::size_t kImageFormulaOffset = 12;
 constexpr unsigned kNumberImageSize = 12;
 
 constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
+constexpr std::string_view kMissing = "Filen findes ikke."_cp;
 // A save whose data did not reach the disk completely; the old file is left as it was.
 constexpr std::string_view kCannotWrite = "Kan ikke skrive filen - intet er ændret."_cp;
+// A save into the existing file that stopped part of the way.
+constexpr std::string_view kIncomplete = "Kan ikke skrive hele filen - den er ufuldstændig."_cp;
 
 long SystemWrite(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
@@ -282,63 +289,254 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A new, empty file beside the target that nobody else uses.
-int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = directory + ".tavlekalk-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(counter++) + ".tmp";
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+const char* DirectoryName(const std::string& directory) {
+    return directory.empty() ? "." : directory.c_str();
 }
 
 void SyncDirectory(const std::string& directory) {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = ::open(DirectoryName(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-enum class SaveResult { Saved, CannotOpen, CannotWrite };
-
-// Writes the sheet to a temporary file in the target's directory, flushes it and renames it
-// over the target, so that a failed write never costs the previous file.
-SaveResult WriteSheetFile(const std::string& name) {
-    std::string target = name;
-    struct stat info {};
-    bool exists = ::lstat(target.c_str(), &info) == 0;
-    if (exists && S_ISLNK(info.st_mode)) {
-        // Replace the file the link points to and keep the link.
-        char resolved[PATH_MAX];
-        if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
-        exists = ::stat(target.c_str(), &info) == 0;
-    }
-    // A target the program could not open for writing is refused as before: a directory or
-    // device, or a write-protected file.
-    if (exists && (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        return SaveResult::CannotOpen;
-
-    std::string directory = DirectoryOf(target);
-    std::string tempPath;
-    int fd = CreateTemporaryFile(directory, tempPath);
-    if (fd < 0) return SaveResult::CannotOpen;
-
+void ShowSaving() {
     SetColor(14);
     WriteAt("Gemmer...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
+}
 
-    bool ok = !exists || ::fchmod(fd, info.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, sheet_file::EncodeSheet()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempPath.c_str());
+// ---- temporary files
+
+// A save writes an unnamed file in the target's directory and names it only when it is
+// complete, just before renaming it over the target; where the file system has no unnamed
+// files, it writes under the temporary name from the start. The temporary names are
+// ".tavlekalk-<process id>-<count>.tmp".
+constexpr std::string_view kTemporaryPrefix = ".tavlekalk-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+bool unnamedFilesAllowed = true;
+
+// The temporary name while it exists, for the signal handlers: a kill that can be caught
+// removes the file.
+char temporaryPath[PATH_MAX];
+volatile std::sig_atomic_t temporaryNamed = 0;
+
+void RemoveTemporaryFromSignal() {
+    if (temporaryNamed) ::unlink(temporaryPath);
+}
+
+bool SetTemporaryPath(const std::string& path) {
+    temporaryNamed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (path.size() >= sizeof temporaryPath) return false;
+    std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void SetTemporaryNamed(bool named) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporaryNamed = named ? 1 : 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+std::string TemporaryName(const std::string& directory) {
+    static unsigned counter = 0;
+    return directory + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + std::string(kTemporarySuffix);
+}
+
+// The process that made a temporary file of this program, from its name; 0 for other names.
+pid_t TemporaryFileOwner(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return 0;
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return 0;
+    const std::string_view count = name.substr(dash + 1);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (error != std::errc() || end != name.data() + dash) return 0;
+    return pid;
+}
+
+// Removes this program's temporary files in the directory that a process left which no
+// longer runs (killed while saving), where they belong to this user. The program itself holds
+// no temporary file between saves, so its own process id counts as gone.
+void RemoveStaleTemporaryFiles(const std::string& directory) {
+    DIR* listing = ::opendir(DirectoryName(directory));
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t pid = TemporaryFileOwner(entry->d_name);
+        if (pid <= 0) continue;
+        if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// A new file in the directory under a temporary name; -1 when the directory takes none.
+int CreateNamedFile(const std::string& directory, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = TemporaryName(directory);
+        if (!SetTemporaryPath(tempPath)) return -1;
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) SetTemporaryNamed(true);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Gives a complete unnamed file a temporary name in its directory.
+bool NameUnnamedFile(int fd, const std::string& directory, std::string& tempPath) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = TemporaryName(directory);
+        if (!SetTemporaryPath(tempPath)) return false;
+        int linked =
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT)  // no /proc: the call that needs privileges
+            linked = ::linkat(fd, "", AT_FDCWD, tempPath.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            SetTemporaryNamed(true);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    tempPath.clear();
+    return false;
+}
+
+// ---- writing
+
+struct SaveTarget {
+    std::string path;       // the file written: a link's target
+    std::string directory;  // its directory: empty for the current one, else ending in '/'
+    bool exists = false;
+    struct stat info {};
+};
+
+enum class SaveResult { Saved, CannotOpen, CannotWrite, Incomplete };
+
+// The new file gets the old one's owner, group and permission bits. False when the owner or
+// group cannot be kept: replacing the file would then change who it belongs to.
+bool TakeOverIdentity(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Writes into the existing file: where its directory takes no new file, where it has other
+// names (hard links) that must go on showing it, or where it belongs to someone else.
+SaveResult WriteInPlace(const SaveTarget& target, std::string_view content) {
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return SaveResult::CannotOpen;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return SaveResult::CannotOpen;
+    }
+    ShowSaving();
+    // Room for the whole content first, so that a full disk is found before a byte changes.
+    const auto size = static_cast<off_t>(content.size());
+    int reserved;
+    do reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+    while (reserved != 0 && errno == EINTR);
+    if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        ::close(fd);
         return SaveResult::CannotWrite;
     }
-    SyncDirectory(directory);
-    return SaveResult::Saved;
+    bool ok = WriteAll(fd, content) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok ? SaveResult::Saved : SaveResult::Incomplete;
+}
+
+enum class Attempt { Done, Failed, NoTemporaryFile, InPlace };
+
+// Writes the content to a new file beside the target, flushes it and renames it over the
+// target, so that the target holds the old content or the new one, and a failure costs nothing.
+Attempt ReplaceFile(const SaveTarget& target, std::string_view content, bool unnamed) {
+    std::string tempPath;
+    const int fd =
+        unnamed ? ::open(DirectoryName(target.directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                : CreateNamedFile(target.directory, tempPath);
+    if (fd < 0) return Attempt::NoTemporaryFile;
+    ShowSaving();
+    const bool keepsIdentity = !target.exists || TakeOverIdentity(fd, target.info);
+    bool ok = keepsIdentity && WriteAll(fd, content) && ::fsync(fd) == 0;
+    if (ok && unnamed && !NameUnnamedFile(fd, target.directory, tempPath)) {
+        ::close(fd);
+        return Attempt::NoTemporaryFile;
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tempPath.c_str(), target.path.c_str()) == 0;
+    if (!ok && !tempPath.empty()) ::unlink(tempPath.c_str());
+    SetTemporaryNamed(false);
+    if (!keepsIdentity) return Attempt::InPlace;
+    if (!ok) return Attempt::Failed;
+    SyncDirectory(target.directory);
+    return Attempt::Done;
+}
+
+// While saving, a file size limit makes a write fail (and the save report it) instead of
+// ending the program.
+struct FileSizeSignalIgnored {
+    struct sigaction previous {};
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &previous);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+};
+
+SaveResult WriteSheetFile(const std::string& name) {
+    SaveTarget target;
+    target.path = name;
+    target.exists = ::lstat(name.c_str(), &target.info) == 0;
+    if (target.exists && S_ISLNK(target.info.st_mode)) {
+        // Write the file the link points to and keep the link.
+        char resolved[PATH_MAX];
+        if (::realpath(name.c_str(), resolved) != nullptr) target.path = resolved;
+        target.exists = ::stat(target.path.c_str(), &target.info) == 0;
+    }
+    // Refused: a directory or device, and a write-protected file (even where the program may
+    // write any file).
+    if (target.exists && (!S_ISREG(target.info.st_mode) || (target.info.st_mode & 0222) == 0 ||
+                          ::access(target.path.c_str(), W_OK) != 0))
+        return SaveResult::CannotOpen;
+    target.directory = DirectoryOf(target.path);
+
+    const std::string content = sheet_file::EncodeSheet();
+    const FileSizeSignalIgnored fileSizeSignal;
+    console::SetSignalCleanup(RemoveTemporaryFromSignal);
+    RemoveStaleTemporaryFiles(target.directory);
+    if (target.exists && target.info.st_nlink > 1) return WriteInPlace(target, content);
+    for (bool unnamed : {true, false}) {
+        if (unnamed && !unnamedFilesAllowed) continue;
+        switch (ReplaceFile(target, content, unnamed)) {
+            case Attempt::Done:
+                return SaveResult::Saved;
+            case Attempt::Failed:
+                return SaveResult::CannotWrite;
+            case Attempt::InPlace:
+                return WriteInPlace(target, content);
+            case Attempt::NoTemporaryFile:
+                break;
+        }
+    }
+    // The directory takes no new file: the existing file is overwritten where it can be.
+    return target.exists ? WriteInPlace(target, content) : SaveResult::CannotOpen;
 }
 
 // An entry of the overview: a visible file or directory whose extension is QRB in any case.
@@ -355,6 +553,38 @@ bool IsListed(const char* name) {
 void RefuseFile(std::string_view message) {
     ShowError(message);
     DrawGrid(false);
+}
+
+struct SaveFailure {
+    SaveResult result;
+    std::string_view message;
+};
+constexpr SaveFailure kSaveFailures[] = {
+    {SaveResult::CannotOpen, kCannotOpen},
+    {SaveResult::CannotWrite, kCannotWrite},
+    {SaveResult::Incomplete, kIncomplete},
+};
+
+struct LookupFailure {
+    Lookup lookup;
+    std::string_view message;
+};
+constexpr LookupFailure kLookupFailures[] = {
+    {Lookup::Missing, kMissing},
+    {Lookup::BadName, kCannotOpen},
+};
+
+// A name from the command line (UTF-8) in code page 865; false when the code page cannot
+// hold one of its characters or it is not UTF-8.
+bool FromUtf8(std::string_view text, std::string& converted) {
+    converted.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const int code = cp865::FromUnicode(cp865::DecodeUtf8(text, i));
+        if (code < 0) return false;
+        converted += static_cast<char>(code);
+    }
+    return true;
 }
 
 }  // namespace
@@ -384,6 +614,10 @@ std::string FileNameFromUtf8(std::string_view utf8Name) {
 
 void SetWriteFunction(WriteFunction write) {
     writeFunction = write != nullptr ? write : SystemWrite;
+}
+
+void AllowUnnamedFiles(bool allowed) {
+    unnamedFilesAllowed = allowed;
 }
 
 std::string EncodeSheet() {
@@ -489,6 +723,19 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
 
 }  // namespace sheet_file
 
+namespace {
+
+void LoadFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadSheetFile(path, bytes)) {
+        RefuseFile(kCannotOpen);
+        return;
+    }
+    sheet_file::LoadSheetImage(bytes);
+}
+
+}  // namespace
+
 bool SheetFileExists(std::string_view fullName) {
     std::string path;
     return fullName.find_first_of("?*") == std::string_view::npos &&
@@ -510,20 +757,14 @@ SaveOutcome SaveSheet() {
         if (!AskYesNo(answer, "Filen findes allerede - ønskes overskrevet?"_cp) || answer != 'Y')
             return SaveOutcome::Cancelled;
     }
-    switch (WriteSheetFile(path)) {
-        case SaveResult::CannotOpen:
-            ShowError(kCannotOpen);
-            return SaveOutcome::Failed;
-        case SaveResult::CannotWrite:
-            SetColor(15);
-            ClearInputLine();
-            ShowError(kCannotWrite);
-            return SaveOutcome::Failed;
-        case SaveResult::Saved:
-            break;
-    }
+    const SaveResult result = WriteSheetFile(path);
     SetColor(15);
     ClearInputLine();
+    for (const SaveFailure& failure : kSaveFailures) {
+        if (failure.result != result) continue;
+        ShowError(failure.message);
+        return SaveOutcome::Failed;
+    }
     sheet.modified = false;
     return SaveOutcome::Saved;
 }
@@ -544,22 +785,28 @@ void LoadSheet(std::string_view givenName) {
         }
     }
     std::string path;
-    switch (FindSheetFile(name + std::string(sheetFileExtension), path)) {
-        case Lookup::Missing:
-            RefuseFile("Filen findes ikke."_cp);
-            return;
-        case Lookup::BadName:
-            RefuseFile(kCannotOpen);
-            return;
-        case Lookup::Found:
-            break;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (!ReadSheetFile(path, bytes)) {
-        RefuseFile(kCannotOpen);
+    const Lookup lookup = FindSheetFile(name + std::string(sheetFileExtension), path);
+    for (const LookupFailure& failure : kLookupFailures) {
+        if (failure.lookup != lookup) continue;
+        RefuseFile(failure.message);
         return;
     }
-    sheet_file::LoadSheetImage(bytes);
+    LoadFile(path);
+}
+
+void LoadSheetNamedOnCommandLine(std::string_view utf8Name) {
+    std::string name, back;
+    if (FromUtf8(utf8Name, name) && sheet_file::FileNameToUtf8(name, back) && back == utf8Name) {
+        LoadSheet(name);
+        return;
+    }
+    // A name the code page cannot hold: the file of exactly that name.
+    const std::string path = std::string(utf8Name) + std::string(sheetFileExtension);
+    if (utf8Name.find_first_of("?*") != std::string_view::npos || !IsRegularFile(path)) {
+        RefuseFile(kMissing);
+        return;
+    }
+    LoadFile(path);
 }
 
 void ListSheetFiles() {

@@ -13,6 +13,9 @@ enum class SaveOutcome { Saved, Cancelled, Failed };
 SaveOutcome SaveSheet();
 // name without extension, in code page 865; empty makes it prompt for one.
 void LoadSheet(std::string_view name);
+// The name given on the command line, in UTF-8: loaded as LoadSheet loads a typed name, or,
+// where code page 865 cannot hold the name, from the file of exactly that name.
+void LoadSheetNamedOnCommandLine(std::string_view utf8Name);
 void ListSheetFiles();
 bool SheetFileExists(std::string_view fullName);
 
@@ -47,5 +50,8 @@ std::string FileNameFromUtf8(std::string_view utf8Name);
 // The system call that saving writes through; tests put a failing one in its place.
 using WriteFunction = long (*)(int fd, const void* data, std::size_t size);
 void SetWriteFunction(WriteFunction write);  // nullptr: the real write
+// Saving writes an unnamed file and names it when complete; tests turn that off to check the
+// way taken where the file system has no unnamed files.
+void AllowUnnamedFiles(bool allowed);
 
 }  // namespace sheet_file

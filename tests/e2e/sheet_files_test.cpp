@@ -390,14 +390,27 @@ TEST(Load, ADamagedFileOnTheCommandLineLeavesAnEmptySheet) {
     QuitExpectingQuestion(term, false);
 }
 
-// A name on the command line that code page 865 cannot hold names no file that could be
-// opened: it is reported as such, and the other file whose name it would shrink to stays away.
-TEST(Load, ACommandLineNameOutsideTheCodePageCannotBeOpened) {
+// A name on the command line that code page 865 cannot hold opens the file of exactly that
+// name; the file whose name it would shrink to stays away.
+TEST(Load, ACommandLineNameOutsideTheCodePageOpensThatFile) {
     e2e::Terminal term;
-    ASSERT_TRUE(term.PutFile("x.QRB", SheetFile(1, 1, kHejRecord)));
-    ASSERT_TRUE(term.Start({"x\u20ac"}));
-    ExpectError(term, kCannotOpen, 0);
+    ASSERT_TRUE(term.PutFile("pris\u20ac.QRB", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.PutFile("pris.QRB", SheetFile(1, 1)));
+    ASSERT_TRUE(term.PutFile("pris?.QRB", SheetFile(1, 1)));
+    ASSERT_TRUE(term.Start({"pris\u20ac"}));
+    EXPECT_EQ(term.Text(4, 3, 10), "       Hej") << term.ScreenDump();
+    ExpectBlankLine(term, kInputRow);
+    QuitExpectingQuestion(term, false);
+}
+
+// Such a name without its file is missing, like any other.
+TEST(Load, AMissingCommandLineNameOutsideTheCodePageIsReported) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("pris.QRB", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.Start({"pris\u20ac"}));
+    ExpectError(term, kMissing, 0);
     Send(term, " ");
+    EXPECT_EQ(term.Text(4, 3, 10), std::string(10, ' '));
     QuitExpectingQuestion(term, false);
 }
 
