@@ -69,7 +69,7 @@ constexpr std::string_view kMissing = "Filen findes ikke."_cp;
 // A save whose data did not reach the disk completely; the old file is left as it was.
 constexpr std::string_view kCannotWrite = "Kan ikke skrive filen - intet er ændret."_cp;
 // A save into the existing file that stopped part of the way.
-constexpr std::string_view kIncomplete = "Kan ikke skrive hele filen - den er ufuldstændig."_cp;
+constexpr std::string_view kIncomplete = "Filen blev kun delvis skrevet."_cp;
 
 long SystemWrite(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
@@ -273,8 +273,9 @@ constexpr Refusal kRefusals[] = {
     {sheet_file::FileCheck::Damaged, "Filen er beskadiget."_cp},
 };
 
-bool WriteAll(int fd, std::string_view data) {
-    std::size_t done = 0;
+// Every byte, through as many writes as it takes; 'done' tells how many reached the file.
+bool WriteAll(int fd, std::string_view data, std::size_t& done) {
+    done = 0;
     while (done < data.size()) {
         long written = writeFunction(fd, data.data() + done, data.size() - done);
         if (written < 0 && errno == EINTR) continue;
@@ -282,6 +283,11 @@ bool WriteAll(int fd, std::string_view data) {
         done += static_cast<std::size_t>(written);
     }
     return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    std::size_t done = 0;
+    return WriteAll(fd, data, done);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -453,9 +459,11 @@ SaveResult WriteInPlace(const SaveTarget& target, std::string_view content) {
         ::close(fd);
         return SaveResult::CannotWrite;
     }
-    bool ok = WriteAll(fd, content) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    std::size_t written = 0;
+    bool ok = WriteAll(fd, content, written) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    return ok ? SaveResult::Saved : SaveResult::Incomplete;
+    if (ok) return SaveResult::Saved;
+    return written == 0 ? SaveResult::CannotWrite : SaveResult::Incomplete;
 }
 
 enum class Attempt { Done, Failed, NoTemporaryFile, InPlace };
