@@ -44,7 +44,12 @@ constexpr std::size_t kLastColumnOffset = 36;
 constexpr std::size_t kLastRowOffset = 38;
 constexpr std::size_t kWidthCountOffset = 40;
 constexpr std::size_t kWidthsOffset = 42;
-static_assert(SheetFileHeader.size() == kEndOfTextOffset);
+// Saving writes the fields in this order, one after the other.
+static_assert(SheetFileHeader.size() == kEndOfTextOffset &&
+              kNumberSizeOffset == kEndOfTextOffset + 1 &&
+              kLastColumnOffset == kNumberSizeOffset + 1 &&
+              kLastRowOffset == kLastColumnOffset + 2 && kWidthCountOffset == kLastRowOffset + 2 &&
+              kWidthsOffset == kWidthCountOffset + 2);
 static_assert(kWidthsOffset + kStoredWidthCount == sheet_file::kFixedPartSize);
 
 // A cell record: column, row, format byte and image size, then the image of the cell record.
