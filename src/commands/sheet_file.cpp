@@ -58,6 +58,10 @@ constexpr std::size_t kRecordRowOffset = 2;
 constexpr std::size_t kRecordFormatOffset = 4;
 constexpr std::size_t kRecordSizeOffset = 5;
 constexpr std::size_t kRecordHeadSize = 7;
+static_assert(kRecordRowOffset == kRecordColumnOffset + 2 &&
+              kRecordFormatOffset == kRecordRowOffset + 2 &&
+              kRecordSizeOffset == kRecordFormatOffset + 1 &&
+              kRecordHeadSize == kRecordSizeOffset + 2);
 constexpr unsigned kMaxImageSize = 92;
 
 // Inside the image: status and kind, then a text (length byte and characters) or a value,
@@ -268,11 +272,22 @@ void MarkAllSpills() {
         }
 }
 
-struct Refusal {
-    sheet_file::FileCheck check;
+// The tables of messages for the outcomes of checking, finding and writing a file.
+template <class Code>
+struct MessageOfCode {
+    Code code;
     std::string_view message;
 };
-constexpr Refusal kRefusals[] = {
+
+// The message of the code in the table; empty for a code without one (success).
+template <class Code, std::size_t N>
+std::string_view MessageOf(const MessageOfCode<Code> (&table)[N], Code code) {
+    for (const MessageOfCode<Code>& entry : table)
+        if (entry.code == code) return entry.message;
+    return {};
+}
+
+constexpr MessageOfCode<sheet_file::FileCheck> kRefusals[] = {
     {sheet_file::FileCheck::NotSheetFile, "Det er ikke et Tavlekalk regneark."_cp},
     {sheet_file::FileCheck::WrongNumberSize, "De reelle tal er i forkert format."_cp},
     {sheet_file::FileCheck::Damaged, "Filen er beskadiget."_cp},
@@ -568,21 +583,13 @@ void RefuseFile(std::string_view message) {
     DrawGrid(false);
 }
 
-struct SaveFailure {
-    SaveResult result;
-    std::string_view message;
-};
-constexpr SaveFailure kSaveFailures[] = {
+constexpr MessageOfCode<SaveResult> kSaveFailures[] = {
     {SaveResult::CannotOpen, kCannotOpen},
     {SaveResult::CannotWrite, kCannotWrite},
     {SaveResult::Incomplete, kIncomplete},
 };
 
-struct LookupFailure {
-    Lookup lookup;
-    std::string_view message;
-};
-constexpr LookupFailure kLookupFailures[] = {
+constexpr MessageOfCode<Lookup> kLookupFailures[] = {
     {Lookup::Missing, kMissing},
     {Lookup::BadName, kCannotOpen},
 };
@@ -683,8 +690,7 @@ FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes) {
 bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     const FileCheck check = CheckSheetFile(bytes);
     if (check != FileCheck::Valid) {
-        for (const Refusal& refusal : kRefusals)
-            if (refusal.check == check) RefuseFile(refusal.message);
+        RefuseFile(MessageOf(kRefusals, check));
         return false;
     }
 
@@ -773,9 +779,8 @@ SaveOutcome SaveSheet() {
     const SaveResult result = WriteSheetFile(path);
     SetColor(15);
     ClearInputLine();
-    for (const SaveFailure& failure : kSaveFailures) {
-        if (failure.result != result) continue;
-        ShowError(failure.message);
+    if (const std::string_view message = MessageOf(kSaveFailures, result); !message.empty()) {
+        ShowError(message);
         return SaveOutcome::Failed;
     }
     sheet.modified = false;
@@ -799,9 +804,8 @@ void LoadSheet(std::string_view givenName) {
     }
     std::string path;
     const Lookup lookup = FindSheetFile(name + std::string(sheetFileExtension), path);
-    for (const LookupFailure& failure : kLookupFailures) {
-        if (failure.lookup != lookup) continue;
-        RefuseFile(failure.message);
+    if (const std::string_view message = MessageOf(kLookupFailures, lookup); !message.empty()) {
+        RefuseFile(message);
         return;
     }
     LoadFile(path);
