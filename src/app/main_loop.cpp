@@ -3,20 +3,16 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "commands/command_menu.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
-#include "console/cp865.h"
 #include "core/cell_store.h"
 #include "core/key_codes.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
-#include "input/error_message.h"
 #include "input/key_reader.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"

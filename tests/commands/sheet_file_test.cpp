@@ -468,11 +468,16 @@ int SaveKilledAt(std::size_t byte, int signal, bool unnamedFiles) {
 }
 
 TEST_F(SheetFile, AKilledSaveLeavesTheOldFileAndNothingElse) {
-    const std::string old = "the previous contents";
-    WriteFile("regn.QRB", old);
     BuildLargeSheet();
     const std::string saved = sheet_file::EncodeSheet();
     ASSERT_GT(saved.size(), 90000u);
+    // Under a new name: nothing at all.
+    const int status = SaveKilledAt(saved.size() / 2, SIGKILL, true);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(DirectoryEntries().empty());
+
+    const std::string old = "the previous contents";
+    WriteFile("regn.QRB", old);
     for (std::size_t byte : {std::size_t{0}, std::size_t{1}, std::size_t{92}, std::size_t{4096},
                              saved.size() / 2, saved.size() - 1, saved.size()}) {
         SCOPED_TRACE(byte);
