@@ -472,8 +472,8 @@ TEST_F(SheetFile, AKilledSaveLeavesTheOldFileAndNothingElse) {
     const std::string saved = sheet_file::EncodeSheet();
     ASSERT_GT(saved.size(), 90000u);
     // Under a new name: nothing at all.
-    const int status = SaveKilledAt(saved.size() / 2, SIGKILL, true);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const int killedNew = SaveKilledAt(saved.size() / 2, SIGKILL, true);
+    ASSERT_TRUE(WIFSIGNALED(killedNew) && WTERMSIG(killedNew) == SIGKILL) << killedNew;
     EXPECT_TRUE(DirectoryEntries().empty());
 
     const std::string old = "the previous contents";
