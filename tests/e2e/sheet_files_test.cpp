@@ -390,6 +390,23 @@ TEST(Load, ADamagedFileOnTheCommandLineLeavesAnEmptySheet) {
     QuitExpectingQuestion(term, false);
 }
 
+// What saving never writes but the format holds: column A 2 wide (shown 3 wide), A1 with
+// status 2 (an error), B1 in 15 decimals, and the extent 0 x 0.
+TEST(Load, AHandMadeFileLoadsBroughtIntoRange) {
+    std::string file = SheetFile(0, 0);
+    file[42] = 2;
+    file[43] = 20;
+    file += std::string("\x01\x00\x01\x00\x42\x06\x00\x02\x00\x03", 10) + "Hej";
+    file += std::string("\x02\x00\x01\x00\x4f\x0c\x00\x00\x01", 9) +
+            std::string("\x00\x00\x00\x00\x00\x00\x00\x80\xf5\x3f", 10);
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("haand.QRB", file));
+    ASSERT_TRUE(term.Start({"haand"}));
+    EXPECT_EQ(term.Text(4, 3, 23), "FEJ   0.000976562500000") << term.ScreenDump();
+    ExpectBlankLine(term, kInputRow);
+    QuitExpectingQuestion(term, false);
+}
+
 // A name on the command line that code page 865 cannot hold opens the file of exactly that
 // name; the file whose name it would shrink to stays away.
 TEST(Load, ACommandLineNameOutsideTheCodePageOpensThatFile) {
