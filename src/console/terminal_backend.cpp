@@ -24,6 +24,7 @@
 #include "console/console.h"
 #include "console/cp865.h"
 #include "console/kitty_encoder.h"
+#include "console/signal_cleanup.h"
 #include "console/terminal_picture.h"
 #include "console/terminal_probe.h"
 
@@ -387,6 +388,7 @@ void FlushInput() {
 // ---- signals
 
 void RestoreFromSignal(int signalNumber) {
+    console::RunSignalCleanup();
     if (signalRestoreArmed) {
         signalRestoreArmed = 0;
         WriteAll(t.options.outputFd, restoreBytes, restoreLength);
