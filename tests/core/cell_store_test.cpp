@@ -187,12 +187,12 @@ TEST_F(CellStoreTest, BytesHeldOutsideTheSheetAreNeverMoved) {
 
 TEST_F(CellStoreTest, DefaultStoreHoldsAFullSheetAndEmptiesToItsStartingFigure) {
     InitCellStore();
-    const std::size_t start = CellStoreFreeBytes();
-    EXPECT_EQ(start, DefaultCellStoreCapacity());
+    const std::size_t start = 655360;
+    EXPECT_EQ(CellStoreFreeBytes(), start);
     const std::string largest(79, 'F');
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r) ASSERT_TRUE(NewFormulaCell(c, r, largest, 1));
-    EXPECT_EQ(CellStoreFreeBytes(), start - 5000u * 92);
+    EXPECT_EQ(CellStoreFreeBytes(), 195360u);  // 655360 - 5000 * 92
     DeleteAllCells();
     EXPECT_EQ(CellStoreFreeBytes(), start);
 
