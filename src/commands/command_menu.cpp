@@ -145,9 +145,7 @@ bool AskSaveChanges() {
 }
 
 void ClearSheet() {
-    // The bounds are read afresh: deleting shrinks the extent as it goes.
-    for (int r = 1; r <= sheet.lastRow; ++r)
-        for (int c = 1; c <= sheet.lastColumn; ++c) DeleteCell(c, r, false);
+    ReleaseAllCells();
     ResetSheet();
     ResetPrinterSettings();
     LayoutColumnsFromFirst();

@@ -628,7 +628,14 @@ void AllowUnnamedFiles(bool allowed) {
 }
 
 std::string EncodeSheet() {
-    std::string out(SheetFileHeader);
+    std::size_t fileSize = kFixedPartSize;
+    for (int r = 1; r <= sheet.lastRow; ++r)
+        for (int c = 1; c <= sheet.lastColumn; ++c)
+            if (const CellRecord* record = sheet.cells[c][r])
+                fileSize += kRecordHeadSize + static_cast<std::size_t>(RecordSize(record));
+    std::string out;
+    out.reserve(fileSize);
+    out += SheetFileHeader;
     out += static_cast<char>(kEndOfText);
     out += static_cast<char>(kNumberSize);
     AppendU16(out, sheet.lastColumn);
