@@ -1,17 +1,38 @@
 #include "formula/reference_scan.h"
 
 #include <cstring>
-#include <string>
 
 #include "formula/evaluator.h"
 
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether a reference can begin at p: a letter and a digit, or A and a letter and a digit (two
+// letters name a column of at most 50 only after A). Any other letter, the Danish ones too, makes
+// a column above 50. ParseCellRef decides; this only passes over what cannot be one.
+bool MayBeginReference(const char* chars, int p, int size) {
+    if (!IsAsciiLetter(chars[p])) return false;
+    if (IsDigit(chars[p + 1])) return true;
+    return (chars[p] == 'A' || chars[p] == 'a') && p + 2 < size && IsAsciiLetter(chars[p + 1]) &&
+           IsDigit(chars[p + 2]);
+}
+
+}  // namespace
+
 FoundReference FindReference(std::string_view text, int from) {
     const int size = static_cast<int>(text.size());
+    const char* chars = text.data();
     for (int p = from < 0 ? 0 : from; p + 1 < size; ++p) {
+        if (!MayBeginReference(chars, p, size)) continue;
         const CellRefMatch match = ParseCellRef(text, p + 1);
         if (!match.found) continue;
-        const char second = text[static_cast<std::size_t>(p) + 1];
-        const int letters = second >= '0' && second <= '9' ? 1 : 2;
+        const int letters = IsDigit(chars[p + 1]) ? 1 : 2;
         return {true, p, letters, match.length - letters, match.column, match.row};
     }
     return {};
@@ -25,8 +46,28 @@ void Append(FormulaText& out, std::string_view characters) {
     out.length += static_cast<int>(characters.size());
 }
 
-std::string RowDigits(int row) {
-    return std::to_string(row);
+// What a moved reference gets instead of its letters or its digits: at most three characters.
+struct Replacement {
+    char chars[3]{};
+    int length = 0;
+    std::string_view View() const { return {chars, static_cast<std::size_t>(length)}; }
+};
+
+// The letters ColumnName writes (column 51, past the edge, gives AY).
+Replacement ColumnLetters(int column) {
+    Replacement r;
+    if (column > 26) r.chars[r.length++] = static_cast<char>('A' + (column - 1) / 26 - 1);
+    r.chars[r.length++] = static_cast<char>('A' + (column - 1) % 26);
+    return r;
+}
+
+// Decimal digits without leading zeros, for the rows 1..101 a move can give.
+Replacement RowDigits(int row) {
+    Replacement r;
+    if (row >= 100) r.chars[r.length++] = static_cast<char>('0' + row / 100);
+    if (row >= 10) r.chars[r.length++] = static_cast<char>('0' + row / 10 % 10);
+    r.chars[r.length++] = static_cast<char>('0' + row % 10);
+    return r;
 }
 
 }  // namespace
@@ -53,10 +94,10 @@ RewrittenFormula MoveReferences(std::string_view formula, const ReferenceMove& m
             Append(out, written);
             continue;
         }
-        const std::string replacement =
-            move.columns ? ColumnName(value + move.by) : RowDigits(value + move.by);
+        const Replacement replacement =
+            move.columns ? ColumnLetters(value + move.by) : RowDigits(value + move.by);
         const int replaced = move.columns ? ref.letters : ref.digits;
-        const int grown = length + static_cast<int>(replacement.size()) - replaced;
+        const int grown = length + replacement.length - replaced;
         if (grown > kMaxTextLength) {
             result.overflowed = true;
             Append(out, formula.substr(static_cast<std::size_t>(ref.start)));
@@ -64,11 +105,11 @@ RewrittenFormula MoveReferences(std::string_view formula, const ReferenceMove& m
         }
         length = grown;
         if (move.columns) {
-            Append(out, replacement);
+            Append(out, replacement.View());
             Append(out, written.substr(static_cast<std::size_t>(ref.letters)));
         } else {
             Append(out, written.substr(0, static_cast<std::size_t>(ref.letters)));
-            Append(out, replacement);
+            Append(out, replacement.View());
         }
         result.changed = true;  // another column or row always reads differently
     }
