@@ -3,20 +3,16 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "commands/command_menu.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
-#include "console/cp865.h"
 #include "core/cell_store.h"
 #include "core/key_codes.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
-#include "input/error_message.h"
 #include "input/key_reader.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
@@ -40,21 +36,40 @@ std::uint16_t U16(int value) {
     return static_cast<std::uint16_t>(value);
 }
 
-// The command line is UTF-8; the program works in code page 865. False when the name holds
-// a character the code page cannot hold (or is not UTF-8): no file of that name can be opened.
-bool FromUtf8(std::string_view text, std::string& converted) {
-    converted.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const int code = cp865::FromUnicode(cp865::DecodeUtf8(text, i));
-        if (code < 0) return false;
-        converted += static_cast<char>(code);
-    }
-    return true;
-}
-
 bool StartsTypedEntry(KeyCode key) {
     return (key >= 32 && key <= 126) || keys::IsDanishLetter(key);
+}
+
+using KeyAction = void (*)();
+
+void EditCell() {
+    EditCurrentCell(sheet.currentCell);
+}
+
+// The keys of the main loop besides F1 and typing.
+struct KeyBinding {
+    KeyCode key;
+    KeyAction action;
+};
+constexpr KeyBinding kKeyBindings[] = {
+    {keys::kF2, EditCell},
+    {keys::kDel, DeleteCurrentCell},  // the same as the menu's "Slet"
+    {keys::kUp, MoveCursorUp},
+    {keys::kDown, MoveCursorDown},
+    {keys::kLeft, MoveCursorLeft},
+    {keys::kRight, MoveCursorRight},
+    {keys::kPgUp, PageUp},
+    {keys::kPgDn, PageDown},
+    {keys::kHome, GoHome},
+    {keys::kEnd, GoEnd},
+    {keys::kCtrlLeft, PageLeft},
+    {keys::kCtrlRight, PageRight},
+};
+
+KeyAction ActionOf(KeyCode key) {
+    for (const KeyBinding& binding : kKeyBindings)
+        if (binding.key == key) return binding.action;
+    return nullptr;
 }
 
 void UnhighlightCursor() {
@@ -74,13 +89,7 @@ void StartProgram(const char* sheetName) {
     ResetSheet();
     sheet.modified = false;
     ResetScreen();
-    if (sheetName != nullptr && sheetName[0] != '\0') {
-        std::string name;
-        if (FromUtf8(sheetName, name))
-            LoadSheet(name);
-        else
-            ShowError("Kan ikke åbne filen."_cp);
-    }
+    if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
     ClearInputLine();
 }
 
@@ -93,52 +102,13 @@ void RunMainLoop() {
         ShowCellStatus();
         console::PlaceCursor(1, InputLineRow());
         const KeyCode key = ReadKeyCode();
-        switch (key) {
-            case keys::kF1:
-                if (RunCommandMenu()) quitRequested = true;
-                break;
-            case keys::kF2:
-                EditCurrentCell(sheet.currentCell);
-                break;
-            case keys::kDel:
-                DeleteCurrentCell();  // the same as the menu's "Slet"
-                break;
-            case keys::kUp:
-                MoveCursorUp();
-                break;
-            case keys::kDown:
-                MoveCursorDown();
-                break;
-            case keys::kLeft:
-                MoveCursorLeft();
-                break;
-            case keys::kRight:
-                MoveCursorRight();
-                break;
-            case keys::kPgUp:
-                PageUp();
-                break;
-            case keys::kPgDn:
-                PageDown();
-                break;
-            case keys::kHome:
-                GoHome();
-                break;
-            case keys::kEnd:
-                GoEnd();
-                break;
-            case keys::kCtrlLeft:
-                PageLeft();
-                break;
-            case keys::kCtrlRight:
-                PageRight();
-                break;
-            default:
-                if (StartsTypedEntry(key)) {
-                    StartTypedEntry(key);
-                    MoveCursorDown();  // also after a cancelled entry
-                }
-                break;
+        if (key == keys::kF1) {
+            if (RunCommandMenu()) quitRequested = true;
+        } else if (const KeyAction action = ActionOf(key)) {
+            action();
+        } else if (StartsTypedEntry(key)) {
+            StartTypedEntry(key);
+            MoveCursorDown();  // also after a cancelled entry
         }
     } while (!quitRequested);
 }
