@@ -197,6 +197,16 @@ TEST_F(InsertDelete, TextsSpillAnewThroughTheMovedColumns) {
     EXPECT_FALSE(Spilled(4, 1));
 }
 
+TEST_F(InsertDelete, TheEmptiedRowKeepsNoSpillMarksBeyondTheUsedColumns) {
+    PutText(2, 5, "twenty-five characters...");  // the last used column; spills into C and D
+    InsertRow(5);
+    EXPECT_TRUE(Spilled(3, 6) && Spilled(4, 6));
+    EXPECT_FALSE(Spilled(3, 5) || Spilled(4, 5));
+    DeleteRow(5);
+    EXPECT_TRUE(Spilled(3, 5) && Spilled(4, 5));
+    EXPECT_FALSE(Spilled(3, 6) || Spilled(4, 6));
+}
+
 TEST_F(InsertDelete, TheCursorColumnStaysOnScreen) {
     for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = 3;
     PutNumber(30, 1, 1);
