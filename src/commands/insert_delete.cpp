@@ -94,13 +94,18 @@ bool AdjustAllReferences(ShiftKind kind, int k) {
     return enoughMemory;
 }
 
-// The spill through the column is worked out anew in every used row: the marks from the column
-// to the next cell belong to the nearest text on the left, whose columns have moved.
-void RespillThrough(int column) {
+// Every used row's spill is worked out anew from the column on: the columns there have moved,
+// and with them the widths a text runs over (also past the used columns, whose format bytes
+// stay where they are).
+void RespillFrom(int column) {
     for (int r = 1; r <= sheet.lastRow; ++r) {
-        for (int c = column; c <= kColumns && sheet.cells[c][r] == nullptr; ++c)
-            sheet.formats[c][r] &= kNotSpilled;
+        for (int c = column; c <= kColumns; ++c)
+            if (sheet.cells[c][r] == nullptr) sheet.formats[c][r] &= kNotSpilled;
         RespillFromLeft(column, r, false);
+        for (int c = column + 1; c <= kColumns; ++c) {
+            const CellRecord* record = sheet.cells[c][r];
+            if (record != nullptr && RecordKind(record) == TextCell) MarkSpill(c, r, false);
+        }
     }
 }
 
@@ -112,7 +117,7 @@ void Finish(bool enoughMemory) {
 }
 
 void FinishColumns(int column, bool enoughMemory) {
-    RespillThrough(column);
+    RespillFrom(column);
     for (int c = column; c <= sheet.lastVisibleColumn; ++c) DrawColumn(c, false);
     sheet.lastColumn = kColumns;
     RecomputeLastColumn();

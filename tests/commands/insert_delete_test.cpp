@@ -2,9 +2,15 @@
 // spill of texts, the memory figure, and what happens when the store runs out.
 #include "commands/insert_delete.h"
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "command_test_support.h"
+#include "commands/copy_formula.h"
 #include "formula/evaluator.h"
 
 namespace {
@@ -250,6 +256,123 @@ TEST_F(InsertDelete, TheFreeMemoryFigureAccountsForTheCellsLeft) {
     std::string figure = std::to_string(CellStoreFreeBytes());
     figure.insert(0, 6 - figure.size(), ' ');
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), figure);
+}
+
+}  // namespace
+
+namespace {
+
+// Everything the sheet's rules demand, checked cell by cell: no record held twice, none outside
+// the used extent, the free figure equal to what the cells occupy, and the spill marks exactly
+// where a text runs on.
+::testing::AssertionResult SheetHoldsItsRules(std::size_t capacity) {
+    std::set<const CellRecord*> seen;
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            const CellRecord* record = CellAt(c, r);
+            if (record == nullptr) continue;
+            if (!seen.insert(record).second)
+                return ::testing::AssertionFailure() << "a record twice, at " << c << "," << r;
+            if (c > sheet.lastColumn || r > sheet.lastRow)
+                return ::testing::AssertionFailure() << "outside the extent: " << c << "," << r;
+        }
+    if (CellStoreFreeBytes() != FreeBytesOfTheCellsLeft(capacity))
+        return ::testing::AssertionFailure() << "free " << CellStoreFreeBytes() << ", cells leave "
+                                             << FreeBytesOfTheCellsLeft(capacity);
+    for (int r = 1; r <= kRows; ++r) {
+        int reach = 0;  // how far the last text reaches past the columns walked so far
+        for (int c = 1; c <= kColumns; ++c) {
+            const CellRecord* record = CellAt(c, r);
+            const bool marked = (sheet.formats[c][r] & format::kSpilled) != 0;
+            if (record != nullptr) {
+                if (marked) return ::testing::AssertionFailure() << "marked cell " << c << "," << r;
+                reach = RecordKind(record) == TextCell
+                            ? static_cast<int>(RecordText(record).size()) - ColumnWidth(c)
+                            : 0;
+                continue;
+            }
+            if (marked != (reach > 0))
+                return ::testing::AssertionFailure() << "spill mark at " << c << "," << r;
+            if (reach > 0) reach -= ColumnWidth(c);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(InsertDelete, RandomInsertsDeletesAndCopiesKeepTheSheetsRules) {
+    std::mt19937 random(9);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::size_t capacity = 3000;  // small enough to run out now and then
+    InitCellStore(capacity);
+    const char* const texts[] = {"a text that spills over two columns", "x", "Total"};
+    int copies = 0, outOfMemory = 0;
+    for (int step = 0; step < 400; ++step) {
+        waits.clear();
+        const int column = pick(1, 12), row = pick(1, 12);
+        sheet.cursorColumn = static_cast<std::uint16_t>(column);
+        sheet.cursorRow = static_cast<std::uint16_t>(row);
+        const int operation = pick(0, 9);
+        switch (operation) {
+            case 0:
+                InsertColumn(column);
+                break;
+            case 1:
+                DeleteColumn(column);
+                break;
+            case 2:
+                InsertRow(row);
+                break;
+            case 3:
+                DeleteRow(row);
+                break;
+            case 4:
+            case 5: {
+                // From a formula of the sheet, if there is one.
+                std::vector<std::pair<int, int>> formulas;
+                for (int c = 1; c <= kColumns; ++c)
+                    for (int r = 1; r <= kRows; ++r)
+                        if (CellAt(c, r) != nullptr && RecordKind(CellAt(c, r)) == FormulaCell)
+                            formulas.emplace_back(c, r);
+                if (formulas.empty()) break;
+                const auto [c, r] = formulas[static_cast<std::size_t>(
+                    pick(0, static_cast<int>(formulas.size()) - 1))];
+                const bool down = pick(0, 1) == 0;
+                const int last = pick(down ? r : c, (down ? r : c) + 12);
+                replies = {down ? ColumnName(c) + std::to_string(last)
+                                : ColumnName(std::min(last, kColumns)) + std::to_string(r)};
+                replies.front() += "\r";
+                for (int i = 0; i < 40; ++i) replies.push_back(pick(0, 1) ? "j" : "n");
+                if (down)
+                    CopyFormulaDown(c, r);
+                else
+                    CopyFormulaRight(c, r);
+                replies.clear();
+                ++copies;
+                break;
+            }
+            default: {
+                DeleteCell(column, row, false);
+                const int kind = pick(0, 2);
+                if (kind == 0 && !NewTextCell(column, row, texts[pick(0, 2)])) break;
+                if (kind == 1 && !NewNumberCell(column, row, pick(0, 9))) break;
+                std::string formula = ColumnName(pick(1, 27)) + std::to_string(pick(1, 99));
+                while (kind == 2 && static_cast<int>(formula.size()) < pick(2, 79))
+                    formula += "+" + ColumnName(pick(1, 27)) + std::to_string(pick(1, 12));
+                if (kind == 2 && !NewFormulaCell(column, row, formula.substr(0, 79), 0)) break;
+                command_test::FinishCell(column, row, 0);
+                sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
+                if (kind == 0) MarkSpill(column, row, false);
+            }
+        }
+        ASSERT_TRUE(SheetHoldsItsRules(capacity))
+            << "after step " << step << ", operation " << operation << " at " << column << ","
+            << row;
+        outOfMemory += InputLineShowed("Ikke nok hukommelse !");
+    }
+    EXPECT_GT(copies, 20);
+    EXPECT_GT(outOfMemory, 0);
 }
 
 }  // namespace
