@@ -41,7 +41,7 @@ inline std::string FreeFigure() {
 }
 
 struct ScreenImage {
-    console::ScreenCell cells[console::kScreenHeight][console::kScreenWidth];
+    console::ScreenCells cells;
 };
 
 inline ScreenImage TakeScreen() {
