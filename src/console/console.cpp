@@ -373,17 +373,18 @@ void DeviceResized() {
         if (rows >= kTallScreenHeight) return;
         state.lastMode &= ~kFont8x8;
         StartTextMode(NormalHeight(rows, state.height));
-    } else {
-        const int height = NormalHeight(rows, state.height);
-        if (height == state.height) return;
-        // The cells stay; the window and cursor are kept inside the new height.
-        state.height = height;
-        state.windowBottom = std::min(state.windowBottom, height - 1);
-        state.windowTop = std::min(state.windowTop, state.windowBottom);
-        MoveCursor(state.cursorColumn, std::clamp(state.cursorRow, state.windowTop,
-                                                  state.windowBottom));
+        if (state.heightHook != nullptr) state.heightHook();
+        return;
     }
+    const int height = NormalHeight(rows, state.height);
+    if (height == state.height) return;
+    // The cells stay. The hook sees the window and cursor as they were, so that it can move
+    // them with what it moves; afterwards they are kept inside the new height.
+    state.height = height;
     if (state.heightHook != nullptr) state.heightHook();
+    state.windowBottom = std::min(state.windowBottom, height - 1);
+    state.windowTop = std::min(state.windowTop, state.windowBottom);
+    MoveCursor(state.cursorColumn, std::clamp(state.cursorRow, state.windowTop, state.windowBottom));
 }
 
 void SetHeightHook(void (*hook)()) {

@@ -30,7 +30,7 @@ struct ConsoleView {
 ConsoleView NoteConsole() {
     const console::ConsoleState& c = console::state;
     return {c.windowLeft, c.windowTop,    c.windowRight,  c.windowBottom,
-            c.cursorColumn, c.cursorRow, c.textAttribute};
+            c.cursorColumn, c.cursorRow,  c.textAttribute};
 }
 
 // Gives the console back to the waiting operation after the sheet screen moved its bottom from
@@ -105,24 +105,30 @@ void ReturnToLayout(ScreenLayout layout) {
 void FollowScreenHeight() {
     const int oldBottom = SheetScreenBottom();
     if (console::ScreenHeight() == oldBottom) return;
-    const ConsoleView view = NoteConsole();
+    const std::uint8_t color = console::state.textAttribute;
     if (sheet.visibleRows == kTallVisibleRows) {
-        // The terminal can no longer show the tall layout: the normal one, as the switch draws
-        // it, with the cell cursor and its status shown as the main loop shows them.
+        // The terminal can no longer show the tall layout, and the console is back on a blank
+        // screen of normal height: the normal layout as the switch draws it, with the cell
+        // cursor and its status as the main loop shows them, the console cursor on the input
+        // line.
         FitLayoutToScreen();
         FullWindow();
         ResetScreen();
+        DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
         ShowCellStatus();
-    } else {
-        MoveBottomLines(oldBottom, console::ScreenHeight());
-        FitLayoutToScreen();
-        FullWindow();
-        const int lastRow = sheet.firstRow + sheet.visibleRows - 1;
-        if (sheet.cursorRow > lastRow)
-            sheet.firstRow = static_cast<std::uint16_t>(sheet.firstRow + sheet.cursorRow - lastRow);
-        AnchorRowsAtTop();
-        DrawGrid(false);
+        console::PlaceCursor(1, InputLineRow());
+        console::state.textAttribute = color;
+        return;
     }
+    const ConsoleView view = NoteConsole();
+    MoveBottomLines(oldBottom, console::ScreenHeight());
+    FitLayoutToScreen();
+    FullWindow();
+    const int lastRow = sheet.firstRow + sheet.visibleRows - 1;
+    if (sheet.cursorRow > lastRow)
+        sheet.firstRow = static_cast<std::uint16_t>(sheet.firstRow + sheet.cursorRow - lastRow);
+    AnchorRowsAtTop();
+    DrawGrid(false);
     DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
     GiveConsoleBack(view, oldBottom);
 }
