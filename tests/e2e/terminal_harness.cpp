@@ -500,8 +500,8 @@ bool Terminal::Restored(std::string* why) const {
             if (!item.empty() && item != "0" && item != "39" && item != "49") plain = false;
     }
     if (!plain) problems << "attributes left as SGR " << lastSgr << "; ";
-    if (!lastCursorStyle.empty() && lastCursorStyle != "0" && lastCursorStyle != "1" &&
-        lastCursorStyle != "2")
+    // DECSCUSR 0 (or no parameter) gives the terminal's own default style.
+    if (!lastCursorStyle.empty() && lastCursorStyle != "0")
         problems << "cursor style left as " << lastCursorStyle << "; ";
     // The keypad in application mode (ESC =) must be back in numeric mode (ESC >).
     const std::size_t application = output_.rfind("\x1b=");
