@@ -67,6 +67,41 @@ TEST_F(MainLoopTest, RowMovesAndPagesKeepTheWindowInsideTheSheet) {
     }
 }
 
+// A terminal of 24 lines shows 19 rows, and the pages move by them.
+class ShortTerminalLoopTest : public CoreTest {
+  protected:
+    ShortTerminalLoopTest() { options.rows = 24; }
+};
+
+TEST_F(ShortTerminalLoopTest, PagesMoveByTheNineteenRowsShown) {
+    struct Case {
+        const char* name;
+        int firstRow, cursorRow;
+        std::vector<KeyCode> keys;
+        int expectedFirst, expectedCursor;
+    };
+    const Case cases[] = {
+        {"Down at the bottom scrolls", 1, 19, {keys::kDown}, 2, 20},
+        {"PgDn from the top", 1, 1, {keys::kPgDn}, 20, 20},
+        {"PgDn near the end keeps the cursor's place", 75, 90, {keys::kPgDn}, 82, 97},
+        {"second PgDn goes to row 100", 75, 90, {keys::kPgDn, keys::kPgDn}, 82, 100},
+        {"PgUp keeps the cursor's place", 15, 25, {keys::kPgUp}, 1, 11},
+        {"PgUp by a page", 41, 50, {keys::kPgUp}, 22, 31},
+    };
+    EXPECT_EQ(sheet.visibleRows, 19);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceRows(c.firstRow, c.cursorRow);
+        for (KeyCode key : c.keys) Press({key});
+        RunQueuedKeys();
+        EXPECT_EQ(sheet.firstRow, c.expectedFirst);
+        EXPECT_EQ(sheet.cursorRow, c.expectedCursor);
+        EXPECT_EQ(sheet.lastVisibleRow, sheet.firstRow + 18);
+    }
+    EXPECT_EQ(ScreenRow(22).substr(0, 8), "A31 Tom");
+    EXPECT_EQ(InputLineRow(), 24);
+}
+
 TEST_F(MainLoopTest, ColumnMovesWithEqualWidths) {
     struct Case {
         const char* name;
