@@ -284,19 +284,27 @@ long long Terminal::ProgramIo(const char* counter) const {
     return -1;
 }
 
-// The bytes of the files in the working directory that are new or changed since the last
-// settled moment: what the program wrote there rather than to the terminal.
-long long Terminal::FileBytesSinceSettle() const {
-    long long bytes = 0;
+// The regular files below the working directory, each with what tells a change.
+std::map<std::string, Terminal::FileMark> Terminal::FileMarks() const {
+    std::map<std::string, FileMark> marks;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(workDirectory_, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         struct stat info {};
         if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        const FileMark mark{static_cast<unsigned long long>(info.st_ino),
-                            static_cast<unsigned long long>(info.st_size),
-                            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-        const auto known = filesAtSettle_.find(it->path().string());
+        marks[it->path().string()] = {static_cast<unsigned long long>(info.st_ino),
+                                      static_cast<unsigned long long>(info.st_size),
+                                      info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    }
+    return marks;
+}
+
+// The bytes of the files in the working directory that are new or changed since the last
+// settled moment: what the program wrote there rather than to the terminal.
+long long Terminal::FileBytesSinceSettle() const {
+    long long bytes = 0;
+    for (const auto& [path, mark] : FileMarks()) {
+        const auto known = filesAtSettle_.find(path);
         if (known == filesAtSettle_.end() || !(known->second == mark))
             bytes += static_cast<long long>(mark.size);
     }
@@ -308,17 +316,7 @@ void Terminal::NoteSettled() {
     writtenAtSettle_ = ProgramIo("wchar");
     outputAtSettle_ = output_.size();
     sentSinceSettle_ = 0;
-    filesAtSettle_.clear();
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(workDirectory_, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        struct stat info {};
-        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        filesAtSettle_[it->path().string()] = {
-            static_cast<unsigned long long>(info.st_ino),
-            static_cast<unsigned long long>(info.st_size),
-            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-    }
+    filesAtSettle_ = FileMarks();
 }
 
 void Terminal::SayFallback(const std::string& why) {

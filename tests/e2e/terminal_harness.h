@@ -123,6 +123,12 @@ class Terminal {
     bool Sleeping() const;
     int BytesUnread() const;
     long long ProgramIo(const char* counter) const;
+    struct FileMark {
+        unsigned long long inode, size;
+        long long modified;
+        bool operator==(const FileMark&) const = default;
+    };
+    std::map<std::string, FileMark> FileMarks() const;
     long long FileBytesSinceSettle() const;
     void NoteSettled();
     void SayFallback(const std::string& why);
@@ -140,11 +146,6 @@ class Terminal {
     long long sentSinceSettle_ = 0;  // bytes sent to it since
     long long writtenAtSettle_ = 0;  // the program's bytes written at the last settled moment
     std::size_t outputAtSettle_ = 0;  // the terminal bytes read by then
-    struct FileMark {
-        unsigned long long inode, size;
-        long long modified;
-        bool operator==(const FileMark&) const = default;
-    };
     std::map<std::string, FileMark> filesAtSettle_;  // the working directory's files by then
     std::chrono::steady_clock::time_point lastActivity_;  // last output seen or input sent
     bool cursorVisible_ = true;
