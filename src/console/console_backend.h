@@ -41,9 +41,6 @@ struct ConsoleBackend {
     int (*activePage)();
     // Video BIOS: the EGA-information query; true when the adapter answered it.
     bool (*hasEga)();
-    // The text lines the device can show now (a terminal's rows). When it changes, the
-    // back-end calls console::DeviceResized.
-    int (*screenRows)();
     // Machine services: cursor position (0-based), current attribute, palette.
     void (*readCursor)(int& column, int& row);
     void (*setCursor)(int page, int column, int row);
@@ -66,6 +63,9 @@ struct ConsoleBackend {
     void (*present)(const ScreenCells& cells);
     // The console closes: give the device back as it was found.
     void (*shutdown)();
+    // The text lines the device can show now (a terminal's rows). When it changes, the
+    // back-end calls console::DeviceResized.
+    int (*screenRows)();
 };
 
 }  // namespace console

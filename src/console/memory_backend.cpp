@@ -102,11 +102,11 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,   ActivePage,
-    HasEga,         ScreenRows,        ReadCursor,    SetCursor,   CurrentAttribute,
-    ReadPalette,    SetPalette,        SetCursorShape, CursorShape, KeyWaiting,
-    ReadKey,        Bell,              SoundByte,     DelayTicks,  Present,
-    Shutdown,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
+    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
+    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
+    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+    ScreenRows,
 };
 
 }  // namespace

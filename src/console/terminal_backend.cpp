@@ -1,6 +1,7 @@
-// The terminal console back-end: the 80 x 25 cells (24 or 43 rows as the console's text mode
-// says) shown through ncursesw at the top left of the terminal, keys read from it (decoded in terminal_keys.cpp), and the terminal given back
-// as it was found on every way out (normal end, end of input, termination and crash signals).
+// The terminal console back-end: the 80 x 25 cells (24 or 43 rows, as the console's text mode
+// says) shown through ncursesw at the top left of the terminal, keys read from it (decoded in
+// terminal_keys.cpp), and the terminal given back as it was found on every way out (normal
+// end, end of input, termination and crash signals).
 #include "console/terminal_backend.h"
 
 #define NCURSES_NOMACROS
@@ -460,11 +461,11 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,   ActivePage,
-    HasEga,         ScreenRows,        ReadCursor,    SetCursor,   CurrentAttribute,
-    ReadPalette,    SetPalette,        SetCursorShape, CursorShape, KeyWaiting,
-    ReadKey,        Bell,              SoundByte,     DelayTicks,  Present,
-    Shutdown,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
+    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
+    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
+    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+    ScreenRows,
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.
