@@ -384,7 +384,8 @@ void DeviceResized() {
     if (state.heightHook != nullptr) state.heightHook();
     state.windowBottom = std::min(state.windowBottom, height - 1);
     state.windowTop = std::min(state.windowTop, state.windowBottom);
-    MoveCursor(state.cursorColumn, std::clamp(state.cursorRow, state.windowTop, state.windowBottom));
+    MoveCursor(state.cursorColumn,
+               std::clamp(state.cursorRow, state.windowTop, state.windowBottom));
 }
 
 void SetHeightHook(void (*hook)()) {

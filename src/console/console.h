@@ -15,12 +15,12 @@ namespace console {
 
 struct ConsoleState {
     const ConsoleBackend* backend = nullptr;
-    ScreenCells screen{};  // the screen memory: what the user sees, rows 0..height - 1
+    ScreenCells screen{};              // the screen memory: what the user sees, rows 0..height - 1
     int height = kNormalScreenHeight;  // the rows of the current text mode
     int windowLeft = 0, windowTop = 0, windowRight = kScreenWidth - 1,
         windowBottom = kNormalScreenHeight - 1;  // 0-based inclusive
-    int cursorColumn = 0, cursorRow = 0;   // 0-based absolute
-    std::uint8_t textAttribute = 7;        // PC layout: fg bits 0-3, bg bits 4-6, blink bit 7
+    int cursorColumn = 0, cursorRow = 0;         // 0-based absolute
+    std::uint8_t textAttribute = 7;              // PC layout: fg bits 0-3, bg bits 4-6, blink bit 7
     std::uint8_t physicalAttribute = 7;
     int lastConverted = -1;  // textAttribute that physicalAttribute came from; -1 none yet
     std::uint8_t defaultAttribute = 7;

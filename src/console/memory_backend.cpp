@@ -102,11 +102,10 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
-    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
-    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
-    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
-    ScreenRows,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,   ActivePage, HasEga,
+    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette, SetPalette, SetCursorShape,
+    CursorShape,    KeyWaiting,        ReadKey,          Bell,        SoundByte,  DelayTicks,
+    Present,        Shutdown,          ScreenRows,
 };
 
 }  // namespace

@@ -6,11 +6,11 @@
 
 #define NCURSES_NOMACROS
 #include <curses.h>
-#include <term.h>  // setupterm: the terminal description read without output
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>  // setupterm: the terminal description read without output
 #include <termios.h>
 #include <unistd.h>
 
@@ -461,11 +461,10 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
-    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
-    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
-    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
-    ScreenRows,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,   ActivePage, HasEga,
+    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette, SetPalette, SetCursorShape,
+    CursorShape,    KeyWaiting,        ReadKey,          Bell,        SoundByte,  DelayTicks,
+    Present,        Shutdown,          ScreenRows,
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.

@@ -61,8 +61,8 @@ RawKey CursorBlock(const CursorKey& key, int modifiers) {
 // F1..F12, and F1..F10 with Ctrl or Shift (Ctrl wins, as the PC keyboard does).
 RawKey FunctionKey(int number, int modifiers) {
     if (UnusedModifiers(modifiers)) return kNoKey;
-    if (number > 10) return modifiers == 0 ? Extended(static_cast<std::uint8_t>(122 + number))
-                                           : kNoKey;
+    if (number > 10)
+        return modifiers == 0 ? Extended(static_cast<std::uint8_t>(122 + number)) : kNoKey;
     int base = 58;
     if (modifiers & kCtrl)
         base = 93;

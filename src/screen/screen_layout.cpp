@@ -29,8 +29,8 @@ struct ConsoleView {
 
 ConsoleView NoteConsole() {
     const console::ConsoleState& c = console::state;
-    return {c.windowLeft, c.windowTop,    c.windowRight,  c.windowBottom,
-            c.cursorColumn, c.cursorRow,  c.textAttribute};
+    return {c.windowLeft,   c.windowTop, c.windowRight,  c.windowBottom,
+            c.cursorColumn, c.cursorRow, c.textAttribute};
 }
 
 // Gives the console back to the waiting operation after the sheet screen moved its bottom from

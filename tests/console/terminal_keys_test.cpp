@@ -1,11 +1,11 @@
 // The terminal back-end's decoding of terminal bytes into PC keys.
+#include "console/terminal_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
-
-#include "console/terminal_keys.h"
 
 namespace {
 

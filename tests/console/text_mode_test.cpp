@@ -54,8 +54,8 @@ TEST(TextMode, The8x8FontGives43LinesWhereTheDeviceHasThem) {
         bool ega;
         int height;
     };
-    for (const Case& c : {Case{43, true, 43}, Case{50, true, 43}, Case{42, true, 25},
-                          Case{50, false, 25}}) {
+    for (const Case& c :
+         {Case{43, true, 43}, Case{50, true, 43}, Case{42, true, 25}, Case{50, false, 25}}) {
         StartMemoryConsole(Device(c.rows, c.ega));
         console::state.textAttribute = 0x1E;
         console::WriteText("junk");

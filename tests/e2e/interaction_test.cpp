@@ -31,8 +31,8 @@ TEST(Interaction, CtrlKeysAndUnknownKeysChangeNothing) {
     const std::string before = term.ScreenDump();
     // Shift-Tab among them: as a PC key code it is Å.
     for (const char* key : {"Ctrl-C", "Ctrl-S", "Ctrl-Q", "Ctrl-Z", "Tab", "Enter", "Backspace",
-                            "F3", "F12", "Shift-F5", "Ctrl-F2", "Alt-F10", "Shift-Tab",
-                            "Ctrl-PgUp", "Ctrl-Up", "Alt-Down", "Ins", "Esc"})
+                            "F3", "F12", "Shift-F5", "Ctrl-F2", "Alt-F10", "Shift-Tab", "Ctrl-PgUp",
+                            "Ctrl-Up", "Alt-Down", "Ins", "Esc"})
         term.Press(key);
     // Alt-W and Alt-E (æ and Æ as PC key codes) as xterm's modifyOtherKeys and kitty send them.
     term.SendBytes("\x1b[27;3;119~\x1b[27;4;69~\x1b[119;3u");
@@ -147,7 +147,9 @@ TEST(Interaction, EscFollowedAtOnceByAKeyIsEscAndThenThatKey) {
     term.Type("12");
     ASSERT_TRUE(term.Settle());
     EXPECT_EQ(View(term).input, "12    ");
-    term.SendBytes("\x1b" "5");  // in one write, as a fast typist's Esc and 5 arrive
+    term.SendBytes(
+        "\x1b"
+        "5");  // in one write, as a fast typist's Esc and 5 arrive
     ASSERT_TRUE(term.Settle());
     // The entry in A1 is cancelled, the cursor went down, and 5 starts the next entry.
     EXPECT_EQ(View(term).input, "5     ");

@@ -50,8 +50,8 @@ TEST(Program, ATerminalThatCannotPlaceTheCursorIsRefusedBeforeAnythingIsShown) {
     ASSERT_TRUE(term.Start());
     const e2e::ExitStatus status = term.WaitForExit();
     EXPECT_TRUE(status.exited && status.code == 1);
-    EXPECT_EQ(term.RowText(1).find("tavlekalk: terminaltypen \"dumb\" kan ikke flytte mark\u00f8ren"),
-              0u)
+    EXPECT_EQ(
+        term.RowText(1).find("tavlekalk: terminaltypen \"dumb\" kan ikke flytte mark\u00f8ren"), 0u)
         << term.RowText(1);
     EXPECT_EQ(term.RowText(2), std::string(80, ' '));
     EXPECT_EQ(term.Output().find('\x1b'), std::string::npos) << "the screen was touched";

@@ -159,9 +159,9 @@ TEST(ShortTerminal, ShowsNineteenRowsAndNavigatesByThem) {
         int cursorLine;        // the screen row of the cell cursor
     };
     const Case cases[] = {
-        {"Down", 18, "A19 Tom", "1  ", 21},  {"Down", 19, "A20 Tom", "2  ", 21},
-        {"PgDn", 1, "A20 Tom", "20 ", 3},    {"PgDn", 4, "A77 Tom", "77 ", 3},
-        {"PgDn", 5, "A82 Tom", "82 ", 3},    {"PgDn", 6, "A100 Tom", "82 ", 21},
+        {"Down", 18, "A19 Tom", "1  ", 21}, {"Down", 19, "A20 Tom", "2  ", 21},
+        {"PgDn", 1, "A20 Tom", "20 ", 3},   {"PgDn", 4, "A77 Tom", "77 ", 3},
+        {"PgDn", 5, "A82 Tom", "82 ", 3},   {"PgDn", 6, "A100 Tom", "82 ", 21},
         {"End", 1, "A1 Tom", "1  ", 3},
     };
     for (const Case& c : cases) {
@@ -203,8 +203,8 @@ std::string SheetWithControlBytes() {
         bytes += static_cast<char>(characters.size());
         bytes += characters;
     };
-    text('\x02', "a\rb\nc");      // B1
-    text('\x01', "\a\b\n\r");     // A1
+    text('\x02', "a\rb\nc");   // B1
+    text('\x01', "\a\b\n\r");  // A1
     return bytes;
 }
 

@@ -142,11 +142,11 @@ class Terminal {
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     ExitStatus status_;
-    long long readAtSettle_ = 0;     // the program's bytes read at the last settled moment
-    long long sentSinceSettle_ = 0;  // bytes sent to it since
-    long long writtenAtSettle_ = 0;  // the program's bytes written at the last settled moment
+    long long readAtSettle_ = 0;      // the program's bytes read at the last settled moment
+    long long sentSinceSettle_ = 0;   // bytes sent to it since
+    long long writtenAtSettle_ = 0;   // the program's bytes written at the last settled moment
     std::size_t outputAtSettle_ = 0;  // the terminal bytes read by then
-    std::map<std::string, FileMark> filesAtSettle_;  // the working directory's files by then
+    std::map<std::string, FileMark> filesAtSettle_;       // the working directory's files by then
     std::chrono::steady_clock::time_point lastActivity_;  // last output seen or input sent
     bool cursorVisible_ = true;
     int cursorShape_ = 1;

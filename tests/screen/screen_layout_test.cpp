@@ -1,10 +1,11 @@
 // The sheet screen's layout by the console's height: 19 grid rows on 24 lines, the tall layout
 // of 38 rows on 43, its switch, and terminals that change size under the sheet.
+#include "screen/screen_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "screen/screen_layout.h"
 #include "support/screen_fixture.h"
 
 namespace {
