@@ -115,7 +115,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     state.options = options;
     state.palette.assign(options.startPalette, options.startPalette + 16);
     state.cursorShape = options.startCursorShape;
-    state.rows = options.rows;
+    state.rows = options.rows > 0 ? options.rows : options.ega ? 43 : 25;
     // A fresh machine: the screen is blank in the colour found at start.
     const std::uint8_t attribute = options.pcScreen ? 0x07 : options.startAttribute;
     for (auto& row : console::state.screen)

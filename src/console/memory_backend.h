@@ -18,7 +18,8 @@ struct Options {
     bool fourGreys = false;   // native screen only
     int videoMode = 3;        // 7 = monochrome text adapter
     bool ega = false;
-    int rows = 25;  // the text lines the device can show
+    // The text lines the device can show; 0 for a PC's screen: 25 lines, 43 with the EGA.
+    int rows = 0;
     int ticksPerSecond = 50;
     std::uint8_t startAttribute = 0;         // the machine's current attribute at start
     std::uint8_t startPalette[16] = {0x70};  // slot 0: light grey on black
