@@ -191,3 +191,35 @@ TEST(Interaction, KeysBehindTheTooSmallNoticeAreDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interaction, ATerminalMadeALineShorterOrLongerMovesTheBottomLinesWithIt) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    term.Press("PgDn");
+    term.Press("Down", 19);  // the cell cursor on the last row shown: A40
+    term.Press("F1");        // the command menu waits on the prompt line
+    ASSERT_TRUE(term.Settle());
+    const std::string menu = term.RowText(24);
+    ASSERT_NE(menu.find("Ark"), std::string::npos) << menu;
+    term.Resize(24, 80);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.RowText(23), menu);
+    EXPECT_EQ(term.Text(1, 22, 8), "A40 Tom ");
+    EXPECT_EQ(term.Text(1, 3, 3), "22 ");  // one row less, the cell cursor still in view
+    EXPECT_EQ(term.Text(1, 21, 3), "40 ");
+    EXPECT_EQ(term.Attribute(4, 21), 31);
+    term.Press("Esc");  // the menu goes on where it moved to
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.RowText(23).find("Ark"), std::string::npos);
+    term.Resize(25, 80);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Text(1, 23, 8), "A40 Tom ");
+    EXPECT_EQ(term.Text(1, 22, 3), "41 ");
+    term.Press("F1");
+    term.Press("q");
+    ExpectCleanEnd(term);
+}
+
+}  // namespace

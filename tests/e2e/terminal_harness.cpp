@@ -343,6 +343,18 @@ int Terminal::KeyWaitState() const {
     return 0;
 }
 
+// Whether a signal waits to be handled by the program (a resize's SIGWINCH, sent while it
+// was busy): it is not settled until it has taken the signal in.
+bool Terminal::SignalPending() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+        if (std::strtoull(line.c_str() + 7, nullptr, 16) != 0) return true;
+    }
+    return false;
+}
+
 bool Terminal::Sleeping() const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
     std::string pid, name, state;
@@ -389,7 +401,9 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
             }
             continue;
         }
-        if (read - readAtSettle_ < sentSinceSettle_ || BytesUnread() != 0 || !waiting) continue;
+        if (read - readAtSettle_ < sentSinceSettle_ || BytesUnread() != 0 || !waiting ||
+            SignalPending())
+            continue;
         const long long shown = static_cast<long long>(output_.size() - outputAtSettle_);
         const long long missing = (written - writtenAtSettle_) - shown;
         if (missing <= 0 || missing <= FileBytesSinceSettle()) {

@@ -8,11 +8,11 @@
 //   ASSERT_TRUE(term.Settle());
 //   EXPECT_EQ(term.RowText(2).substr(0, 3), "   ");
 //
-// Settle() waits until the program has read every byte sent, waits for the next key, and every
-// byte it wrote to the terminal has been read (its write count, less what went into files in its
-// working directory); it polls with a generous time limit and never sleeps a fixed time. Where
-// the system does not tell these counts, or bytes stay missing, it falls back to a quiet spell
-// and says so on standard error.
+// Settle() waits until the program has read every byte sent and taken in every signal (a
+// resize), waits for the next key, and every byte it wrote to the terminal has been read (its
+// write count, less what went into files in its working directory); it polls with a generous
+// time limit and never sleeps a fixed time. Where the system does not tell these counts, or
+// bytes stay missing, it falls back to a quiet spell and says so on standard error.
 
 #include <sys/types.h>
 
@@ -121,6 +121,7 @@ class Terminal {
     void DrainToEnd();         // after the program ended: reads until the terminal is empty
     int KeyWaitState() const;
     bool Sleeping() const;
+    bool SignalPending() const;
     int BytesUnread() const;
     long long ProgramIo(const char* counter) const;
     struct FileMark {
