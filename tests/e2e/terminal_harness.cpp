@@ -108,9 +108,14 @@ Terminal::Terminal(int rows, int columns) : rows_(rows), columns_(columns) {
     if (::mkdtemp(pattern.data()) != nullptr) workDirectory_ = pattern;
 }
 
-bool Terminal::PutFile(const std::string& name, std::string_view bytes) const {
-    std::ofstream file(workDirectory_ + "/" + name, std::ios::binary);
+bool Terminal::PutFile(const std::string& name, std::string_view bytes) {
+    const std::string path = workDirectory_ + "/" + name;
+    std::ofstream file(path, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    // A file the test puts there is not one the program wrote.
+    if (const auto marks = FileMarks(); marks.count(path) != 0)
+        filesAtSettle_[path] = marks.at(path);
     return static_cast<bool>(file);
 }
 
@@ -137,6 +142,9 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{TAVLEKALK_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
 
+    // What the program writes is counted from here: the files put there before are not its.
+    filesAtSettle_ = FileMarks();
+    lastActivity_ = Clock::now();
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) return false;
     if (pid_ == 0) {

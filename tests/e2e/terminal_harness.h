@@ -63,7 +63,7 @@ class Terminal {
     std::vector<std::pair<std::string, std::string>> environment;
     const std::string& WorkDirectory() const { return workDirectory_; }
     // Writes a file into the working directory.
-    bool PutFile(const std::string& name, std::string_view bytes) const;
+    bool PutFile(const std::string& name, std::string_view bytes);
 
     // Keys by name: "F1", "Shift-F5", "Ctrl-Right", "Alt-x", "Up", "PgDn", "Enter", "Esc",
     // "Tab", "Shift-Tab", "Backspace", "Space", "Ctrl-C", or a single character. Esc is sent
