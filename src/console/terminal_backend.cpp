@@ -25,6 +25,7 @@
 
 #include "console/console.h"
 #include "console/cp865.h"
+#include "console/signal_cleanup.h"
 
 namespace terminal_console {
 
@@ -299,6 +300,7 @@ bool ReadInput(int timeoutMs) {
 // ---- signals
 
 void RestoreFromSignal(int signalNumber) {
+    console::RunSignalCleanup();
     if (signalRestoreArmed) {
         signalRestoreArmed = 0;
         WriteAll(t.options.outputFd, restoreBytes, restoreLength);
