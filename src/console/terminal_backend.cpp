@@ -536,6 +536,7 @@ const console::ConsoleBackend* Install(const Options& options) {
         std::fputs("tavlekalk: skal køres i en terminal\n", stderr);
         return nullptr;
     }
+    if (!CanAddressCursor(options.outputFd)) return nullptr;
     t = TerminalState{};
     t.options = options;
     UseUtf8Locale();
@@ -544,8 +545,6 @@ const console::ConsoleBackend* Install(const Options& options) {
         InstallSignals();
     else
         ::sigprocmask(SIG_BLOCK, nullptr, &waitMask);  // the waits keep the mask as it is
-
-    if (!CanAddressCursor(options.outputFd)) return nullptr;
 
     t.outFile = ::fdopen(::dup(options.outputFd), "w");
     t.inFile = ::fdopen(::dup(options.inputFd), "r");
