@@ -80,8 +80,8 @@ void MeasureLayout(benchmark::State& state, PictureKind kind, terminal_graphics:
         if (kind == PictureKind::kBraille) {
             // The characters as UTF-8, as they would go out.
             std::string text;
-            text.reserve(static_cast<std::size_t>(screen.braille.columns) * screen.braille.rows *
-                         3);
+            text.reserve(static_cast<std::size_t>(screen.braille.columnCount) *
+                         screen.braille.rowCount * 3);
             for (std::uint8_t mask : screen.braille.masks)
                 terminal_graphics::AppendBrailleUtf8(mask, text);
             bytes += static_cast<long long>(text.size());

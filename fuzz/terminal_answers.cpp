@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         terminal_graphics::LayOutPicture({picture.data(), width, height}, kind, room);
     Check(screen.shownWidth >= 0 && screen.shownHeight >= 0);
     if (kind == terminal_graphics::PictureKind::kBraille) {
-        Check(screen.braille.columns <= columns);
-        Check(screen.braille.rows <= (rows > 1 ? rows - 1 : 1));
+        Check(screen.braille.columnCount <= columns);
+        Check(screen.braille.rowCount <= (rows > 1 ? rows - 1 : 1));
     } else {
         Check(screen.shownWidth <= columns * room.cellWidth && screen.shownWidth <= 4096);
         Check(screen.shownHeight <= (rows > 1 ? rows - 1 : 1) * room.cellHeight &&

@@ -17,16 +17,17 @@ constexpr std::uint8_t kPairDots[4][4] = {
 
 BrailleCells EncodeBraille(const PictureView& picture) {
     BrailleCells cells;
-    cells.columns = (picture.width + 1) / 2;
-    cells.rows = (picture.height + 3) / 4;
-    cells.masks.assign(static_cast<std::size_t>(cells.columns) * cells.rows, 0);
+    cells.columnCount = (picture.width + 1) / 2;
+    cells.rowCount = (picture.height + 3) / 4;
+    cells.masks.assign(static_cast<std::size_t>(cells.columnCount) * cells.rowCount, 0);
     const int rowBytes = RowBytes(picture.width);
     // Bits past the width are not pixels.
     const int tail = picture.width % 8;
     const std::uint8_t lastMask = tail == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - tail));
     for (int y = 0; y < picture.height; ++y) {
         const std::uint8_t* in = picture.rows + static_cast<std::size_t>(y) * rowBytes;
-        std::uint8_t* out = cells.masks.data() + static_cast<std::size_t>(y / 4) * cells.columns;
+        std::uint8_t* out =
+            cells.masks.data() + static_cast<std::size_t>(y / 4) * cells.columnCount;
         const std::uint8_t(&dots)[4] = kPairDots[y % 4];
         for (int byte = 0; byte < rowBytes; ++byte) {
             std::uint8_t bits = in[byte];
@@ -34,7 +35,7 @@ BrailleCells EncodeBraille(const PictureView& picture) {
             if (bits == 0) continue;
             for (int k = 0; k < 4; ++k) {
                 const int column = byte * 4 + k;
-                if (column >= cells.columns) break;
+                if (column >= cells.columnCount) break;
                 out[column] |= dots[(bits >> (6 - 2 * k)) & 3];
             }
         }

@@ -10,10 +10,10 @@
 namespace terminal_graphics {
 
 struct BrailleCells {
-    int columns = 0, rows = 0;
+    int columnCount = 0, rowCount = 0;
     std::vector<std::uint8_t> masks;  // row after row; 0 is the blank braille character
     std::uint8_t At(int column, int row) const {
-        return masks[static_cast<std::size_t>(row) * columns + column];
+        return masks[static_cast<std::size_t>(row) * columnCount + column];
     }
 };
 

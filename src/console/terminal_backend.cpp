@@ -1,6 +1,7 @@
-// The terminal console back-end: the 80 x 25 cells shown through ncursesw at the top left of
-// the terminal, keys read from it (decoded in terminal_keys.cpp), and the terminal given back
-// as it was found on every way out (normal end, end of input, termination and crash signals).
+// The terminal console back-end: the 80 x 25 cells (24 or 43 rows, as the console's text mode
+// says) shown through ncursesw at the top left of the terminal, keys read from it (decoded in
+// terminal_keys.cpp), and the terminal given back as it was found on every way out (normal
+// end, end of input, termination and crash signals).
 #include "console/terminal_backend.h"
 
 #define NCURSES_NOMACROS
@@ -9,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>  // setupterm: the terminal description read without output
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,7 +32,6 @@
 
 namespace terminal_console {
 
-using console::kScreenHeight;
 using console::kScreenWidth;
 using console::RawKey;
 
@@ -60,6 +61,7 @@ struct TerminalState {
 
     Showing showing = Showing::kNothing;
     console::ScreenCells shown{};  // the cells last presented: character and shown colour
+    int shownHeight = 0;           // the rows they had
     bool redrawAll = true;
 
     int cursorColumn = 0, cursorRow = 0;
@@ -176,18 +178,26 @@ void PutCell(int row, int column, const console::ScreenCell& cell) {
 }
 
 bool TerminalTooSmall() {
-    return LINES < kScreenHeight || COLS < kScreenWidth;
+    return LINES < console::ScreenHeight() || COLS < kScreenWidth;
 }
 
 void ShowTooSmallNotice() {
     werase(stdscr);
     const std::string_view notice =
-        "Terminalen er for lille: Tavlekalk skal bruge 80 x 25 tegn."_cp;
+        "Terminalen er for lille: Tavlekalk skal bruge 80 x 24 tegn."_cp;
     for (std::size_t i = 0; i < notice.size(); ++i) {
         const int row = static_cast<int>(i) / COLS;
         if (row >= LINES) break;
         PutCell(row, static_cast<int>(i) % COLS, {static_cast<std::uint8_t>(notice[i]), 0x07});
     }
+}
+
+// The terminal's own cursor style back. Where the style is set by DECSCUSR, its parameter 0
+// gives the terminal's default; terminfo's Se often names a steady block instead.
+const char* CursorStyleReset() {
+    if (t.cursorStyleReset == nullptr || std::strstr(t.cursorStyleSet, " q") != nullptr)
+        return "\033[0 q";
+    return t.cursorStyleReset;
 }
 
 // The cursor as the shape asks: hidden by bit 13 or by a start line below the cell; a thin
@@ -221,14 +231,16 @@ void ApplyCursor() {
 
 void ShowCells(const console::ScreenCells& cells) {
     const bool tooSmall = TerminalTooSmall();
+    const int height = console::ScreenHeight();
     const Showing wanted = tooSmall ? Showing::kTooSmallNotice : Showing::kCells;
-    if (wanted != t.showing) {
+    if (wanted != t.showing || height != t.shownHeight) {
         werase(stdscr);
         t.redrawAll = true;
         t.showing = wanted;
+        t.shownHeight = height;
         if (tooSmall) ShowTooSmallNotice();
     }
-    for (int row = 0; row < kScreenHeight; ++row) {
+    for (int row = 0; row < height; ++row) {
         for (int column = 0; column < kScreenWidth; ++column) {
             const console::ScreenCell cell = {cells[row][column].character,
                                               console::ShownColor(cells[row][column])};
@@ -273,8 +285,8 @@ void DrawPicture() {
     attr_t attributes;
     short pair;
     CellLook(0x07, attributes, pair);
-    for (int row = 0; row < braille.rows && row < LINES; ++row)
-        for (int column = 0; column < braille.columns && column < COLS; ++column) {
+    for (int row = 0; row < braille.rowCount && row < LINES; ++row)
+        for (int column = 0; column < braille.columnCount && column < COLS; ++column) {
             wchar_t text[2] = {
                 static_cast<wchar_t>(terminal_graphics::BrailleCharacter(braille.At(column, row))),
                 0};
@@ -330,14 +342,21 @@ void HandleResize() {
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
         resize_term(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
+    console::DeviceResized();  // the text mode may follow the new size and redraw its cells
     if (t.showing == Showing::kPicture) {
-        DrawPicture();
+        DrawPicture();  // the cells wait under the picture
         return;
     }
     t.showing = Showing::kNothing;
-    console::ScreenCells cells;
-    std::memcpy(cells, t.shown, sizeof cells);
-    ShowCells(cells);
+    ShowCells(console::state.screen);
+}
+
+// Keys typed while the notice hides the screen are read and dropped: nobody saw what they
+// would act on.
+void DropKeysBehindNotice() {
+    if (t.showing == Showing::kPicture || !TerminalTooSmall()) return;  // a picture shows
+    t.keys.clear();
+    t.nextKey = 0;
 }
 
 // ---- input
@@ -456,8 +475,12 @@ int VideoMode() {
 int ActivePage() {
     return 0;
 }
+// The text mode with the 8 x 8 font (43 lines) is offered whenever the terminal has the rows.
 bool HasEga() {
-    return false;
+    return LINES >= console::kTallScreenHeight;
+}
+int ScreenRows() {
+    return LINES;
 }
 void ReadCursor(int& column, int& row) {
     column = t.cursorColumn;
@@ -465,7 +488,7 @@ void ReadCursor(int& column, int& row) {
 }
 void SetCursor(int, int column, int row) {
     if (column >= 0 && column < kScreenWidth) t.cursorColumn = column;
-    if (row >= 0 && row < kScreenHeight) t.cursorRow = row;
+    if (row >= 0 && row < console::kMaxScreenHeight) t.cursorRow = row;
 }
 std::uint8_t CurrentAttribute() {
     return 0;  // slot 0, whose pair below is light grey on black
@@ -484,14 +507,15 @@ std::uint16_t CursorShape() {
 }
 
 bool KeyWaiting() {
-    if (t.nextKey < t.keys.size()) return true;
-    if (!t.active) return false;
-    ReadInput(0);
+    if (!t.active) return t.nextKey < t.keys.size();
+    if (t.nextKey >= t.keys.size()) ReadInput(0);
+    DropKeysBehindNotice();
     return t.nextKey < t.keys.size();
 }
 
 RawKey ReadKey() {
     for (;;) {
+        if (t.active) DropKeysBehindNotice();
         if (t.nextKey < t.keys.size()) return t.keys[t.nextKey++];
         if (!t.active) return {27, 0};
         if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting) FlushInput();
@@ -541,7 +565,7 @@ void Shutdown() {
     signalRestoreArmed = 0;
     t.active = false;
     if (t.cursorStyle >= 0) {
-        const char* reset = t.cursorStyleReset != nullptr ? t.cursorStyleReset : "\033[0 q";
+        const char* reset = CursorStyleReset();
         WriteAll(t.options.outputFd, reset, std::strlen(reset));
     }
     curs_set(1);
@@ -557,10 +581,10 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,   ActivePage, HasEga,
-    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette, SetPalette, SetCursorShape,
-    CursorShape,    KeyWaiting,        ReadKey,          Bell,        SoundByte,  DelayTicks,
-    Present,        Shutdown,          PresentPicture,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,      ActivePage, HasEga,
+    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
+    CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
+    Present,        Shutdown,          ScreenRows,       PresentPicture,
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.
@@ -601,6 +625,23 @@ void ShutdownAtExit() {
     Shutdown();
 }
 
+// Whether the terminal type (TERM) is known and can place the cursor; a message on standard
+// error when not. Only the description is read: nothing is sent to the terminal.
+bool CanAddressCursor(int outputFd) {
+    const char* type = std::getenv("TERM");
+    const char* name = type != nullptr ? type : "";
+    int status = 0;
+    if (setupterm(nullptr, outputFd, &status) != OK) {
+        std::fprintf(stderr, "tavlekalk: terminaltypen \"%s\" kendes ikke\n", name);
+        return false;
+    }
+    const bool addressable = TerminfoString("cup") != nullptr;
+    del_curterm(cur_term);
+    if (!addressable)
+        std::fprintf(stderr, "tavlekalk: terminaltypen \"%s\" kan ikke flytte markøren\n", name);
+    return addressable;
+}
+
 }  // namespace
 
 const console::ConsoleBackend* Install() {
@@ -613,6 +654,7 @@ const console::ConsoleBackend* Install(const Options& options) {
         std::fputs("tavlekalk: skal køres i en terminal\n", stderr);
         return nullptr;
     }
+    if (!CanAddressCursor(options.outputFd)) return nullptr;
     t = TerminalState{};
     t.options = options;
     UseUtf8Locale();
@@ -652,8 +694,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     if (t.answers.answers.kitty) AppendRestore(terminal_graphics::kKittyDeleteAll.data());
     AppendRestore(TerminfoString("sgr0"));
     AppendRestore(TerminfoString("cnorm"));
-    if (t.cursorStyleSet != nullptr)
-        AppendRestore(t.cursorStyleReset != nullptr ? t.cursorStyleReset : "\033[0 q");
+    if (t.cursorStyleSet != nullptr) AppendRestore(CursorStyleReset());
     AppendRestore(TerminfoString("rmcup"));
 
     std::memset(t.palette, 0x70, sizeof t.palette);

@@ -62,14 +62,14 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
                             const TerminalRoom& room) {
     PictureScreen screen;
     screen.kind = kind;
-    if (picture.width <= 0 || picture.height <= 0 || room.columns <= 0 || room.rows <= 0)
+    if (picture.width <= 0 || picture.height <= 0 || room.columnCount <= 0 || room.rowCount <= 0)
         return screen;
     // The bottom row stays free for the hint, and so that an image never scrolls the window.
-    const int pictureRows = room.rows > 1 ? room.rows - 1 : 1;
+    const int pictureRows = room.rowCount > 1 ? room.rowCount - 1 : 1;
     Picture reduced;
     PictureView shown = picture;
     if (kind == PictureKind::kBraille) {
-        const int dotsWide = room.columns * 2, dotsHigh = pictureRows * 4;
+        const int dotsWide = room.columnCount * 2, dotsHigh = pictureRows * 4;
         if (picture.width > dotsWide || picture.height > dotsHigh) {
             reduced = Reduce(picture, std::min(picture.width, dotsWide),
                              std::min(picture.height, dotsHigh));
@@ -82,7 +82,7 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
     } else {
         // Sixel paints bands of 6 rows; the last band must stay inside the room too.
         const int unit = kind == PictureKind::kSixel ? 6 : 1;
-        int roomWidth = room.columns * room.cellWidth;
+        int roomWidth = room.columnCount * room.cellWidth;
         int roomHeight = pictureRows * room.cellHeight;
         if (room.imageMaxWidth > 0) roomWidth = std::min(roomWidth, room.imageMaxWidth);
         if (room.imageMaxHeight > 0) roomHeight = std::min(roomHeight, room.imageMaxHeight);
@@ -104,7 +104,7 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind,
         screen.image = kind == PictureKind::kKitty ? EncodeKitty(shown, scale.x, scale.y)
                                                    : EncodeSixel(shown, scale.x, scale.y);
     }
-    if (screen.reduced && room.rows > 1) screen.hintRow = room.rows - 1;
+    if (screen.reduced && room.rowCount > 1) screen.hintRow = room.rowCount - 1;
     return screen;
 }
 

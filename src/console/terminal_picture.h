@@ -18,16 +18,16 @@ enum class PictureKind { kBraille, kSixel, kKitty };
 // The window: its size in characters, the pixels of a character cell (0 when unknown) and
 // the largest image the terminal takes (0 when it did not say).
 struct TerminalRoom {
-    int columns = 0, rows = 0;
+    int columnCount = 0, rowCount = 0;
     int cellWidth = 0, cellHeight = 0;
     int imageMaxWidth = 0, imageMaxHeight = 0;
 };
 
 // The pixel size of a cell: the terminal's cell size report, else the window's pixel size
-// from the system (windowWidth x windowHeight for columns x rows), else the text area report
-// divided by the size the window had when it was asked (probeColumns x probeRows).
+// from the system (windowWidth x windowHeight for textColumns x textRows), else the text area
+// report divided by the size the window had when it was asked (probeColumns x probeRows).
 void CellSize(const ProbeAnswers& answers, int probeColumns, int probeRows, int windowWidth,
-              int windowHeight, int columns, int rows, int& cellWidth, int& cellHeight);
+              int windowHeight, int textColumns, int textRows, int& cellWidth, int& cellHeight);
 
 PictureKind ChooseKind(const ProbeAnswers& answers, const TerminalRoom& room);
 
@@ -35,11 +35,11 @@ PictureKind ChooseKind(const ProbeAnswers& answers, const TerminalRoom& room);
 // limit; it shows nothing of a larger image).
 void SixelLimit(const ProbeAnswers& answers, int& width, int& height);
 
-// The window of columns x rows (windowWidth x windowHeight pixels as the system reports
+// The window of textColumns x textRows (windowWidth x windowHeight pixels as the system reports
 // them, 0 unknown) as a picture gets it, and the kind of picture it takes. Images are kept
 // within 4096 x 4096 pixels, sixel images within the terminal's limit too.
 PictureKind RoomAndKind(const ProbeAnswers& answers, int probeColumns, int probeRows,
-                        int windowWidth, int windowHeight, int columns, int rows,
+                        int windowWidth, int windowHeight, int textColumns, int textRows,
                         TerminalRoom& room);
 
 struct PictureScreen {

@@ -141,8 +141,8 @@ TEST(Braille, MasksWorkedOutByHand) {
     };
     const Picture picture = Make(5, 6, [&](int x, int y) { return rows[y][x] == 'x'; });
     const terminal_graphics::BrailleCells cells = terminal_graphics::EncodeBraille(picture.View());
-    ASSERT_EQ(cells.columns, 3);
-    ASSERT_EQ(cells.rows, 2);
+    ASSERT_EQ(cells.columnCount, 3);
+    ASSERT_EQ(cells.rowCount, 2);
     const std::uint8_t want[2][3] = {{0x51, 0xA4, 0x01}, {0x02, 0x08, 0x02}};
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(cells.At(c, r), want[r][c]) << c << ", " << r;
@@ -179,8 +179,8 @@ TEST(Reduction, ALitPixelAnywhereInAnAreaLightsItsCharacter) {
         const Picture reduced = terminal_graphics::Reduce(one.View(), 160, 96);
         const terminal_graphics::BrailleCells cells =
             terminal_graphics::EncodeBraille(reduced.View());
-        ASSERT_EQ(cells.columns, 80);
-        ASSERT_EQ(cells.rows, 24);
+        ASSERT_EQ(cells.columnCount, 80);
+        ASSERT_EQ(cells.rowCount, 24);
         for (int row = 0; row < 24; ++row)
             for (int column = 0; column < 80; ++column)
                 ASSERT_EQ(cells.At(column, row), column == c.column && row == c.row ? c.mask : 0)
@@ -233,14 +233,14 @@ TEST(Layout, BrailleFullSizeOrReducedWithAHint) {
         terminal_graphics::LayOutPicture(board.View(), PictureKind::kBraille, {360, 87, 0, 0});
     EXPECT_FALSE(screen.reduced);
     EXPECT_EQ(screen.hintRow, -1);
-    EXPECT_EQ(screen.braille.columns, 360);
-    EXPECT_EQ(screen.braille.rows, 86);
+    EXPECT_EQ(screen.braille.columnCount, 360);
+    EXPECT_EQ(screen.braille.rowCount, 86);
     // 80 x 25: reduced to 80 x 24 characters, the hint on the bottom row.
     screen = terminal_graphics::LayOutPicture(board.View(), PictureKind::kBraille, {80, 25, 0, 0});
     EXPECT_TRUE(screen.reduced);
     EXPECT_EQ(screen.hintRow, 24);
-    EXPECT_EQ(screen.braille.columns, 80);
-    EXPECT_EQ(screen.braille.rows, 24);
+    EXPECT_EQ(screen.braille.columnCount, 80);
+    EXPECT_EQ(screen.braille.rowCount, 24);
 }
 
 TEST(Layout, PixelKindsScaleOrReduceToTheWindow) {

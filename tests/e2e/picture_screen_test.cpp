@@ -55,3 +55,28 @@ TEST(PictureScreen, ShownRedrawnForANewSizeAndTakenOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window too small for the text screen still takes keys while a picture shows: no notice
+// hides it.
+TEST(PictureScreen, KeysWorkInASmallWindowWhileAPictureShows) {
+    e2e::Terminal term(25, 80);
+    term.program = PICTURE_DRIVER;
+    ASSERT_TRUE(term.Start());
+    term.Press("b");
+    ASSERT_TRUE(term.Settle());
+    term.Resize(20, 60);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(BrailleCells(term, 19, 60), 60 * 19);
+    term.Press("s");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.CharAt(1, 1), U'\u2811');
+    EXPECT_EQ(BrailleCells(term, 20, 60), 4);
+    term.Press("h");  // the text screen does not fit: the notice
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(BrailleCells(term, 20, 60), 0);
+    EXPECT_EQ(term.Text(1, 1, 10), "Terminalen");
+}
+
+}  // namespace

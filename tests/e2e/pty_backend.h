@@ -23,11 +23,11 @@ namespace e2e {
 
 class PtyBackendTest : public testing::Test {
   protected:
-    // Starts the back-end and the console layer on a 25 x 80 pseudo-terminal; returns what
-    // the back-end wrote meanwhile.
+    // Starts the back-end and the console layer on a pseudo-terminal of rows_ x 80; returns
+    // what the back-end wrote meanwhile.
     std::string Start(std::string_view answers, int answerTimeoutMs = 200) {
         winsize size{};
-        size.ws_row = 25;
+        size.ws_row = static_cast<unsigned short>(rows_);
         size.ws_col = 80;
         if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
             ADD_FAILURE() << "no pseudo-terminal";
@@ -36,7 +36,7 @@ class PtyBackendTest : public testing::Test {
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         Send(answers);
         ::setenv("TERM", "xterm-256color", 1);
-        vterm_ = vterm_new(25, 80);
+        vterm_ = vterm_new(rows_, 80);
         vterm_set_utf8(vterm_, 1);
         screen_ = vterm_obtain_screen(vterm_);
         vterm_screen_enable_altscreen(screen_, 1);
@@ -108,6 +108,7 @@ class PtyBackendTest : public testing::Test {
         return cell;
     }
 
+    int rows_ = 25;  // the terminal's lines
     int master_ = -1, slave_ = -1;
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;

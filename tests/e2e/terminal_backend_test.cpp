@@ -69,4 +69,28 @@ TEST_F(TerminalBackend, APresentSendsOnlyWhatChanged) {
     EXPECT_EQ(Cell(40, 12).chars[0], U'#');
 }
 
+// A terminal of 50 lines offers the 43-line text mode; its rows show, and going back to 25
+// lines leaves nothing of them behind.
+class TallTerminalBackend : public TerminalBackend {
+  protected:
+    TallTerminalBackend() { rows_ = 50; }
+};
+
+TEST_F(TallTerminalBackend, ShowsThe43LinesOfTheTallModeAndClearsThemWhenItEnds) {
+    ASSERT_TRUE(console::HasEga());
+    console::SetTextMode(3 + console::kFont8x8);
+    ASSERT_EQ(console::ScreenHeight(), 43);
+    console::PlaceCursor(1, 43);
+    console::WriteText("bund");
+    Present();
+    EXPECT_EQ(Cell(0, 42).chars[0], U'b');
+    EXPECT_EQ(Cell(3, 42).chars[0], U'd');
+    console::SetTextMode(3);
+    console::PlaceCursor(1, 25);
+    console::WriteText("top");
+    Present();
+    EXPECT_EQ(Cell(0, 24).chars[0], U't');
+    EXPECT_EQ(Cell(0, 42).chars[0], 0u);  // the tall mode's last line is gone
+}
+
 }  // namespace
