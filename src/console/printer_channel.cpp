@@ -82,14 +82,13 @@ bool SpawnSpooler(int inputFd, pid_t& pid) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     sigemptyset(&none);
-    bool ok = posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO) == 0 &&
-              posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY,
-                                               0) == 0 &&
-              posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
-              posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-              posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-              posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF |
-                                                        POSIX_SPAWN_SETSIGMASK) == 0;
+    bool ok =
+        posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO) == 0 &&
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
     char* arguments[] = {const_cast<char*>(kSpooler), const_cast<char*>("-o"),
                          const_cast<char*>("raw"), nullptr};
     ok = ok && posix_spawnp(&pid, kSpooler, &actions, &attributes, arguments, environ) == 0;
@@ -138,8 +137,8 @@ bool OpenPrinterJob() {
 
 bool OpenPrintFile(const std::string& utf8Path) {
     if (job.open) return false;
-    const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                          0666);
+    const int fd =
+        ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return false;
     StartJob(fd, -1);
     return true;
