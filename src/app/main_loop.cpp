@@ -57,6 +57,38 @@ bool StartsTypedEntry(KeyCode key) {
     return (key >= 32 && key <= 126) || keys::IsDanishLetter(key);
 }
 
+using KeyAction = void (*)();
+
+void EditCell() {
+    EditCurrentCell(sheet.currentCell);
+}
+
+// The keys of the main loop besides F1 and typing.
+struct KeyBinding {
+    KeyCode key;
+    KeyAction action;
+};
+constexpr KeyBinding kKeyBindings[] = {
+    {keys::kF2, EditCell},
+    {keys::kDel, DeleteCurrentCell},  // the same as the menu's "Slet"
+    {keys::kUp, MoveCursorUp},
+    {keys::kDown, MoveCursorDown},
+    {keys::kLeft, MoveCursorLeft},
+    {keys::kRight, MoveCursorRight},
+    {keys::kPgUp, PageUp},
+    {keys::kPgDn, PageDown},
+    {keys::kHome, GoHome},
+    {keys::kEnd, GoEnd},
+    {keys::kCtrlLeft, PageLeft},
+    {keys::kCtrlRight, PageRight},
+};
+
+KeyAction ActionOf(KeyCode key) {
+    for (const KeyBinding& binding : kKeyBindings)
+        if (binding.key == key) return binding.action;
+    return nullptr;
+}
+
 void UnhighlightCursor() {
     DisplayCell(sheet.cursorColumn, sheet.cursorRow, false);
 }
@@ -93,52 +125,13 @@ void RunMainLoop() {
         ShowCellStatus();
         console::PlaceCursor(1, InputLineRow());
         const KeyCode key = ReadKeyCode();
-        switch (key) {
-            case keys::kF1:
-                if (RunCommandMenu()) quitRequested = true;
-                break;
-            case keys::kF2:
-                EditCurrentCell(sheet.currentCell);
-                break;
-            case keys::kDel:
-                DeleteCurrentCell();  // the same as the menu's "Slet"
-                break;
-            case keys::kUp:
-                MoveCursorUp();
-                break;
-            case keys::kDown:
-                MoveCursorDown();
-                break;
-            case keys::kLeft:
-                MoveCursorLeft();
-                break;
-            case keys::kRight:
-                MoveCursorRight();
-                break;
-            case keys::kPgUp:
-                PageUp();
-                break;
-            case keys::kPgDn:
-                PageDown();
-                break;
-            case keys::kHome:
-                GoHome();
-                break;
-            case keys::kEnd:
-                GoEnd();
-                break;
-            case keys::kCtrlLeft:
-                PageLeft();
-                break;
-            case keys::kCtrlRight:
-                PageRight();
-                break;
-            default:
-                if (StartsTypedEntry(key)) {
-                    StartTypedEntry(key);
-                    MoveCursorDown();  // also after a cancelled entry
-                }
-                break;
+        if (key == keys::kF1) {
+            if (RunCommandMenu()) quitRequested = true;
+        } else if (const KeyAction action = ActionOf(key)) {
+            action();
+        } else if (StartsTypedEntry(key)) {
+            StartTypedEntry(key);
+            MoveCursorDown();  // also after a cancelled entry
         }
     } while (!quitRequested);
 }
