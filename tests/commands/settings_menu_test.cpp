@@ -17,6 +17,10 @@ using command_test::PutNumber;
 
 class SettingsMenu : public CommandTest {
   protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        StartDisplay(false);
+    }
     void TearDown() override {
         ResetPrinterSettings();
         CommandTest::TearDown();
