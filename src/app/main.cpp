@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "kit/kit_demo.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
         std::printf("tavlekalk %s\n", TAVLEKALK_VERSION);
         return 0;
     }
+    // A developer's switch: the graphics kit's demonstration picture, shown or written as PNG.
+    if (argc > 1 && std::strcmp(argv[1], "--kit-demo") == 0)
+        return kit::RunKitDemo(argc > 2 ? argv[2] : "");
     const console::ConsoleBackend* backend = terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
