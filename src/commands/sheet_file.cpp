@@ -94,19 +94,6 @@ void AppendU16(std::string& out, unsigned value) {
     out += static_cast<char>((value >> 8) & 0xFF);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Upper case of a code page 865 letter, for comparing names that came from case-blind disks.
 unsigned char FoldCase(unsigned char c) {
     if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
@@ -616,7 +603,7 @@ bool FileNameToUtf8(std::string_view cp865Name, std::string& utf8Name) {
     for (char byte : cp865Name) {
         auto code = static_cast<unsigned char>(byte);
         if (code < 32 || code == 127) return false;
-        AppendUtf8(utf8Name, cp865::kUnicode[code]);
+        cp865::AppendUtf8(utf8Name, cp865::kUnicode[code]);
     }
     return true;
 }
@@ -641,7 +628,14 @@ void AllowUnnamedFiles(bool allowed) {
 }
 
 std::string EncodeSheet() {
-    std::string out(SheetFileHeader);
+    std::size_t fileSize = kFixedPartSize;
+    for (int r = 1; r <= sheet.lastRow; ++r)
+        for (int c = 1; c <= sheet.lastColumn; ++c)
+            if (const CellRecord* record = sheet.cells[c][r])
+                fileSize += kRecordHeadSize + static_cast<std::size_t>(RecordSize(record));
+    std::string out;
+    out.reserve(fileSize);
+    out += SheetFileHeader;
     out += static_cast<char>(kEndOfText);
     out += static_cast<char>(kNumberSize);
     AppendU16(out, sheet.lastColumn);

@@ -44,21 +44,7 @@ const std::string_view kErrorMessages[] = {
 
 // Standard output is UTF-8 at the edge: code page 865 text is converted on the way out.
 void WriteLine(std::string_view cp865Text) {
-    std::string out;
-    for (char ch : cp865Text) {
-        const char32_t c = cp865::kUnicode[static_cast<std::uint8_t>(ch)];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    out += '\n';
+    const std::string out = cp865::ToUtf8(cp865Text) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
@@ -241,10 +227,14 @@ void LoadFontData(const std::uint8_t* data, std::size_t size, std::uint8_t heade
 
 std::vector<std::uint8_t> SurfaceRows() {
     const int bytesPerRow = (SurfaceWidth() + 7) / 8;
-    std::vector<std::uint8_t> rows;
-    rows.reserve(static_cast<std::size_t>(bytesPerRow) * SurfaceHeight());
-    for (int y = display.screenMaxY; y >= 0; --y)
-        for (int c = 0; c < bytesPerRow; ++c) rows.push_back(SurfaceByteValue(8 * c, y));
+    const int height = SurfaceHeight();
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(bytesPerRow) * height);
+    // Byte column c is one half of strip c / 2, whose words run from the top row down.
+    int columnStart[kMaxScreenWidth / 8];
+    for (int c = 0; c < bytesPerRow; ++c) columnStart[c] = display.xOffset[8 * c];
+    std::uint8_t* to = rows.data();
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < bytesPerRow; ++c) *to++ = board.memory[columnStart[c] + 2 * r];
     return rows;
 }
 

@@ -190,17 +190,16 @@ TEST_F(MainLoopTest, TypedEntryAndDelete) {
     EXPECT_EQ(Describe(Current()), Describe({1, 7, 1, 20, 1, 2}));
 
     // Del removes the cursor's cell, redraws it and gives its bytes back.
-    const std::size_t freeBefore = CellStoreFreeBytes();
     PutText(1, 2, "hello");
     DisplayCell(1, 2, false);
+    ASSERT_EQ(CellStoreFreeBytes(), 655360u - 8);
     ASSERT_NE(memory_console::RowText(4).substr(3, 10).find("hello"), std::string::npos);
     Press({keys::kDel});
     RunQueuedKeys();
     EXPECT_EQ(CellAt(1, 2), nullptr);
-    EXPECT_EQ(CellStoreFreeBytes(), freeBefore);
+    EXPECT_EQ(CellStoreFreeBytes(), 655360u);
     EXPECT_EQ(memory_console::RowText(4).substr(3, 10), std::string(10, ' '));
-    const std::string figure = FreeFigure();
-    EXPECT_EQ(memory_console::RowText(1).substr(17, figure.size()), figure);
+    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655360");
     EXPECT_EQ(ScreenRow(23), "A2 Tom");
 }
 

@@ -88,8 +88,24 @@ TEST(Interaction, SignalsFromOutsideRestoreTheTerminal) {
     }
 }
 
-TEST(Interaction, ATerminalThatGoesAwayEndsTheProgram) {
+TEST(Interaction, AHangupGivesTheTerminalBackAndEndsTheProgram) {
+    {
+        // The hangup signal while the window is still there: the terminal as it was found,
+        // and the program ended by the signal as a hangup ends it.
+        e2e::Terminal term;
+        StartWaiting(term);
+        term.SignalHangup();
+        const e2e::ExitStatus status = term.WaitForExit();
+        ASSERT_TRUE(status.ended);
+        EXPECT_FALSE(status.exited);
+        EXPECT_EQ(status.signal, SIGHUP);
+        std::string why;
+        EXPECT_TRUE(term.Restored(&why)) << why;
+    }
     for (bool ignoreHangup : {false, true}) {
+        // The terminal itself goes away: ended by the hangup, or (under nohup) by the end of
+        // its input.
+        SCOPED_TRACE(ignoreHangup ? "SIGHUP ignored" : "SIGHUP");
         e2e::Terminal term;
         term.ignoreHangupSignal = ignoreHangup;
         StartWaiting(term);
@@ -97,7 +113,10 @@ TEST(Interaction, ATerminalThatGoesAwayEndsTheProgram) {
         const e2e::ExitStatus status = term.WaitForExit();
         ASSERT_TRUE(status.ended);
         if (ignoreHangup) {
-            EXPECT_TRUE(status.exited && status.code == 0);  // end of input
+            EXPECT_TRUE(status.exited && status.code == 0);
+        } else {
+            EXPECT_FALSE(status.exited);
+            EXPECT_EQ(status.signal, SIGHUP);
         }
     }
 }

@@ -379,6 +379,37 @@ void Terminal::Hangup() {
     master_ = -1;
 }
 
+void Terminal::SignalHangup() {
+    // As a terminal emulator does: to the terminal's foreground process group.
+    const pid_t group = master_ >= 0 ? ::tcgetpgrp(master_) : -1;
+    if (group > 0) ::kill(-group, SIGHUP);
+}
+
+namespace {
+// Whether the terminal's line modes are those of a new pseudo-terminal.
+void CheckLineModes(int master, std::ostringstream& problems) {
+    termios now{}, fresh{};
+    int referenceMaster = -1, referenceSlave = -1;
+    if (::tcgetattr(master, &now) != 0 ||
+        ::openpty(&referenceMaster, &referenceSlave, nullptr, nullptr, nullptr) != 0) {
+        problems << "line modes not readable; ";
+        return;
+    }
+    const bool read = ::tcgetattr(referenceSlave, &fresh) == 0;
+    ::close(referenceMaster);
+    ::close(referenceSlave);
+    if (!read) {
+        problems << "line modes of a new terminal not readable; ";
+        return;
+    }
+    if (now.c_iflag != fresh.c_iflag) problems << "input modes changed; ";
+    if (now.c_oflag != fresh.c_oflag) problems << "output modes changed; ";
+    if (now.c_lflag != fresh.c_lflag) problems << "local modes (echo, line editing) changed; ";
+    if (now.c_cc[VMIN] != fresh.c_cc[VMIN] || now.c_cc[VTIME] != fresh.c_cc[VTIME])
+        problems << "read timing changed; ";
+}
+}  // namespace
+
 std::string Terminal::RowText(int row) const {
     return Text(1, row, columns_);
 }
@@ -468,6 +499,7 @@ std::vector<ControlSequence> Terminal::ControlSequences() const {
 
 bool Terminal::Restored(std::string* why) const {
     std::ostringstream problems;
+    if (master_ >= 0) CheckLineModes(master_, problems);
     if (alternateScreen_) problems << "still on the alternate screen; ";
     if (!cursorVisible_) problems << "cursor hidden; ";
     // Private modes: every one switched on must be off again, except those on by default.

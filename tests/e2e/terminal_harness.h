@@ -83,6 +83,9 @@ class Terminal {
     void Resize(int rows, int columns);
     // Ends the terminal side: the program sees its terminal hang up.
     void Hangup();
+    // The hangup signal the terminal sends to the program's process group as its window
+    // closes, with the terminal still there to look at.
+    void SignalHangup();
 
     // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15 (a bold
     // dark foreground counts as light), background 0-7; the terminal's default colours count
@@ -111,7 +114,9 @@ class Terminal {
     const std::string& Output() const { return output_; }
     std::vector<ControlSequence> ControlSequences() const;
     // Whether the terminal is as the program found it: normal screen, cursor shown in its
-    // usual shape, attributes and private modes reset. An explanation goes to why.
+    // usual shape, attributes and private modes reset, and (while the terminal is open) its
+    // line modes those of a new terminal (echo, line editing, signals). An explanation goes to
+    // why.
     bool Restored(std::string* why = nullptr) const;
 
   private:

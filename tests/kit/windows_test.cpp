@@ -435,3 +435,18 @@ TEST(WindowErrors, EachEndsTheProgramWithItsMessage) {
         EXPECT_EQ(outcome.output, KitErrorOutput(c.message));
     }
 }
+
+TEST(TextMode, AWindowLargerThanTheTextScreenStaysOnIt) {
+    StartKit();
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) console::CellAt(column, row) = {'x', 0x17};
+    console::ScreenCells before;
+    std::memcpy(before, console::state.screen, sizeof before);
+    KitWindow* w = nullptr;
+    kit::DefinePixelWindow(w, 0, 719, 0, 343);  // 90 columns by 43 rows of text cells
+    kit::OpenWindow(w);
+    EXPECT_EQ(ScreenRow(1), "");
+    EXPECT_EQ(ScreenRow(25), "");
+    kit::CloseWindow(w);
+    EXPECT_EQ(std::memcmp(before, console::state.screen, sizeof before), 0);
+}
