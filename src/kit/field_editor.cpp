@@ -49,8 +49,8 @@ struct FieldEdit {
             // What was shown beyond the text's end is blanked.
             const int shown = static_cast<int>(Part(scroll, active.textWidth + 1).size());
             if (shown <= active.textWidth)
-                Write(shown, std::string(static_cast<std::size_t>(active.textWidth + 1 - shown),
-                                         ' '));
+                Write(shown,
+                      std::string(static_cast<std::size_t>(active.textWidth + 1 - shown), ' '));
         } else {
             cursorPos = b;
         }

@@ -34,8 +34,8 @@ struct MenuEntry;
 
 // What a resource refers to: nothing (a leaf), an array of entries (menus, dialogs), the caller's
 // number, text or flag, or the caller's text lines.
-using ResourceData = std::variant<std::monostate, MenuEntry*, Real48*, std::string*, bool*,
-                                  const std::string_view*>;
+using ResourceData =
+    std::variant<std::monostate, MenuEntry*, Real48*, std::string*, bool*, const std::string_view*>;
 
 inline constexpr std::size_t kMaxCaptionLength = 20;
 
