@@ -48,7 +48,7 @@ struct MenuEntry {
     int size2 = 0;  // decimals of a real field, lines of a text block
     int col = 0, row = 0;  // dialog entries: cell inside the dialog; a dialog: its screen cell
     EntryKind kind = EntryKind::None;
-    ResourceData data;
+    ResourceData data{};
 };
 
 struct MenuRoot {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -43,12 +44,17 @@ inline void Queue(const KeyScript& script) {
     for (const TypedKey& k : script.keys) memory_console::QueueKey(k.character, k.scanCode);
 }
 
-// Runs check when the queued keys are used up, then queues the keys it returns.
+// Runs check when the queued keys are used up, then queues the keys it returns. Checks given
+// one after the other run in turn, each when the keys before it are used up.
 inline void WhenKeysRunOut(std::function<KeyScript()> check) {
-    memory_console::state.onEmptyQueue = [check] {
-        const std::function<KeyScript()> run = check;  // outlives the callback it is held by
-        memory_console::state.onEmptyQueue = nullptr;
-        Queue(run());
+    static std::deque<std::function<KeyScript()>> checks;
+    if (!memory_console::state.onEmptyQueue) checks.clear();
+    checks.push_back(std::move(check));
+    memory_console::state.onEmptyQueue = [] {
+        if (checks.empty()) return;  // no more keys: the back-end stops the test
+        const std::function<KeyScript()> next = checks.front();
+        checks.pop_front();
+        Queue(next());
     };
 }
 
