@@ -79,7 +79,8 @@ void EditField(std::string& text, const KeyCodeSet& terminators, int& cursorPos,
     FieldEdit f{text, cursorPos, col, row};
     f.Write(0, text);
     f.normalMode = active.drawMode;
-    cursorPos = std::clamp(cursorPos, 0, f.Length());
+    // The cursor stays inside the text and inside the window.
+    cursorPos = std::clamp(cursorPos, 0, std::max(std::min(f.Length(), active.textWidth), 0));
     for (;;) {
         const bool graphics = !display.textModeActive;
         if (graphics) {
