@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all tavlekalk run test bench fuzz asan clean setup configure
+.PHONY: all tavlekalk run test bench fuzz asan clean setup configure install
 
 all: tavlekalk
 
@@ -11,10 +12,17 @@ setup:
 	@scripts/setup-deps.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+		-DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
 
 tavlekalk: configure
 	@cmake --build $(BUILD_DIR) --target tavlekalk
+
+# The program, its font file and its manual page under PREFIX (bin/, share/tavlekalk/,
+# share/man/man1/); DESTDIR stages the tree elsewhere.
+install: configure
+	@cmake --build $(BUILD_DIR) --target tavlekalk
+	@cmake --install $(BUILD_DIR)
 
 run: tavlekalk
 	@$(BUILD_DIR)/tavlekalk $(ARGS)

@@ -1,5 +1,5 @@
-// A full recalculation of a sheet whose 5,000 cells all hold formulas of up to 79 characters
-// with references, row and column ranges and functions.
+// Full recalculations: 5,000 formulas of up to 79 characters with references, ranges and
+// functions; 4,900 sums of a 100-cell column; 4,900 single references.
 #include "formula/recalc.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +14,6 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
-#include "screen/grid_display.h"
 
 namespace {
 
@@ -76,40 +75,138 @@ std::string Formula() {
     }
 }
 
-void FillSheet() {
-    static bool filled = false;
-    if (filled) return;
-    filled = true;
-    console::InitConsole(memory_console::Install());
+// Fills every cell (or the cells from column firstFormulaColumn on, the columns before holding
+// numbers) with formulas from the maker; the sheet is emptied first.
+void FillSheet(std::string (*maker)(int column, int row), int firstFormulaColumn = 1) {
+    static bool started = false;
+    if (!started) {
+        started = true;
+        console::InitConsole(memory_console::Install());
+        InitFormulaEngine();
+    }
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row) DeleteCell(column, row, false);
     InitCellStore(1024 * 1024);
     ResetSheet();
-    LayoutColumnsFromFirst();
-    InitFormulaEngine();
+    DropCompiledFormulas();
     std::size_t characters = 0;
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
-            std::string text = Formula();
+            if (column < firstFormulaColumn) {
+                if (!NewNumberCell(column, row, Pick(0, 100))) std::abort();
+                continue;
+            }
+            std::string text = maker(column, row);
             characters += text.size();
             if (!NewFormulaCell(column, row, text, Pick(0, 100))) std::abort();
         }
     sheet.lastColumn = kColumns;
     sheet.lastRow = kRows;
-    std::printf("5000 formulas, %.1f characters on average, e.g. %s\n",
-                static_cast<double>(characters) / (kColumns * kRows),
-                RecordText(CellAt(1, 1)).c_str());
+    const int formulas = (kColumns - firstFormulaColumn + 1) * kRows;
+    std::printf("%d formulas, %.1f characters on average, e.g. %s\n", formulas,
+                static_cast<double>(characters) / formulas,
+                RecordText(CellAt(kColumns, kRows)).c_str());
 }
 
-void BM_RecalculateSheet(benchmark::State& state) {
-    FillSheet();
+std::string MixedFormula(int, int) {
+    return Formula();
+}
+
+// Formulas of 40 to 79 characters of row and column ranges, ABS and SQRT, whose values stay
+// in range from pass to pass.
+std::string RangeAbsSqrtFormula(int, int) {
+    for (;;) {
+        std::string text = "SQRT(ABS(" + Ref() + "))";
+        for (;;) {
+            std::string next;
+            switch (Pick(0, 3)) {
+                case 0:
+                    next = "+(" + Range() + ")/40";
+                    break;
+                case 1:
+                    next = "-ABS(" + Ref() + ")/9";
+                    break;
+                case 2:
+                    next = "+SQRT(ABS(" + Ref() + "))";
+                    break;
+                default:
+                    next = "-" + Ref() + "/3";
+                    break;
+            }
+            if (text.size() + next.size() > kMaxTextLength) break;
+            text += next;
+        }
+        if (text.size() >= 40) return text;
+    }
+}
+
+std::string ColumnSumFormula(int, int) {
+    return "A1:A100";
+}
+
+std::string SimpleReferenceFormula(int, int row) {
+    return "A" + std::to_string(row);
+}
+
+// The share of formula cells in error after a pass, reported beside the time.
+double ErrorShare() {
+    int errors = 0, formulas = 0;
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row) {
+            const CellRecord* record = CellAt(column, row);
+            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
+            ++formulas;
+            errors += RecordStatus(record) != 0;
+        }
+    return formulas == 0 ? 0 : static_cast<double>(errors) / formulas;
+}
+
+void RunPasses(benchmark::State& state, int formulas) {
     for (auto _ : state) RecalculateSheet();
     state.counters["formulas/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
+        static_cast<double>(state.iterations()) * formulas, benchmark::Counter::kIsRate);
+    state.counters["errors"] = ErrorShare();
 }
-BENCHMARK(BM_RecalculateSheet)->Unit(benchmark::kMicrosecond);
+
+// The first pass compiles every formula; the later ones run the compiled forms.
+void BM_RecalculateMixedFormulas(benchmark::State& state) {
+    FillSheet(MixedFormula);
+    RunPasses(state, kColumns * kRows);
+}
+BENCHMARK(BM_RecalculateMixedFormulas)->Unit(benchmark::kMicrosecond);
+
+void BM_RecalculateRangeAbsSqrt(benchmark::State& state) {
+    FillSheet(RangeAbsSqrtFormula);
+    RunPasses(state, kColumns * kRows);
+}
+BENCHMARK(BM_RecalculateRangeAbsSqrt)->Unit(benchmark::kMicrosecond);
+
+void BM_RecalculateColumnSums(benchmark::State& state) {
+    FillSheet(ColumnSumFormula, 2);
+    RunPasses(state, (kColumns - 1) * kRows);
+}
+BENCHMARK(BM_RecalculateColumnSums)->Unit(benchmark::kMicrosecond);
+
+void BM_RecalculateSimpleReferences(benchmark::State& state) {
+    FillSheet(SimpleReferenceFormula, 2);
+    RunPasses(state, (kColumns - 1) * kRows);
+}
+BENCHMARK(BM_RecalculateSimpleReferences)->Unit(benchmark::kMicrosecond);
+
+// One pass that compiles every formula anew (each text changed since the last pass).
+void BM_RecalculateCompilingEveryFormula(benchmark::State& state) {
+    FillSheet(RangeAbsSqrtFormula);
+    for (auto _ : state) {
+        state.PauseTiming();
+        DropCompiledFormulas();
+        state.ResumeTiming();
+        RecalculateSheet();
+    }
+}
+BENCHMARK(BM_RecalculateCompilingEveryFormula)->Unit(benchmark::kMicrosecond);
 
 // One long formula of plain arithmetic, for the parser's own cost per character.
 void BM_EvaluateArithmetic(benchmark::State& state) {
-    FillSheet();
     const std::string text =
         "1+2*3-4/5+(6-7)*8^2-9+10*11-12/13+14*(15-16)+17-18*19+20/21-22+23*24+25";
     for (auto _ : state) benchmark::DoNotOptimize(EvaluateFormula(text));

@@ -6,6 +6,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,24 @@ void Check(bool condition) {
 constexpr Real80 kValues[] = {0,     1,        -1,        2,        0.5L,
                               1E9L,  1E2466L,  -1E2466L,  1E4000L,  1E-4000L,
                               11356, LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
+
+void SameResult(const Evaluation& a, const Evaluation& b) {
+    Check(a.code == b.code);
+    Check(a.stackOverflow == b.stackOverflow);
+    Check(std::memcmp(&a.value, &b.value, 10) == 0);
+}
+
+// One recalculation pass that evaluates every formula's text, in the pass's order.
+void TextPass() {
+    for (int column = 1; column <= sheet.lastColumn; ++column)
+        for (int row = 1; row <= sheet.lastRow; ++row) {
+            CellRecord* record = sheet.cells[column][row];
+            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
+            const Evaluation result = EvaluateFormula(RecordText(record));
+            SetRecordValue(record, result.value);
+            SetRecordStatus(record, result.code >= 4 ? 1 : 0);
+        }
+}
 
 void Setup() {
     static bool done = false;
@@ -407,11 +426,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(expected.code == first.code);
     Check(expected.value == first.value);
 
+    // The compiled form gives the same bytes and code.
+    static CellValues values;
+    static CompiledFormula program;
+    LoadCellValues(values);
+    Check(CompileFormula(formula, program));
+    SameResult(EvaluateCompiled(program, values), first);
+
     if (!placed.empty()) {
-        RecalculateSheet();
-        for (auto [column, row] : placed) {
+        // A pass through the compiled forms writes what a pass over the texts writes.
+        // The first 12 bytes of a number or formula record hold its status and value.
+        auto valueBytes = [](int column, int row) {
             const CellRecord* record = sheet.cells[column][row];
-            if (RecordKind(record) == FormulaCell) Check(std::isfinite(RecordValue(record)));
+            std::array<std::uint8_t, 12> bytes{};
+            if (RecordKind(record) != TextCell) std::memcpy(bytes.data(), RecordBytes(record), 12);
+            return bytes;
+        };
+        std::vector<std::array<std::uint8_t, 12>> before;
+        for (auto [column, row] : placed) before.push_back(valueBytes(column, row));
+        RecalculateSheet();
+        std::vector<std::array<std::uint8_t, 12>> compiledPass;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            auto [column, row] = placed[i];
+            compiledPass.push_back(valueBytes(column, row));
+            if (RecordKind(sheet.cells[column][row]) != TextCell)
+                std::memcpy(RecordBytes(sheet.cells[column][row]), before[i].data(), 12);
+        }
+        TextPass();
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            auto [column, row] = placed[i];
+            const CellRecord* record = sheet.cells[column][row];
+            if (RecordKind(record) != FormulaCell) continue;
+            Check(std::isfinite(RecordValue(record)));
+            Check(valueBytes(column, row) == compiledPass[i]);
         }
     }
 

@@ -1,10 +1,13 @@
 // Feeds arbitrary bytes to the sheet file loader, both as they come and behind a valid header,
-// and checks that a refused file leaves the sheet as it was and an accepted one reloads alike;
-// also round-trips the bytes as a file name.
+// and checks that a refused file leaves the sheet as it was, that an accepted one holds what a
+// reading of the file by the format's own rules gives, and that it reloads alike; also
+// round-trips the bytes as a file name.
 #include "commands/sheet_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "commands/command_menu.h"
@@ -38,6 +41,43 @@ void CheckInvariants() {
     }
 }
 
+unsigned U16(const std::string& file, std::size_t at) {
+    return static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8;
+}
+
+// An accepted file, read here by the format's rules: every record's cell with its format
+// byte and image (a status other than 0 read as 1), the widths brought into 3..77, the extent
+// into the sheet and widened to the cells; every other position empty, in the default
+// format, spilled into or not.
+void CheckLoadedAsStored(const std::string& file) {
+    bool stored[kColumns + 1][kRows + 1]{};
+    int lastColumn = std::clamp(static_cast<int>(U16(file, 36)), 1, kColumns);
+    int lastRow = std::clamp(static_cast<int>(U16(file, 38)), 1, kRows);
+    for (int c = 1; c <= kColumns; ++c)
+        Check(sheet.columnWidths[c] ==
+              std::clamp(static_cast<int>(static_cast<unsigned char>(file[41 + c])), 3, 77));
+    for (std::size_t pos = 92; pos < file.size();) {
+        const int column = static_cast<int>(U16(file, pos)),
+                  row = static_cast<int>(U16(file, pos + 2));
+        const unsigned size = U16(file, pos + 5);
+        std::string image = file.substr(pos + 7, size);
+        if (image[0] != 0) image[0] = 1;
+        const CellRecord* record = sheet.cells[column][row];
+        Check(record != nullptr && RecordSize(record) == static_cast<int>(size));
+        Check(std::memcmp(RecordBytes(record), image.data(), size) == 0);
+        Check(sheet.formats[column][row] == static_cast<std::uint8_t>(file[pos + 4]));
+        stored[column][row] = true;
+        lastColumn = std::max(lastColumn, column);
+        lastRow = std::max(lastRow, row);
+        pos += 7 + size;
+    }
+    Check(sheet.lastColumn == lastColumn && sheet.lastRow == lastRow);
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r)
+            if (!stored[c][r])
+                Check(sheet.cells[c][r] == nullptr && (sheet.formats[c][r] & 0x7F) == 0x42);
+}
+
 void Load(const std::string& file) {
     std::string before = sheet_file::EncodeSheet();
     bool accepted = sheet_file::LoadSheetImage(AsBytes(file));
@@ -47,6 +87,7 @@ void Load(const std::string& file) {
         Check(sheet_file::EncodeSheet() == before);
         return;
     }
+    CheckLoadedAsStored(file);
     std::string saved = sheet_file::EncodeSheet();
     Check(sheet_file::CheckSheetFile(AsBytes(saved)) == sheet_file::FileCheck::Valid);
     Check(sheet_file::LoadSheetImage(AsBytes(saved)));

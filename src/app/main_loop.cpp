@@ -3,20 +3,16 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <string_view>
 
 #include "commands/command_menu.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
-#include "console/cp865.h"
 #include "core/cell_store.h"
 #include "core/key_codes.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
-#include "input/error_message.h"
 #include "input/key_reader.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
@@ -38,19 +34,6 @@ int GridBottom() {
 
 std::uint16_t U16(int value) {
     return static_cast<std::uint16_t>(value);
-}
-
-// The command line is UTF-8; the program works in code page 865. False when the name holds
-// a character the code page cannot hold (or is not UTF-8): no file of that name can be opened.
-bool FromUtf8(std::string_view text, std::string& converted) {
-    converted.clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const int code = cp865::FromUnicode(cp865::DecodeUtf8(text, i));
-        if (code < 0) return false;
-        converted += static_cast<char>(code);
-    }
-    return true;
 }
 
 bool StartsTypedEntry(KeyCode key) {
@@ -106,13 +89,7 @@ void StartProgram(const char* sheetName) {
     ResetSheet();
     sheet.modified = false;
     ResetScreen();
-    if (sheetName != nullptr && sheetName[0] != '\0') {
-        std::string name;
-        if (FromUtf8(sheetName, name))
-            LoadSheet(name);
-        else
-            ShowError("Kan ikke åbne filen."_cp);
-    }
+    if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
     ClearInputLine();
 }
 

@@ -77,32 +77,20 @@ bool Clear() {
     if (AskSaveChanges()) ClearSheet();
     return false;
 }
-bool InsertCol() {
-    InsertColumn(sheet.cursorColumn);
+// Commands on the cursor's column, row or cell.
+template <void (*Command)(int)>
+bool AtColumn() {
+    Command(sheet.cursorColumn);
     return false;
 }
-bool DeleteCol() {
-    DeleteColumn(sheet.cursorColumn);
+template <void (*Command)(int)>
+bool AtRow() {
+    Command(sheet.cursorRow);
     return false;
 }
-bool ColumnWidthOfCursor() {
-    SetColumnWidth(sheet.cursorColumn);
-    return false;
-}
-bool CopyDown() {
-    CopyFormulaDown(sheet.cursorColumn, sheet.cursorRow);
-    return false;
-}
-bool InsertRowAtCursor() {
-    InsertRow(sheet.cursorRow);
-    return false;
-}
-bool DeleteRowAtCursor() {
-    DeleteRow(sheet.cursorRow);
-    return false;
-}
-bool CopyRight() {
-    CopyFormulaRight(sheet.cursorColumn, sheet.cursorRow);
+template <void (*Command)(int, int)>
+bool AtCell() {
+    Command(sheet.cursorColumn, sheet.cursorRow);
     return false;
 }
 
@@ -121,9 +109,10 @@ constexpr MenuAction kMainActions[] = {Do<RunSheetMenu>,
 // Hent, Gem, Udskriv, Slet.
 constexpr MenuAction kSheetActions[] = {Load, Save, Do<PrintSheet>, Clear};
 // Indsæt, Slet, Bredde, Kopier.
-constexpr MenuAction kColumnActions[] = {InsertCol, DeleteCol, ColumnWidthOfCursor, CopyDown};
+constexpr MenuAction kColumnActions[] = {AtColumn<InsertColumn>, AtColumn<DeleteColumn>,
+                                         AtColumn<SetColumnWidth>, AtCell<CopyFormulaDown>};
 // Indsæt, Slet, Kopier.
-constexpr MenuAction kRowActions[] = {InsertRowAtCursor, DeleteRowAtCursor, CopyRight};
+constexpr MenuAction kRowActions[] = {AtRow<InsertRow>, AtRow<DeleteRow>, AtCell<CopyFormulaRight>};
 
 }  // namespace
 

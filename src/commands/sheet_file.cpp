@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "commands/command_menu.h"
 #include "console/console.h"
 #include "console/cp865.h"
+#include "console/signal_cleanup.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/cell_format.h"
@@ -31,14 +35,50 @@ constexpr std::string_view sheetFileExtension = ".QRB";
 constexpr std::uint8_t kEndOfText = 0x1A;
 constexpr std::uint8_t kNumberSize = 10;
 constexpr int kStoredWidthCount = 50;
-constexpr int kMaxImageSize = 92;
-constexpr int kRecordHeadSize = 7;
 constexpr int kMinWidth = 3, kMaxWidth = 77;
-constexpr int kMaxDecimals = 8;
+
+// The fixed part: the header, then these fields.
+constexpr std::size_t kEndOfTextOffset = 34;
+constexpr std::size_t kNumberSizeOffset = 35;
+constexpr std::size_t kLastColumnOffset = 36;
+constexpr std::size_t kLastRowOffset = 38;
+constexpr std::size_t kWidthCountOffset = 40;
+constexpr std::size_t kWidthsOffset = 42;
+// Saving writes the fields in this order, one after the other.
+static_assert(SheetFileHeader.size() == kEndOfTextOffset &&
+              kNumberSizeOffset == kEndOfTextOffset + 1 &&
+              kLastColumnOffset == kNumberSizeOffset + 1 &&
+              kLastRowOffset == kLastColumnOffset + 2 && kWidthCountOffset == kLastRowOffset + 2 &&
+              kWidthsOffset == kWidthCountOffset + 2);
+static_assert(kWidthsOffset + kStoredWidthCount == sheet_file::kFixedPartSize);
+
+// A cell record: column, row, format byte and image size, then the image of the cell record.
+constexpr std::size_t kRecordColumnOffset = 0;
+constexpr std::size_t kRecordRowOffset = 2;
+constexpr std::size_t kRecordFormatOffset = 4;
+constexpr std::size_t kRecordSizeOffset = 5;
+constexpr std::size_t kRecordHeadSize = 7;
+static_assert(kRecordRowOffset == kRecordColumnOffset + 2 &&
+              kRecordFormatOffset == kRecordRowOffset + 2 &&
+              kRecordSizeOffset == kRecordFormatOffset + 1 &&
+              kRecordHeadSize == kRecordSizeOffset + 2);
+constexpr unsigned kMaxImageSize = 92;
+
+// Inside the image: status and kind, then a text (length byte and characters) or a value,
+// which a formula follows with its text.
+constexpr std::size_t kImageStatusOffset = 0;
+constexpr std::size_t kImageKindOffset = 1;
+constexpr std::size_t kImageTextOffset = 2;
+constexpr std::size_t kImageValueOffset = 2;
+constexpr std::size_t kImageFormulaOffset = 12;
+constexpr unsigned kNumberImageSize = 12;
 
 constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
+constexpr std::string_view kMissing = "Filen findes ikke."_cp;
 // A save whose data did not reach the disk completely; the old file is left as it was.
 constexpr std::string_view kCannotWrite = "Kan ikke skrive filen - intet er ændret."_cp;
+// A save into the existing file that stopped part of the way.
+constexpr std::string_view kIncomplete = "Filen blev kun delvis skrevet."_cp;
 
 long SystemWrite(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
@@ -52,19 +92,6 @@ unsigned ReadU16(const std::uint8_t* bytes) {
 void AppendU16(std::string& out, unsigned value) {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Upper case of a code page 865 letter, for comparing names that came from case-blind disks.
@@ -146,22 +173,116 @@ bool ReadSheetFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return ok;
 }
 
+unsigned StoredU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return ReadU16(&bytes[offset]);
+}
+
+// A text in an image: a length byte at 'offset', then that many characters up to the end.
+bool TextFillsImage(const std::uint8_t* image, unsigned size, std::size_t offset) {
+    return size > offset && image[offset] <= kMaxTextLength && size == offset + 1 + image[offset];
+}
+
 bool ImageIsValid(const std::uint8_t* image, unsigned size) {
-    if (size < 2 || image[0] > 1) return false;
-    switch (image[1]) {
+    if (size <= kImageKindOffset) return false;
+    switch (image[kImageKindOffset]) {
         case TextCell:
-            return size >= 3 && image[2] <= kMaxTextLength && size == image[2] + 3u;
+            return TextFillsImage(image, size, kImageTextOffset);
         case NumberCell:
-            return size == 12;
+            return size == kNumberImageSize;
         case FormulaCell:
-            return size >= 13 && image[12] <= kMaxTextLength && size == image[12] + 13u;
+            return TextFillsImage(image, size, kImageFormulaOffset);
         default:
             return false;
     }
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    std::size_t done = 0;
+struct StoredRecord {
+    int column = 0, row = 0;
+    std::uint8_t format = 0;
+    const std::uint8_t* image = nullptr;
+    unsigned size = 0;
+};
+
+// The record at 'pos' of a file whose fixed part is complete. False when the record is cut
+// off or cannot be placed in the sheet: a position outside it, an image of another length
+// than its contents or of no known kind.
+bool ReadRecord(std::span<const std::uint8_t> bytes, std::size_t pos, StoredRecord& record) {
+    if (bytes.size() - pos < kRecordHeadSize) return false;
+    const unsigned column = StoredU16(bytes, pos + kRecordColumnOffset);
+    const unsigned row = StoredU16(bytes, pos + kRecordRowOffset);
+    const unsigned size = StoredU16(bytes, pos + kRecordSizeOffset);
+    if (column < 1 || column > kColumns || row < 1 || row > kRows) return false;
+    if (size > kMaxImageSize || bytes.size() - pos - kRecordHeadSize < size) return false;
+    const std::uint8_t* image = &bytes[pos + kRecordHeadSize];
+    if (!ImageIsValid(image, size)) return false;
+    record = {static_cast<int>(column), static_cast<int>(row), bytes[pos + kRecordFormatOffset],
+              image, size};
+    return true;
+}
+
+// The stored extent and widths, brought into the sheet's ranges.
+std::uint16_t StoredExtent(std::span<const std::uint8_t> bytes, std::size_t offset, int limit) {
+    return static_cast<std::uint16_t>(
+        std::clamp(static_cast<int>(StoredU16(bytes, offset)), 1, limit));
+}
+std::uint8_t StoredWidth(std::span<const std::uint8_t> bytes, int column) {
+    return static_cast<std::uint8_t>(
+        std::clamp(static_cast<int>(bytes[kWidthsOffset + column - 1]), kMinWidth, kMaxWidth));
+}
+
+// Creates the cell of a stored record; false when the store is exhausted.
+bool CreateStoredCell(const StoredRecord& record) {
+    const std::uint8_t* image = record.image;
+    switch (image[kImageKindOffset]) {
+        case TextCell:
+            return NewTextCell(record.column, record.row,
+                               {reinterpret_cast<const char*>(image + kImageTextOffset + 1),
+                                image[kImageTextOffset]});
+        case NumberCell:
+            return NewNumberCell(record.column, record.row,
+                                 Real80FromBytes(image + kImageValueOffset));
+        default:
+            return NewFormulaCell(record.column, record.row,
+                                  {reinterpret_cast<const char*>(image + kImageFormulaOffset + 1),
+                                   image[kImageFormulaOffset]},
+                                  Real80FromBytes(image + kImageValueOffset));
+    }
+}
+
+// Every text spills into the empty positions on its right. Done once all cells are in place,
+// so that the order of the records does not matter.
+void MarkAllSpills() {
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kColumns; ++c) {
+            const CellRecord* record = sheet.cells[c][r];
+            if (record != nullptr && RecordKind(record) == TextCell) MarkSpill(c, r, false);
+        }
+}
+
+// The tables of messages for the outcomes of checking, finding and writing a file.
+template <class Code>
+struct MessageOfCode {
+    Code code;
+    std::string_view message;
+};
+
+// The message of the code in the table; empty for a code without one (success).
+template <class Code, std::size_t N>
+std::string_view MessageOf(const MessageOfCode<Code> (&table)[N], Code code) {
+    for (const MessageOfCode<Code>& entry : table)
+        if (entry.code == code) return entry.message;
+    return {};
+}
+
+constexpr MessageOfCode<sheet_file::FileCheck> kRefusals[] = {
+    {sheet_file::FileCheck::NotSheetFile, "Det er ikke et Tavlekalk regneark."_cp},
+    {sheet_file::FileCheck::WrongNumberSize, "De reelle tal er i forkert format."_cp},
+    {sheet_file::FileCheck::Damaged, "Filen er beskadiget."_cp},
+};
+
+// Every byte, through as many writes as it takes; 'done' tells how many reached the file.
+bool WriteAll(int fd, std::string_view data, std::size_t& done) {
+    done = 0;
     while (done < data.size()) {
         long written = writeFunction(fd, data.data() + done, data.size() - done);
         if (written < 0 && errno == EINTR) continue;
@@ -171,68 +292,266 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
+bool WriteAll(int fd, std::string_view data) {
+    std::size_t done = 0;
+    return WriteAll(fd, data, done);
+}
+
 std::string DirectoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// A new, empty file beside the target that nobody else uses.
-int CreateTemporaryFile(const std::string& directory, std::string& tempPath) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = directory + ".tavlekalk-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(counter++) + ".tmp";
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
+const char* DirectoryName(const std::string& directory) {
+    return directory.empty() ? "." : directory.c_str();
 }
 
 void SyncDirectory(const std::string& directory) {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+    int fd = ::open(DirectoryName(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
 
-enum class SaveResult { Saved, CannotOpen, CannotWrite };
-
-// Writes the sheet to a temporary file in the target's directory, flushes it and renames it
-// over the target, so that a failed write never costs the previous file.
-SaveResult WriteSheetFile(const std::string& name) {
-    std::string target = name;
-    struct stat info {};
-    bool exists = ::lstat(target.c_str(), &info) == 0;
-    if (exists && S_ISLNK(info.st_mode)) {
-        // Replace the file the link points to and keep the link.
-        char resolved[PATH_MAX];
-        if (::realpath(target.c_str(), resolved) != nullptr) target = resolved;
-        exists = ::stat(target.c_str(), &info) == 0;
-    }
-    // A target the program could not open for writing is refused as before: a directory or
-    // device, or a write-protected file.
-    if (exists && (!S_ISREG(info.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        return SaveResult::CannotOpen;
-
-    std::string directory = DirectoryOf(target);
-    std::string tempPath;
-    int fd = CreateTemporaryFile(directory, tempPath);
-    if (fd < 0) return SaveResult::CannotOpen;
-
+void ShowSaving() {
     SetColor(14);
     WriteAt("Gemmer...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
+}
 
-    bool ok = !exists || ::fchmod(fd, info.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, sheet_file::EncodeSheet()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempPath.c_str());
+// ---- temporary files
+
+// A save writes an unnamed file in the target's directory and names it only when it is
+// complete, just before renaming it over the target; where the file system has no unnamed
+// files, it writes under the temporary name from the start. The temporary names are
+// ".tavlekalk-<process id>-<count>.tmp".
+constexpr std::string_view kTemporaryPrefix = ".tavlekalk-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+bool unnamedFilesAllowed = true;
+
+// The temporary name while it exists, for the signal handlers: a kill that can be caught
+// removes the file.
+char temporaryPath[PATH_MAX];
+volatile std::sig_atomic_t temporaryNamed = 0;
+
+void RemoveTemporaryFromSignal() {
+    if (temporaryNamed) ::unlink(temporaryPath);
+}
+
+bool SetTemporaryPath(const std::string& path) {
+    temporaryNamed = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (path.size() >= sizeof temporaryPath) return false;
+    std::memcpy(temporaryPath, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void SetTemporaryNamed(bool named) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporaryNamed = named ? 1 : 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+std::string TemporaryName(const std::string& directory) {
+    static unsigned counter = 0;
+    return directory + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter++) + std::string(kTemporarySuffix);
+}
+
+// The process that made a temporary file of this program, from its name; 0 for other names.
+pid_t TemporaryFileOwner(std::string_view name) {
+    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return 0;
+    name.remove_prefix(kTemporaryPrefix.size());
+    name.remove_suffix(kTemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return 0;
+    const std::string_view count = name.substr(dash + 1);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (error != std::errc() || end != name.data() + dash) return 0;
+    return pid;
+}
+
+// Removes this program's temporary files in the directory that a process left which no
+// longer runs (killed while saving), where they belong to this user. The program itself holds
+// no temporary file between saves, so its own process id counts as gone.
+void RemoveStaleTemporaryFiles(const std::string& directory) {
+    DIR* listing = ::opendir(DirectoryName(directory));
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t pid = TemporaryFileOwner(entry->d_name);
+        if (pid <= 0) continue;
+        if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// A new file in the directory under a temporary name; -1 when the directory takes none.
+int CreateNamedFile(const std::string& directory, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = TemporaryName(directory);
+        if (!SetTemporaryPath(tempPath)) return -1;
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) SetTemporaryNamed(true);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Gives a complete unnamed file a temporary name in its directory.
+bool NameUnnamedFile(int fd, const std::string& directory, std::string& tempPath) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = TemporaryName(directory);
+        if (!SetTemporaryPath(tempPath)) return false;
+        int linked =
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT)  // no /proc: the call that needs privileges
+            linked = ::linkat(fd, "", AT_FDCWD, tempPath.c_str(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            SetTemporaryNamed(true);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    tempPath.clear();
+    return false;
+}
+
+// ---- writing
+
+struct SaveTarget {
+    std::string path;       // the file written: a link's target
+    std::string directory;  // its directory: empty for the current one, else ending in '/'
+    bool exists = false;
+    struct stat info {};
+};
+
+enum class SaveResult { Saved, CannotOpen, CannotWrite, Incomplete };
+
+// The new file gets the old one's owner, group and permission bits. False when the owner or
+// group cannot be kept: replacing the file would then change who it belongs to.
+bool TakeOverIdentity(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Writes into the existing file: where its directory takes no new file, where it has other
+// names (hard links) that must go on showing it, or where it belongs to someone else.
+SaveResult WriteInPlace(const SaveTarget& target, std::string_view content) {
+    const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return SaveResult::CannotOpen;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return SaveResult::CannotOpen;
+    }
+    ShowSaving();
+    // Room for the whole content first, so that a full disk is found before a byte changes.
+    const auto size = static_cast<off_t>(content.size());
+    int reserved;
+    do reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+    while (reserved != 0 && errno == EINTR);
+    if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+        ::close(fd);
         return SaveResult::CannotWrite;
     }
-    SyncDirectory(directory);
-    return SaveResult::Saved;
+    std::size_t written = 0;
+    bool ok = WriteAll(fd, content, written) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return SaveResult::Saved;
+    return written == 0 ? SaveResult::CannotWrite : SaveResult::Incomplete;
+}
+
+enum class Attempt { Done, Failed, NoTemporaryFile, InPlace };
+
+// Writes the content to a new file beside the target, flushes it and renames it over the
+// target, so that the target holds the old content or the new one, and a failure costs nothing.
+Attempt ReplaceFile(const SaveTarget& target, std::string_view content, bool unnamed) {
+    std::string tempPath;
+    const int fd =
+        unnamed ? ::open(DirectoryName(target.directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                : CreateNamedFile(target.directory, tempPath);
+    if (fd < 0) return Attempt::NoTemporaryFile;
+    ShowSaving();
+    const bool keepsIdentity = !target.exists || TakeOverIdentity(fd, target.info);
+    bool ok = keepsIdentity && WriteAll(fd, content) && ::fsync(fd) == 0;
+    if (ok && unnamed && !NameUnnamedFile(fd, target.directory, tempPath)) {
+        ::close(fd);
+        return Attempt::NoTemporaryFile;
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(tempPath.c_str(), target.path.c_str()) == 0;
+    if (!ok && !tempPath.empty()) ::unlink(tempPath.c_str());
+    SetTemporaryNamed(false);
+    if (!keepsIdentity) return Attempt::InPlace;
+    if (!ok) return Attempt::Failed;
+    SyncDirectory(target.directory);
+    return Attempt::Done;
+}
+
+// While saving, a file size limit makes a write fail (and the save report it) instead of
+// ending the program.
+struct FileSizeSignalIgnored {
+    struct sigaction previous {};
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &previous);
+    }
+    ~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &previous, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+};
+
+SaveResult WriteSheetFile(const std::string& name) {
+    SaveTarget target;
+    target.path = name;
+    target.exists = ::lstat(name.c_str(), &target.info) == 0;
+    if (target.exists && S_ISLNK(target.info.st_mode)) {
+        // Write the file the link points to and keep the link.
+        char resolved[PATH_MAX];
+        if (::realpath(name.c_str(), resolved) != nullptr) target.path = resolved;
+        target.exists = ::stat(target.path.c_str(), &target.info) == 0;
+    }
+    // Refused: a directory or device, and a write-protected file (even where the program may
+    // write any file).
+    if (target.exists && (!S_ISREG(target.info.st_mode) || (target.info.st_mode & 0222) == 0 ||
+                          ::access(target.path.c_str(), W_OK) != 0))
+        return SaveResult::CannotOpen;
+    target.directory = DirectoryOf(target.path);
+
+    const std::string content = sheet_file::EncodeSheet();
+    const FileSizeSignalIgnored fileSizeSignal;
+    console::SetSignalCleanup(RemoveTemporaryFromSignal);
+    RemoveStaleTemporaryFiles(target.directory);
+    if (target.exists && target.info.st_nlink > 1) return WriteInPlace(target, content);
+    for (bool unnamed : {true, false}) {
+        if (unnamed && !unnamedFilesAllowed) continue;
+        switch (ReplaceFile(target, content, unnamed)) {
+            case Attempt::Done:
+                return SaveResult::Saved;
+            case Attempt::Failed:
+                return SaveResult::CannotWrite;
+            case Attempt::InPlace:
+                return WriteInPlace(target, content);
+            case Attempt::NoTemporaryFile:
+                break;
+        }
+    }
+    // The directory takes no new file: the existing file is overwritten where it can be.
+    return target.exists ? WriteInPlace(target, content) : SaveResult::CannotOpen;
 }
 
 // An entry of the overview: a visible file or directory whose extension is QRB in any case.
@@ -251,6 +570,30 @@ void RefuseFile(std::string_view message) {
     DrawGrid(false);
 }
 
+constexpr MessageOfCode<SaveResult> kSaveFailures[] = {
+    {SaveResult::CannotOpen, kCannotOpen},
+    {SaveResult::CannotWrite, kCannotWrite},
+    {SaveResult::Incomplete, kIncomplete},
+};
+
+constexpr MessageOfCode<Lookup> kLookupFailures[] = {
+    {Lookup::Missing, kMissing},
+    {Lookup::BadName, kCannotOpen},
+};
+
+// A name from the command line (UTF-8) in code page 865; false when the code page cannot
+// hold one of its characters or it is not UTF-8.
+bool FromUtf8(std::string_view text, std::string& converted) {
+    converted.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const int code = cp865::FromUnicode(cp865::DecodeUtf8(text, i));
+        if (code < 0) return false;
+        converted += static_cast<char>(code);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace sheet_file {
@@ -260,7 +603,7 @@ bool FileNameToUtf8(std::string_view cp865Name, std::string& utf8Name) {
     for (char byte : cp865Name) {
         auto code = static_cast<unsigned char>(byte);
         if (code < 32 || code == 127) return false;
-        AppendUtf8(utf8Name, cp865::kUnicode[code]);
+        cp865::AppendUtf8(utf8Name, cp865::kUnicode[code]);
     }
     return true;
 }
@@ -278,6 +621,10 @@ std::string FileNameFromUtf8(std::string_view utf8Name) {
 
 void SetWriteFunction(WriteFunction write) {
     writeFunction = write != nullptr ? write : SystemWrite;
+}
+
+void AllowUnnamedFiles(bool allowed) {
+    unnamedFilesAllowed = allowed;
 }
 
 std::string EncodeSheet() {
@@ -310,43 +657,27 @@ FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < SheetFileHeader.size() ||
         std::memcmp(bytes.data(), SheetFileHeader.data(), SheetFileHeader.size()) != 0)
         return FileCheck::NotSheetFile;
-    if (bytes.size() < SheetFileHeader.size() + 2) return FileCheck::NotSheetFile;
-    if (bytes[SheetFileHeader.size() + 1] != kNumberSize) return FileCheck::WrongNumberSize;
-    if (bytes.size() < kFixedPartSize || bytes.size() > kMaxFileSize)
-        return FileCheck::NotSheetFile;
-
-    unsigned lastColumn = ReadU16(&bytes[36]), lastRow = ReadU16(&bytes[38]);
-    if (lastColumn < 1 || lastColumn > kColumns || lastRow < 1 || lastRow > kRows)
-        return FileCheck::NotSheetFile;
-    for (int c = 0; c < kColumns; ++c)
-        if (bytes[42 + c] < kMinWidth || bytes[42 + c] > kMaxWidth) return FileCheck::NotSheetFile;
+    if (bytes.size() <= kNumberSizeOffset) return FileCheck::Damaged;
+    if (bytes[kNumberSizeOffset] != kNumberSize) return FileCheck::WrongNumberSize;
+    if (bytes.size() < kFixedPartSize || bytes.size() > kMaxFileSize) return FileCheck::Damaged;
 
     bool seen[kColumns + 1][kRows + 1]{};
     std::size_t pos = kFixedPartSize;
     while (pos < bytes.size()) {
-        if (bytes.size() - pos < kRecordHeadSize) return FileCheck::NotSheetFile;
-        const std::uint8_t* record = &bytes[pos];
-        unsigned column = ReadU16(record), row = ReadU16(record + 2), size = ReadU16(record + 5);
-        if (column < 1 || column > lastColumn || row < 1 || row > lastRow || seen[column][row])
-            return FileCheck::NotSheetFile;
-        seen[column][row] = true;
-        if ((record[4] & format::kDecimalsMask) > kMaxDecimals) return FileCheck::NotSheetFile;
-        if (size > kMaxImageSize || bytes.size() - pos - kRecordHeadSize < size)
-            return FileCheck::NotSheetFile;
-        if (!ImageIsValid(record + kRecordHeadSize, size)) return FileCheck::NotSheetFile;
-        pos += kRecordHeadSize + size;
+        StoredRecord record;
+        if (!ReadRecord(bytes, pos, record)) return FileCheck::Damaged;
+        // Two cells for one position: which one was meant is unknown.
+        if (seen[record.column][record.row]) return FileCheck::Damaged;
+        seen[record.column][record.row] = true;
+        pos += kRecordHeadSize + record.size;
     }
     return FileCheck::Valid;
 }
 
 bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
-    FileCheck check = CheckSheetFile(bytes);
-    if (check == FileCheck::WrongNumberSize) {
-        RefuseFile("De reelle tal er i forkert format."_cp);
-        return false;
-    }
+    const FileCheck check = CheckSheetFile(bytes);
     if (check != FileCheck::Valid) {
-        RefuseFile("Det er ikke et DUZozuv regneark."_cp);
+        RefuseFile(MessageOf(kRefusals, check));
         return false;
     }
 
@@ -355,47 +686,35 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     console::PlaceCursor(10, InputLineRow());
     ClearSheet();
 
-    sheet.lastColumn = static_cast<std::uint16_t>(ReadU16(&bytes[36]));
-    sheet.lastRow = static_cast<std::uint16_t>(ReadU16(&bytes[38]));
-    for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = bytes[41 + c];
-
+    for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = StoredWidth(bytes, c);
+    // A cell beyond the stored extent widens it.
+    int lastColumn = StoredExtent(bytes, kLastColumnOffset, kColumns);
+    int lastRow = StoredExtent(bytes, kLastRowOffset, kRows);
     int largestColumn = 1, largestRow = 1;
     std::size_t pos = kFixedPartSize;
     while (pos < bytes.size()) {
-        const std::uint8_t* record = &bytes[pos];
-        int column = static_cast<int>(ReadU16(record)), row = static_cast<int>(ReadU16(record + 2));
-        unsigned size = ReadU16(record + 5);
-        const std::uint8_t* image = record + kRecordHeadSize;
-        pos += kRecordHeadSize + size;
-
-        sheet.formats[column][row] = record[4];
-        bool created = false;
-        switch (image[1]) {
-            case TextCell:
-                created =
-                    NewTextCell(column, row, {reinterpret_cast<const char*>(image + 3), image[2]});
-                break;
-            case NumberCell:
-                created = NewNumberCell(column, row, Real80FromBytes(image + 2));
-                break;
-            default:
-                created = NewFormulaCell(column, row,
-                                         {reinterpret_cast<const char*>(image + 13), image[12]},
-                                         Real80FromBytes(image + 2));
-                break;
-        }
-        if (!created) {
+        StoredRecord record;
+        ReadRecord(bytes, pos, record);
+        pos += kRecordHeadSize + record.size;
+        sheet.formats[record.column][record.row] = record.format;
+        if (!CreateStoredCell(record)) {
             ShowError("Ikke nok hukommelse til hele regnearket."_cp);
-            sheet.lastColumn = static_cast<std::uint16_t>(largestColumn);
-            sheet.lastRow = static_cast<std::uint16_t>(largestRow);
-            sheet.formats[column][row] = format::kDefault;
+            lastColumn = largestColumn;
+            lastRow = largestRow;
+            sheet.formats[record.column][record.row] = format::kDefault;
             break;
         }
-        SetRecordStatus(sheet.cells[column][row], image[0]);
-        if (image[1] == TextCell) MarkSpill(column, row, false);
-        largestColumn = std::max(largestColumn, column);
-        largestRow = std::max(largestRow, row);
+        // Any status but 0 and 1 counts as a failed evaluation.
+        const std::uint8_t status = record.image[kImageStatusOffset];
+        SetRecordStatus(sheet.cells[record.column][record.row], status == 0 ? 0 : 1);
+        largestColumn = std::max(largestColumn, record.column);
+        largestRow = std::max(largestRow, record.row);
+        lastColumn = std::max(lastColumn, record.column);
+        lastRow = std::max(lastRow, record.row);
     }
+    sheet.lastColumn = static_cast<std::uint16_t>(lastColumn);
+    sheet.lastRow = static_cast<std::uint16_t>(lastRow);
+    MarkAllSpills();
 
     ShowFreeMemory();
     sheet.cursorColumn = 1;
@@ -409,6 +728,19 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace sheet_file
+
+namespace {
+
+void LoadFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadSheetFile(path, bytes)) {
+        RefuseFile(kCannotOpen);
+        return;
+    }
+    sheet_file::LoadSheetImage(bytes);
+}
+
+}  // namespace
 
 bool SheetFileExists(std::string_view fullName) {
     std::string path;
@@ -431,20 +763,13 @@ SaveOutcome SaveSheet() {
         if (!AskYesNo(answer, "Filen findes allerede - ønskes overskrevet?"_cp) || answer != 'Y')
             return SaveOutcome::Cancelled;
     }
-    switch (WriteSheetFile(path)) {
-        case SaveResult::CannotOpen:
-            ShowError(kCannotOpen);
-            return SaveOutcome::Failed;
-        case SaveResult::CannotWrite:
-            SetColor(15);
-            ClearInputLine();
-            ShowError(kCannotWrite);
-            return SaveOutcome::Failed;
-        case SaveResult::Saved:
-            break;
-    }
+    const SaveResult result = WriteSheetFile(path);
     SetColor(15);
     ClearInputLine();
+    if (const std::string_view message = MessageOf(kSaveFailures, result); !message.empty()) {
+        ShowError(message);
+        return SaveOutcome::Failed;
+    }
     sheet.modified = false;
     return SaveOutcome::Saved;
 }
@@ -465,26 +790,32 @@ void LoadSheet(std::string_view givenName) {
         }
     }
     std::string path;
-    switch (FindSheetFile(name + std::string(sheetFileExtension), path)) {
-        case Lookup::Missing:
-            RefuseFile("Filen findes ikke."_cp);
-            return;
-        case Lookup::BadName:
-            RefuseFile(kCannotOpen);
-            return;
-        case Lookup::Found:
-            break;
-    }
-    std::vector<std::uint8_t> bytes;
-    if (!ReadSheetFile(path, bytes)) {
-        RefuseFile(kCannotOpen);
+    const Lookup lookup = FindSheetFile(name + std::string(sheetFileExtension), path);
+    if (const std::string_view message = MessageOf(kLookupFailures, lookup); !message.empty()) {
+        RefuseFile(message);
         return;
     }
-    sheet_file::LoadSheetImage(bytes);
+    LoadFile(path);
+}
+
+void LoadSheetNamedOnCommandLine(std::string_view utf8Name) {
+    std::string name, back;
+    if (FromUtf8(utf8Name, name) && sheet_file::FileNameToUtf8(name, back) && back == utf8Name) {
+        LoadSheet(name);
+        return;
+    }
+    // A name the code page cannot hold: the file of exactly that name.
+    const std::string path = std::string(utf8Name) + std::string(sheetFileExtension);
+    if (utf8Name.find_first_of("?*") != std::string_view::npos || !IsRegularFile(path)) {
+        RefuseFile(kMissing);
+        return;
+    }
+    LoadFile(path);
 }
 
 void ListSheetFiles() {
     constexpr int kPauseLine = 13;
+    constexpr std::size_t kFieldWidth = 10;
     console::SetWindow(20, 6, 60, 18);
     SetColor(31);
     console::ClearConsoleWindow();
@@ -496,7 +827,9 @@ void ListSheetFiles() {
             if (count > 0 && count % 4 == 0) console::WriteText("\r\n");
             std::string shown = sheet_file::FileNameFromUtf8(entry->d_name);
             shown.resize(shown.size() - sheetFileExtension.size());
-            console::WriteText(PadLeft(shown, 10));
+            // A longer name is cut to its field, so that the columns stay.
+            console::WriteText(
+                PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
             ++count;
             if (pauses && count == 40) {
                 // From column 4 the 34 characters fit the 41-wide window; further right they

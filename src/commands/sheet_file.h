@@ -13,6 +13,9 @@ enum class SaveOutcome { Saved, Cancelled, Failed };
 SaveOutcome SaveSheet();
 // name without extension, in code page 865; empty makes it prompt for one.
 void LoadSheet(std::string_view name);
+// The name given on the command line, in UTF-8: loaded as LoadSheet loads a typed name, or,
+// where code page 865 cannot hold the name, from the file of exactly that name.
+void LoadSheetNamedOnCommandLine(std::string_view utf8Name);
 void ListSheetFiles();
 bool SheetFileExists(std::string_view fullName);
 
@@ -24,11 +27,15 @@ inline constexpr std::size_t kFixedPartSize = 92;
 // No valid file is longer: every position at most once, with the largest image.
 inline constexpr std::size_t kMaxFileSize = kFixedPartSize + 50 * 100 * (7 + 92);
 
-enum class FileCheck { Valid, NotSheetFile, WrongNumberSize };
+// NotSheetFile: the header differs; WrongNumberSize: numbers of another size than 10 bytes;
+// Damaged: a sheet file cut short or with a record that cannot be placed in the sheet.
+enum class FileCheck { Valid, NotSheetFile, WrongNumberSize, Damaged };
 
 // The current sheet as the bytes of a sheet file.
 std::string EncodeSheet();
-// Checks every byte of a file image: header, number size, extent, widths and every record.
+// Checks every byte of a file image: header, number size and every record. An extent or a
+// width outside the sheet's ranges is brought into them on loading, and a status byte other
+// than 0 and 1 loads as 1.
 FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes);
 // Replaces the sheet with a file image (after checking it; a refused image leaves the sheet
 // as it was and shows the message). True when the image was accepted.
@@ -43,5 +50,8 @@ std::string FileNameFromUtf8(std::string_view utf8Name);
 // The system call that saving writes through; tests put a failing one in its place.
 using WriteFunction = long (*)(int fd, const void* data, std::size_t size);
 void SetWriteFunction(WriteFunction write);  // nullptr: the real write
+// Saving writes an unnamed file and names it when complete; tests turn that off to check the
+// way taken where the file system has no unnamed files.
+void AllowUnnamedFiles(bool allowed);
 
 }  // namespace sheet_file

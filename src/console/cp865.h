@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace cp865 {
@@ -59,6 +60,27 @@ constexpr char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
         c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
     return c;
+}
+
+// Appends the UTF-8 form of a character of the Basic Multilingual Plane.
+inline void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A code page 865 text as UTF-8, every byte as the character the PC shows for it.
+inline std::string ToUtf8(std::string_view cp865Text) {
+    std::string out;
+    for (char ch : cp865Text) AppendUtf8(out, kUnicode[static_cast<std::uint8_t>(ch)]);
+    return out;
 }
 
 template <std::size_t N>

@@ -23,6 +23,7 @@
 
 #include "console/console.h"
 #include "console/cp865.h"
+#include "console/signal_cleanup.h"
 
 namespace terminal_console {
 
@@ -280,6 +281,7 @@ bool ReadInput(int timeoutMs) {
 // ---- signals
 
 void RestoreFromSignal(int signalNumber) {
+    console::RunSignalCleanup();
     if (signalRestoreArmed) {
         signalRestoreArmed = 0;
         WriteAll(t.options.outputFd, restoreBytes, restoreLength);

@@ -13,16 +13,13 @@ static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && sizeof(long double
 using Real80 = long double;
 
 // The 10 bytes of a Real80 as they appear in memory and in sheet files.
+// The value's first 10 bytes hold the whole number; the rest of a long double is padding.
 inline void Real80ToBytes(Real80 value, std::uint8_t out[10]) {
-    std::uint8_t raw[sizeof(Real80)]{};
-    std::memcpy(raw, &value, sizeof(Real80));
-    std::memcpy(out, raw, 10);
+    std::memcpy(out, &value, 10);
 }
 
 inline Real80 Real80FromBytes(const std::uint8_t in[10]) {
-    std::uint8_t raw[sizeof(Real80)]{};
-    std::memcpy(raw, in, 10);
-    Real80 value;
-    std::memcpy(&value, raw, sizeof(Real80));
+    Real80 value = 0;
+    std::memcpy(&value, in, 10);
     return value;
 }

@@ -7,28 +7,6 @@
 Sheet sheet;
 void (*cellShownChanged)(int column, int row) = nullptr;
 
-std::uint8_t* RecordBytes(CellRecord* record) {
-    return reinterpret_cast<std::uint8_t*>(record);
-}
-const std::uint8_t* RecordBytes(const CellRecord* record) {
-    return reinterpret_cast<const std::uint8_t*>(record);
-}
-std::uint8_t RecordStatus(const CellRecord* record) {
-    return RecordBytes(record)[0];
-}
-void SetRecordStatus(CellRecord* record, std::uint8_t status) {
-    RecordBytes(record)[0] = status;
-}
-CellKind RecordKind(const CellRecord* record) {
-    return static_cast<CellKind>(RecordBytes(record)[1]);
-}
-Real80 RecordValue(const CellRecord* record) {
-    return Real80FromBytes(RecordBytes(record) + 2);
-}
-void SetRecordValue(CellRecord* record, Real80 value) {
-    Real80ToBytes(value, RecordBytes(record) + 2);
-}
-
 std::string RecordText(const CellRecord* record) {
     const std::uint8_t* bytes = RecordBytes(record);
     const std::uint8_t* text = RecordKind(record) == FormulaCell ? bytes + 12 : bytes + 2;

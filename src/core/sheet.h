@@ -22,14 +22,29 @@ enum CellKind : std::uint8_t { TextCell = 0, NumberCell = 1, FormulaCell = 2 };
 // The type is opaque; the functions below read and write its bytes.
 struct CellRecord;
 
-std::uint8_t* RecordBytes(CellRecord* record);
-const std::uint8_t* RecordBytes(const CellRecord* record);
-std::uint8_t RecordStatus(const CellRecord* record);
-void SetRecordStatus(CellRecord* record, std::uint8_t status);
-CellKind RecordKind(const CellRecord* record);
+// The record's bytes: the type is only a name for the first of them.
+inline std::uint8_t* RecordBytes(CellRecord* record) {
+    return reinterpret_cast<std::uint8_t*>(record);
+}
+inline const std::uint8_t* RecordBytes(const CellRecord* record) {
+    return reinterpret_cast<const std::uint8_t*>(record);
+}
+inline std::uint8_t RecordStatus(const CellRecord* record) {
+    return RecordBytes(record)[0];
+}
+inline void SetRecordStatus(CellRecord* record, std::uint8_t status) {
+    RecordBytes(record)[0] = status;
+}
+inline CellKind RecordKind(const CellRecord* record) {
+    return static_cast<CellKind>(RecordBytes(record)[1]);
+}
 // The value of a number or formula record.
-Real80 RecordValue(const CellRecord* record);
-void SetRecordValue(CellRecord* record, Real80 value);
+inline Real80 RecordValue(const CellRecord* record) {
+    return Real80FromBytes(RecordBytes(record) + 2);
+}
+inline void SetRecordValue(CellRecord* record, Real80 value) {
+    Real80ToBytes(value, RecordBytes(record) + 2);
+}
 // The text of a text record or the formula text of a formula record.
 std::string RecordText(const CellRecord* record);
 // Size in bytes derived from the content: L + 3, 12 or L + 13.

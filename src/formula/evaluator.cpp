@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "console/cp865.h"
 
@@ -79,6 +80,9 @@ struct EvaluatorState {
 };
 
 EvaluatorState evaluator;
+
+// The program being compiled, while the parser runs to compile instead of to compute.
+CompiledFormula* compiling = nullptr;
 
 // ---- Parser tables ----
 
@@ -429,13 +433,20 @@ int MatchFunction(const char* text, int remaining) {
 
 // ---- Values ----
 
+// Whether a reference to the record is a numeric error: an error mark, a text, or a stored
+// infinity or NaN (from a damaged file), which is as unusable as an error mark.
+bool Unusable(const std::uint8_t* bytes, Real80& value) {
+    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return true;
+    value = Real80FromBytes(bytes + 2);
+    return !std::isfinite(value);
+}
+
 Real80 ReferencedValue(int column, int row) {
     const CellRecord* record = sheet.cells[column][row];
     if (record == nullptr) return 0;
-    const std::uint8_t* bytes = RecordBytes(record);
-    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return NumericError();
-    // A stored infinity or NaN (from a damaged file) is as unusable as an error mark.
-    return Checked(Real80FromBytes(bytes + 2));
+    Real80 value = 0;
+    if (Unusable(RecordBytes(record), value)) return NumericError();
+    return value;
 }
 
 Real80 RangeSum(const StackEntry& first, const StackEntry& last) {
@@ -601,8 +612,50 @@ constexpr UnitRunTable kUnitRun = [] {
     return t;
 }();
 
+// In place of a rule's value, the compiler appends the operation that computes it; the
+// operations come out in the order in which the parser computes the values.
+void EmitRule(int rule, const StackEntry* s) {
+    CompiledFormula& program = *compiling;
+    auto emit = [&program](CompiledOp op, int a = 0, int b = 0, int c = 0) {
+        program.ops.push_back({op, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+                               static_cast<std::uint8_t>(c), 0});
+    };
+    switch (rule) {
+        case 1:
+            return emit(CompiledOp::Add);
+        case 2:
+            return emit(CompiledOp::Subtract);
+        case 4:
+            return emit(CompiledOp::Multiply);
+        case 5:
+            return emit(CompiledOp::Divide);
+        case 7:
+            return emit(CompiledOp::Power);
+        case 9:
+            return emit(CompiledOp::Negate);
+        case 11: {
+            const StackEntry& first = s[-2];
+            const StackEntry& last = s[0];
+            if (first.row == last.row && last.column >= first.column)
+                return emit(CompiledOp::RowRange, first.column, first.row, last.column);
+            if (first.row != last.row && first.column == last.column && last.row >= first.row)
+                return emit(CompiledOp::ColumnRange, first.column, first.row, last.row);
+            evaluator.syntaxError = true;  // the same ranges RangeSum refuses
+            return;
+        }
+        case 13:
+            return emit(CompiledOp::Reference, s[0].column, s[0].row);
+        case 16:
+            return emit(CompiledOp::Function, s[-3].function);
+        default:
+            return;  // the value is handed on
+    }
+}
+
 // Runs from the current token until accept or an error. The top state and the token kind
-// are kept in locals beside their copies in the stack and the token.
+// are kept in locals beside their copies in the stack and the token. Compiling, the values
+// are not computed: the operations that compute them are appended to the program.
+template <bool kCompile>
 void RunParser() {
     StackEntry* const bottom = evaluator.stack;
     StackEntry* top = bottom + evaluator.top;
@@ -624,7 +677,15 @@ void RunParser() {
             top->column = token.column;
             top->row = token.row;
             top->function = token.function;
-            if (kind == NumberToken) top->value = token.number;
+            if (kind == NumberToken) {
+                top->value = token.number;
+                if constexpr (kCompile) {
+                    compiling->ops.push_back(
+                        {CompiledOp::Constant,
+                         static_cast<std::uint8_t>(compiling->constants.size()), 0, 0, 0});
+                    compiling->constants.push_back(token.number);
+                }
+            }
             kind = ScanToken();
             continue;
         }
@@ -637,7 +698,11 @@ void RunParser() {
             state = kUnitRun[top[-1].state][state][kind];
             if (state == kNoState) state = -1;
         } else {
-            Real80 value = RuleValue(rule, top);
+            Real80 value = 0;
+            if constexpr (kCompile)
+                EmitRule(rule, top);
+            else
+                value = RuleValue(rule, top);
             if (evaluator.syntaxError) break;
             top -= kRightLength[rule] - 1;
             top->value = value;
@@ -659,7 +724,10 @@ void InitFormulaEngine() {
     CLocale();
 }
 
-Evaluation EvaluateFormula(std::string_view text) {
+namespace {
+
+// Upper-cases the text into the evaluator and reads the first token.
+void StartEvaluation(std::string_view text) {
     evaluator.syntaxError = false;
     evaluator.stackOverflow = false;
     evaluator.numericError = false;
@@ -675,11 +743,189 @@ Evaluation EvaluateFormula(std::string_view text) {
     evaluator.stack[0] = StackEntry{0, 0, 0, 0, 0};
     evaluator.token = Token{EndToken, 0, 0, 0, 0};
     ScanToken();
-    RunParser();
+}
+
+// Reads a position's value from its record the first time the pass needs it; true when a
+// reference to it is a numeric error.
+[[gnu::noinline]] void LoadCellValue(CellValues& cells, int column, int row) {
+    const CellRecord* record = sheet.cells[column][row];
+    Real80 value = 0;
+    const bool unusable = record != nullptr && Unusable(RecordBytes(record), value);
+    cells.unusable[column][row] = unusable;
+    cells.value[column][row] = unusable ? 0 : value;
+    cells.loaded[column][row] = cells.pass;
+}
+
+inline bool UnusableCell(CellValues& cells, int column, int row) {
+    if (cells.loaded[column][row] != cells.pass) LoadCellValue(cells, column, row);
+    return cells.unusable[column][row];
+}
+
+// The sum of a row or column range over the values, from the memo while none of its column's
+// (or row's) values changed since it was made. A sum that stops being finite stays so, so it
+// is tested once at its end.
+const RangeMemo& RangeSum(CellValues& cells, const CompiledStep& step) {
+    RangeMemo& memo =
+        cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(step.op)) &
+                   255u];
+    const bool columnWise = step.op == CompiledOp::ColumnRange;
+    const std::uint32_t written =
+        columnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
+    if (memo.valid && memo.op == step.op && memo.a == step.a && memo.b == step.b &&
+        memo.c == step.c && memo.stamp >= written)
+        return memo;
+    Real80 sum = 0;
+    bool error = false;
+    if (columnWise) {
+        const Real80* value = cells.value[step.a];
+        for (int r = step.b; r <= step.c && !error; ++r) {
+            error = UnusableCell(cells, step.a, r);
+            sum += value[r];
+        }
+    } else {
+        for (int c = step.a; c <= step.c && !error; ++c) {
+            error = UnusableCell(cells, c, step.b);
+            sum += cells.value[c][step.b];
+        }
+    }
+    memo = {step.op, step.a, step.b, step.c, true, error || !std::isfinite(sum), cells.writes, sum};
+    return memo;
+}
+
+// The values a compiled program computes, on a stack as deep as the parser's, reading the
+// referenced cells from the values given. A numeric error makes the whole result an error, so
+// the program stops at the first; a range's sum is tested once at its end, since a sum that
+// stops being finite stays so.
+Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
+    // The top of the stack is kept apart from the entries below it, so that most operations
+    // work on a value in a register.
+    Real80 below[kStackSize + 1];
+    int depth = 0;  // entries below the top
+    Real80 top = 0;
+    const Real80* constants = program.constants.data();
+    for (const CompiledStep& step : program.ops) {
+        switch (step.op) {
+            case CompiledOp::Constant:
+                below[depth++] = top;
+                top = constants[step.a];
+                break;
+            case CompiledOp::Reference:
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                below[depth++] = top;
+                top = cells.value[step.a][step.b];
+                break;
+            case CompiledOp::RowRange:
+            case CompiledOp::ColumnRange: {
+                const RangeMemo& sum = RangeSum(cells, step);
+                if (sum.error) return NumericError();
+                below[depth++] = top;
+                top = sum.sum;
+                break;
+            }
+            case CompiledOp::Add:
+                top = Checked(below[--depth] + top);
+                break;
+            case CompiledOp::Subtract:
+                top = Checked(below[--depth] - top);
+                break;
+            case CompiledOp::Multiply:
+                top = Checked(below[--depth] * top);
+                break;
+            case CompiledOp::Divide:
+                if (top == 0) return NumericError();
+                top = Checked(below[--depth] / top);
+                break;
+            case CompiledOp::Power:
+                top = RaiseToPower(below[--depth], top);
+                break;
+            case CompiledOp::Negate:
+                top = -top;
+                break;
+            case CompiledOp::Function:
+                // The two commonest functions here, as ApplyFunction computes them.
+                if (step.a == Abs) {
+                    top = std::fabs(top);
+                } else if (step.a == Sqrt) {
+                    if (top < 0) return NumericError();
+                    top = std::sqrt(top);
+                } else {
+                    top = ApplyFunction(step.a, top);
+                }
+                break;
+        }
+        if (evaluator.numericError) return 0;
+    }
+    return depth == 1 ? top : 0;
+}
+
+}  // namespace
+
+Evaluation EvaluateFormula(std::string_view text) {
+    StartEvaluation(text);
+    RunParser<false>();
     if (evaluator.syntaxError) return {0, 0, evaluator.stackOverflow};
     EvalCode code = evaluator.hasReference ? 2 : 1;
     if (evaluator.numericError) return {0, code + 4};
     return {evaluator.stack[evaluator.top].value, code};
+}
+
+bool CompileFormula(std::string_view text, CompiledFormula& program) try {
+    program.ops.clear();
+    program.constants.clear();
+    program.text.assign(text.substr(0, kMaxFormulaLength));
+    compiling = &program;
+    StartEvaluation(text);
+    RunParser<true>();
+    compiling = nullptr;
+    program.code = evaluator.syntaxError ? 0 : evaluator.hasReference ? 2 : 1;
+    program.stackOverflow = evaluator.stackOverflow;
+    // A literal out of range is an error whatever the cells hold.
+    program.literalError = !evaluator.syntaxError && evaluator.numericError;
+    return true;
+} catch (const std::bad_alloc&) {
+    compiling = nullptr;
+    program.code = 0;
+    program.text.clear();  // matches no formula: it is made anew next time
+    return false;
+}
+
+void LoadCellValues(CellValues& cells) {
+    if (++cells.pass == 0) {  // after 2^32 passes the marks start again
+        for (auto& column : cells.loaded)
+            for (auto& mark : column) mark = 0;
+        cells.pass = 1;
+    }
+    cells.writes = 0;
+    for (auto& w : cells.columnWritten) w = 0;
+    for (auto& w : cells.rowWritten) w = 0;
+    for (RangeMemo& memo : cells.memo) memo.valid = false;
+}
+
+void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
+    const bool unusable = result.code >= 4;
+    Real80& value = cells.value[column][row];
+    if (cells.loaded[column][row] != cells.pass) {
+        // Not read in this pass, so no sum holds it yet.
+        cells.loaded[column][row] = cells.pass;
+        cells.unusable[column][row] = unusable;
+        value = result.value;
+        return;
+    }
+    if (cells.unusable[column][row] == unusable && std::memcmp(&value, &result.value, 10) == 0)
+        return;  // unchanged: the sums over it still hold
+    cells.unusable[column][row] = unusable;
+    value = result.value;
+    ++cells.writes;
+    cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
+}
+
+Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
+    if (program.code == 0) return {0, 0, program.stackOverflow};
+    if (program.literalError) return {0, program.code + 4};
+    evaluator.numericError = false;
+    const Real80 value = RunProgram(program, cells);
+    if (evaluator.numericError) return {0, program.code + 4};
+    return {value, program.code};
 }
 
 CellRefMatch ParseCellRef(std::string_view text, int position) {

@@ -1,8 +1,10 @@
 #pragma once
 // The formula scanner and the table-driven shift-reduce parser that evaluates while it reduces.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/sheet.h"
 
@@ -18,9 +20,69 @@ struct Evaluation {
     bool stackOverflow = false;
 };
 
+// A formula compiled once: its operations in the order the evaluator computes them, so that
+// running it gives exactly what evaluating the text gives (the same value bit for bit and the
+// same code) over the cells as they are when it runs.
+enum class CompiledOp : std::uint8_t {
+    Constant,     // a: index into constants
+    Reference,    // a column, b row
+    RowRange,     // a first column, b row, c last column
+    ColumnRange,  // a column, b first row, c last row
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Power,
+    Negate,
+    Function,  // a: the function
+};
+struct CompiledStep {
+    CompiledOp op;
+    std::uint8_t a, b, c, d;
+};
+struct CompiledFormula {
+    std::string text;  // the formula text it was made from (at most 79 characters)
+    std::vector<CompiledStep> ops;
+    std::vector<Real80> constants;
+    EvalCode code = 0;  // 0 when the text does not parse, else 1 or 2
+    bool stackOverflow = false;
+    bool literalError = false;  // a number in the text is out of range
+};
+
 void InitFormulaEngine();
 // Reads cells of the sheet and changes nothing in it.
 Evaluation EvaluateFormula(std::string_view text);
+
+// Compiles the text into the program (which it replaces). False only when memory runs out.
+bool CompileFormula(std::string_view text, CompiledFormula& program);
+// The cells' values as references read them during a recalculation pass: a reference to an
+// unusable cell (an error mark, a text, a stored infinity or NaN) is a numeric error; an empty
+// position is 0. Range sums are remembered while no cell of their column (or row) changes.
+struct RangeMemo {
+    CompiledOp op;
+    std::uint8_t a, b, c;
+    bool valid;
+    bool error;
+    std::uint32_t stamp;  // the write count when the sum was made
+    Real80 sum;
+};
+struct CellValues {
+    Real80 value[kColumns + 1][kRows + 1];
+    bool unusable[kColumns + 1][kRows + 1];
+    std::uint32_t pass;                             // the pass the values are for
+    std::uint32_t loaded[kColumns + 1][kRows + 1];  // the pass a position was read in
+    std::uint32_t writes;                           // changed values stored so far
+    std::uint32_t columnWritten[kColumns + 1], rowWritten[kRows + 1];  // at which write
+    RangeMemo memo[256];
+};
+// Starts a pass: every position's value is taken from the sheet when it is first read, and
+// every range sum is forgotten.
+void LoadCellValues(CellValues& cells);
+// Records a formula cell's new result (as its record now holds it).
+void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result);
+// Runs a compiled program over the given values; the same as evaluating its text over the
+// sheet whose cells hold them.
+Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
 
 struct CellRefMatch {
     bool found;

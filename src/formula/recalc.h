@@ -3,3 +3,5 @@
 // onStackOverflow, when given, runs for each formula that overflows the parser's stack, at the
 // moment it is evaluated.
 void RecalculateSheet(void (*onStackOverflow)() = nullptr);
+// Releases every compiled form kept for the formula cells (they are made again as needed).
+void DropCompiledFormulas();

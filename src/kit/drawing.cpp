@@ -229,33 +229,26 @@ void DrawSegment(int x1, int y1, int x2, int y2) {
         pattern = static_cast<std::uint16_t>((pattern << 1) | (gap ? 1 : 0));
         if (!gap) PlotAbsolute(x, y);
     };
-    if (dy < dx) {
-        int e = 2 * dy - dx;
+    // Steps the major axis a to its end, moving the minor axis b when the error term says so:
+    // x-major when dy < dx, else y-major (the single point and dx = dy among them).
+    const auto run = [&step](int& a, int aEnd, int sa, int da, int& b, int sb, int db) {
+        int e = 2 * db - da;
         for (;;) {
             step();
-            if (x == x2) break;
-            x += sx;
+            if (a == aEnd) break;
+            a += sa;
             if (e < 0) {
-                e += 2 * dy;
+                e += 2 * db;
             } else {
-                e += 2 * dy - 2 * dx;
-                y += sy;
+                e += 2 * db - 2 * da;
+                b += sb;
             }
         }
-    } else {
-        int e = 2 * dx - dy;
-        for (;;) {
-            step();
-            if (y == y2) break;
-            y += sy;
-            if (e < 0) {
-                e += 2 * dx;
-            } else {
-                e += 2 * dx - 2 * dy;
-                x += sx;
-            }
-        }
-    }
+    };
+    if (dy < dx)
+        run(x, x2, sx, dx, y, sy, dy);
+    else
+        run(y, y2, sy, dy, x, sx, dx);
 }
 
 void FillRows(int x, int yFrom, int w, int yTo, std::uint8_t value) {

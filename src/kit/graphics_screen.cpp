@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::size_t kFreeBlockNeeded = 32767;  // the work area needs more than this
 
+constexpr std::string_view kErrorHeading = "Fejl ved anvendelsen af TGK-graf :"_cp;
+constexpr std::string_view kRunTimeError = "Kørselsfejl ved TGK-graf (se s. 467):"_cp;
+
 const std::string_view kErrorMessages[] = {
     ""_cp,
     "TGK-graf: Systemfonten findes ikke i aktive bibliotek"_cp,
@@ -41,21 +44,7 @@ const std::string_view kErrorMessages[] = {
 
 // Standard output is UTF-8 at the edge: code page 865 text is converted on the way out.
 void WriteLine(std::string_view cp865Text) {
-    std::string out;
-    for (char ch : cp865Text) {
-        const char32_t c = cp865::kUnicode[static_cast<std::uint8_t>(ch)];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    out += '\n';
+    const std::string out = cp865::ToUtf8(cp865Text) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
@@ -86,7 +75,7 @@ void KitExitHandler() {
     if (display.exitCode > 0) {
         // The terminal is given back first, so that the line stays readable.
         console::CloseConsole();
-        std::string line("Kørselsfejl ved TGK-graf (se s. 467):"_cp);
+        std::string line(kRunTimeError);
         line += std::to_string(display.exitCode);
         WriteLine(line);
     }
@@ -196,7 +185,7 @@ void RaiseKitError(int code) {
     LeaveGraphics();
     // The terminal is given back before the lines are written, so that they stay on screen.
     console::CloseConsole();
-    WriteLine("Fejl ved anvendelsen af TGK-graf :"_cp);
+    WriteLine(kErrorHeading);
     if (code >= 1 && code <= 9) WriteLine(KitErrorMessage(code));
     ExitProgram(0);
 }
@@ -238,10 +227,14 @@ void LoadFontData(const std::uint8_t* data, std::size_t size, std::uint8_t heade
 
 std::vector<std::uint8_t> SurfaceRows() {
     const int bytesPerRow = (SurfaceWidth() + 7) / 8;
-    std::vector<std::uint8_t> rows;
-    rows.reserve(static_cast<std::size_t>(bytesPerRow) * SurfaceHeight());
-    for (int y = display.screenMaxY; y >= 0; --y)
-        for (int c = 0; c < bytesPerRow; ++c) rows.push_back(SurfaceByteValue(8 * c, y));
+    const int height = SurfaceHeight();
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(bytesPerRow) * height);
+    // Byte column c is one half of strip c / 2, whose words run from the top row down.
+    int columnStart[kMaxScreenWidth / 8];
+    for (int c = 0; c < bytesPerRow; ++c) columnStart[c] = display.xOffset[8 * c];
+    std::uint8_t* to = rows.data();
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < bytesPerRow; ++c) *to++ = board.memory[columnStart[c] + 2 * r];
     return rows;
 }
 

@@ -52,12 +52,15 @@ void DrawChart(KitWindow*& chart) {
         LineTo(v, 10);
     }
     display.lineStyle = 0;
-    // A sine curve that leaves the window at both ends (clipped) and a dashed parabola.
+    // A sine curve that leaves the window at both ends (clipped), a dashed and a dash-dotted line.
     MoveTo(-12, R(8 * std::sin(-12 / 2.0)));
     for (int i = -119; i <= 120; ++i) LineTo(R(i / 10.0), R(8 * std::sin(i / 20.0)));
     display.lineStyle = 0xF0F0;
-    MoveTo(-10, R(0.1 * 100 - 9));
-    for (int i = -99; i <= 100; ++i) LineTo(R(i / 10.0), R(0.1 * (i / 10.0) * (i / 10.0) - 9));
+    MoveTo(-10, -9);
+    LineTo(10, -3);
+    display.lineStyle = 0xFE38;
+    MoveTo(-10, -3);
+    LineTo(10, -9);
     display.lineStyle = 0;
     // Circles with the board's aspect, a box and a box cut by the window's right edge.
     DrawDeviceCircle(WorldToDeviceX(-6), WorldToDeviceY(5), 40);

@@ -20,6 +20,10 @@ class Real48 {
     constexpr Real48() = default;
     // Whole numbers up to 2^31 are exact.
     constexpr Real48(int whole) : value_(whole) {}  // NOLINT: implicit on purpose
+    // A floating value may not fit: it is converted only by FromDouble or FromReal80.
+    Real48(float) = delete;
+    Real48(double) = delete;
+    Real48(long double) = delete;
 
     // The nearest Real48 (ties to even); NaN gives 0, values beyond the range the largest value
     // of their sign (with the overflow flag), values below 2^-128 in magnitude 0.

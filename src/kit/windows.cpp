@@ -28,6 +28,17 @@ constexpr std::string_view kHelpLines[] = {
     "<\x1A>     ryk markør en plads til højre"_cp,
 };
 
+// The double-line frame characters.
+constexpr std::string_view kTopLeft = "╔"_cp, kTopRight = "╗"_cp, kBottomLeft = "╚"_cp,
+                           kBottomRight = "╝"_cp, kHorizontal = "═"_cp, kVertical = "║"_cp;
+
+std::string FrameLine(std::string_view left, std::size_t across, std::string_view right) {
+    std::string line(left);
+    for (std::size_t i = 0; i < across; ++i) line += kHorizontal;
+    line += right;
+    return line;
+}
+
 bool MemoryFor(std::size_t bytes) {
     return board.largestFreeBlock > bytes;
 }
@@ -408,9 +419,7 @@ void DrawTextFrame() {
     }
     const int w = active.textWidth, h = active.textHeight;
     const auto across = static_cast<std::size_t>(std::max(w - 1, 0));
-    std::string top("╔"_cp);
-    for (std::size_t i = 0; i < across; ++i) top += "═"_cp;
-    top += "╗"_cp;
+    std::string top = FrameLine(kTopLeft, across, kTopRight);
     const std::string& title = active.title;
     const std::size_t start =
         static_cast<std::size_t>(std::max(0, (w + 2 - static_cast<int>(title.size())) / 2));
@@ -418,13 +427,10 @@ void DrawTextFrame() {
         top[start + i] = title[i];
     WriteTextAt(0, 0, top);
     for (int row = 1; row <= h - 1; ++row) {
-        WriteTextAt(0, row, "║"_cp);
-        WriteTextAt(w, row, "║"_cp);
+        WriteTextAt(0, row, kVertical);
+        WriteTextAt(w, row, kVertical);
     }
-    std::string bottom("╚"_cp);
-    for (std::size_t i = 0; i < across; ++i) bottom += "═"_cp;
-    bottom += "╝"_cp;
-    WriteTextAt(0, h, bottom);
+    WriteTextAt(0, h, FrameLine(kBottomLeft, across, kBottomRight));
     if (windows.activeWindow != nullptr) {
         windows.activeWindow->insets = {8, 8, -16, -16, 1, 1, -2, -2};
         ActivateWindow(windows.activeWindow);

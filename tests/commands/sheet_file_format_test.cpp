@@ -8,6 +8,7 @@
 #include "command_test_support.h"
 #include "commands/sheet_file.h"
 #include "console/cp865.h"
+#include "formula/cell_format.h"
 
 namespace {
 
@@ -106,15 +107,17 @@ TEST_F(SheetFileFormat, LoadGivesBackTheStoredCellsWithoutRecalculating) {
     EXPECT_FALSE(sheet.modified);
 }
 
+// A2 holds 45 characters, C2 a number: the text spills into B2 only, whether the file holds
+// C2 first (as saving writes it) or A2 first.
 TEST_F(SheetFileFormat, LoadedTextsSpillIntoTheEmptyPositionsOnTheirRight) {
-    std::string text(25, 'T');
-    std::string file = FixedPart(4, 2) + Bytes({4, 0, 2, 0, 0x42, 12, 0, 0, 1}) + kMinusThree +
-                       Bytes({1, 0, 2, 0, 0x42, 28, 0, 0, 0, 25}) + text;
-    ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(file)));
-    EXPECT_TRUE(sheet.formats[2][2] & format::kSpilled);
-    EXPECT_TRUE(sheet.formats[3][2] & format::kSpilled);
-    EXPECT_EQ(sheet.formats[4][2], 0x42);
-    EXPECT_EQ(RecordValue(CellAt(4, 2)), -3.0L);
+    const std::string number = Bytes({3, 0, 2, 0, 0x42, 12, 0, 0, 1}) + kMinusThree;
+    const std::string longText = Bytes({1, 0, 2, 0, 0x42, 48, 0, 0, 0, 45}) + std::string(45, 'T');
+    for (const std::string& records : {number + longText, longText + number}) {
+        ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(FixedPart(4, 2) + records)));
+        EXPECT_EQ(sheet.formats[2][2], 0x42 | format::kSpilled);
+        for (int c = 3; c <= 6; ++c) EXPECT_EQ(sheet.formats[c][2], 0x42) << c;
+        EXPECT_EQ(RecordValue(CellAt(3, 2)), -3.0L);
+    }
 }
 
 TEST_F(SheetFileFormat, SaveClearLoadGivesBackTheSameSheet) {
@@ -158,35 +161,28 @@ const Damage kDamages[] = {
     {"shorter than header", [](std::string& f) { f.resize(20); }, FileCheck::NotSheetFile},
     {"empty file", [](std::string& f) { f.clear(); }, FileCheck::NotSheetFile},
     {"number size 6", [](std::string& f) { f[35] = 6; }, FileCheck::WrongNumberSize},
-    {"ends before widths", [](std::string& f) { f.resize(60); }, FileCheck::NotSheetFile},
-    {"last column 0", [](std::string& f) { f[36] = 0; }, FileCheck::NotSheetFile},
-    {"last column 51", [](std::string& f) { f[36] = 51; }, FileCheck::NotSheetFile},
-    {"last row 101", [](std::string& f) { f[38] = 101; }, FileCheck::NotSheetFile},
-    {"last row high byte", [](std::string& f) { f[39] = 1; }, FileCheck::NotSheetFile},
-    {"width 2", [](std::string& f) { f[42] = 2; }, FileCheck::NotSheetFile},
-    {"width 78", [](std::string& f) { f[91] = 78; }, FileCheck::NotSheetFile},
-    {"cell column 0", [](std::string& f) { f[92] = 0; }, FileCheck::NotSheetFile},
-    {"cell right of extent", [](std::string& f) { f[92] = 3; }, FileCheck::NotSheetFile},
-    {"cell below extent", [](std::string& f) { f[94] = 3; }, FileCheck::NotSheetFile},
-    {"cell row high byte", [](std::string& f) { f[95] = 1; }, FileCheck::NotSheetFile},
-    {"same position twice", [](std::string& f) { f[104] = 2; }, FileCheck::NotSheetFile},
-    {"decimals 9", [](std::string& f) { f[96] = 0x49; }, FileCheck::NotSheetFile},
-    {"image longer than 92", [](std::string& f) { f[97] = 93; }, FileCheck::NotSheetFile},
-    {"image shorter than text", [](std::string& f) { f[101] = 3; }, FileCheck::NotSheetFile},
-    {"image longer than text", [](std::string& f) { f[101] = 1; }, FileCheck::NotSheetFile},
-    {"number image of 11", [](std::string& f) { f[109] = 11; }, FileCheck::NotSheetFile},
-    {"kind 3", [](std::string& f) { f[100] = 3; }, FileCheck::NotSheetFile},
-    {"status 2", [](std::string& f) { f[99] = 2; }, FileCheck::NotSheetFile},
-    {"ends inside record head", [](std::string& f) { f.resize(110); }, FileCheck::NotSheetFile},
-    {"ends inside image", [](std::string& f) { f.pop_back(); }, FileCheck::NotSheetFile},
-    {"one stray byte", [](std::string& f) { f += '\0'; }, FileCheck::NotSheetFile},
+    {"ends before the number size", [](std::string& f) { f.resize(35); }, FileCheck::Damaged},
+    {"ends before widths", [](std::string& f) { f.resize(60); }, FileCheck::Damaged},
+    {"cell column 0", [](std::string& f) { f[92] = 0; }, FileCheck::Damaged},
+    {"cell column 51", [](std::string& f) { f[92] = 51; }, FileCheck::Damaged},
+    {"cell row 101", [](std::string& f) { f[94] = 101; }, FileCheck::Damaged},
+    {"cell row high byte", [](std::string& f) { f[95] = 1; }, FileCheck::Damaged},
+    {"same position twice", [](std::string& f) { f[104] = 2; }, FileCheck::Damaged},
+    {"image longer than 92", [](std::string& f) { f[97] = 93; }, FileCheck::Damaged},
+    {"image shorter than text", [](std::string& f) { f[101] = 3; }, FileCheck::Damaged},
+    {"image longer than text", [](std::string& f) { f[101] = 1; }, FileCheck::Damaged},
+    {"number image of 11", [](std::string& f) { f[109] = 11; }, FileCheck::Damaged},
+    {"kind 3", [](std::string& f) { f[100] = 3; }, FileCheck::Damaged},
+    {"ends inside record head", [](std::string& f) { f.resize(110); }, FileCheck::Damaged},
+    {"ends inside image", [](std::string& f) { f.pop_back(); }, FileCheck::Damaged},
+    {"one stray byte", [](std::string& f) { f += '\0'; }, FileCheck::Damaged},
     {"formula text of 80",
      [](std::string& f) {
          f += Bytes({1, 0, 1, 0, 0x42, 93, 0, 0, 2}) + kOne + Bytes({80}) + std::string(80, '1');
      },
-     FileCheck::NotSheetFile},
+     FileCheck::Damaged},
     {"longer than any sheet", [](std::string& f) { f.resize(sheet_file::kMaxFileSize + 1, '\0'); },
-     FileCheck::NotSheetFile},
+     FileCheck::Damaged},
     // Not damage: the byte after the header may hold anything, and the width count is ignored.
     {"any byte at 34", [](std::string& f) { f[34] = 'x'; }, FileCheck::Valid},
     {"width count 7", [](std::string& f) { f[40] = 7; }, FileCheck::Valid},
@@ -199,6 +195,11 @@ const Damage kDamages[] = {
 
 TEST_F(SheetFileFormat, DamagedFilesAreRefusedAndTheSheetStays) {
     ASSERT_EQ(sheet_file::CheckSheetFile(AsBytes(kSmallFile)), FileCheck::Valid);
+    const std::map<FileCheck, std::string> messages = {
+        {FileCheck::NotSheetFile, "Det er ikke et Tavlekalk regneark."},
+        {FileCheck::WrongNumberSize, "De reelle tal er i forkert format."},
+        {FileCheck::Damaged, "Filen er beskadiget."},
+    };
     for (const Damage& damage : kDamages) {
         SCOPED_TRACE(damage.name);
         std::string file = kSmallFile;
@@ -216,11 +217,44 @@ TEST_F(SheetFileFormat, DamagedFilesAreRefusedAndTheSheetStays) {
         EXPECT_EQ(sheet.lastRow, 4);
         EXPECT_TRUE(sheet.modified);
         EXPECT_FALSE(sheet.autoRecalc);
-        EXPECT_TRUE(InputLineShowed(damage.expected == FileCheck::WrongNumberSize
-                                        ? "De reelle tal er i forkert format."
-                                        : "Det er ikke et DUZozuv regneark."));
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_EQ(waits[0].Input().substr(0, messages.at(damage.expected).size()),
+                  messages.at(damage.expected));
         DeleteCell(3, 4, false);
     }
+}
+
+// What a hand-made file may hold beyond what saving writes: it loads, brought into range.
+TEST_F(SheetFileFormat, HandMadeFilesLoadWithWidthsExtentAndStatusBroughtIntoRange) {
+    // Extent 0 x 300; widths 0, 2, 78 and 255 for A to D; E5 2^-10 with 15 decimals, right
+    // justified; A1 "Hej" with status 2; C7, right of and below the stored extent, the number 1.
+    std::string file = FixedPart(0, 0, {{1, 0}, {2, 2}, {3, 78}, {4, 255}, {5, 20}});
+    file[39] = 1;  // last row 256
+    file += Bytes({1, 0, 1, 0, 0x42, 6, 0, 2, 0, 3}) + "Hej";
+    file += Bytes({5, 0, 5, 0, 0x4F, 12, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xF5, 0x3F});
+    file += Bytes({3, 0, 7, 0, 0x42, 12, 0, 0, 1}) + kOne;
+    ASSERT_EQ(sheet_file::CheckSheetFile(AsBytes(file)), FileCheck::Valid);
+    ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(file)));
+    EXPECT_TRUE(waits.empty());
+
+    EXPECT_EQ(sheet.columnWidths[1], 3);
+    EXPECT_EQ(sheet.columnWidths[2], 3);
+    EXPECT_EQ(sheet.columnWidths[3], 77);
+    EXPECT_EQ(sheet.columnWidths[4], 77);
+    EXPECT_EQ(sheet.columnWidths[5], 20);
+    EXPECT_EQ(sheet.lastColumn, 5);
+    EXPECT_EQ(sheet.lastRow, 100);
+    EXPECT_EQ(RecordStatus(CellAt(1, 1)), 1);
+    EXPECT_EQ(CellDisplayText(1, 1, DisplayMode::Grid).text, "FEJ");
+    EXPECT_EQ(CellDisplayText(5, 5, DisplayMode::Grid).text, "   0.000976562500000");
+    EXPECT_EQ(RecordValue(CellAt(3, 7)), 1.0L);
+
+    // Saved again, the file holds the values as loaded.
+    const std::string saved = sheet_file::EncodeSheet();
+    EXPECT_EQ(saved.substr(36, 2), Bytes({5, 0}));
+    EXPECT_EQ(saved.substr(38, 2), Bytes({100, 0}));
+    EXPECT_EQ(saved.substr(42, 5), Bytes({3, 3, 77, 77, 20}));
+    EXPECT_NE(saved.find(Bytes({1, 0, 1, 0, 0x42, 6, 0, 1, 0, 3}) + "Hej"), std::string::npos);
 }
 
 TEST_F(SheetFileFormat, RunningOutOfMemoryKeepsTheCellsReadSoFar) {

@@ -2,9 +2,11 @@
 // failed writes, the case-blind lookup, every load message and the file overview.
 #include "commands/sheet_file.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 
 #include "command_test_support.h"
 #include "console/cp865.h"
+#include "console/signal_cleanup.h"
 
 namespace {
 
@@ -24,7 +27,9 @@ using command_test::PutFormula;
 using command_test::PutNumber;
 using command_test::PutText;
 
+constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
 constexpr std::string_view kCannotWrite = "Kan ikke skrive filen - intet er ændret."_cp;
+constexpr std::string_view kIncomplete = "Filen blev kun delvis skrevet."_cp;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -57,7 +62,22 @@ std::string SavedSheet() {
     return bytes;
 }
 
-class SheetFile : public CommandTest {};
+class SheetFile : public CommandTest {
+  protected:
+    // Saves over "regn", answering yes; true when the save cleared modified.
+    bool SaveOverRegn() {
+        sheet.modified = true;
+        memory_console::QueueText("regn\r");
+        replies = {"j"};
+        SaveSheet();
+        return !sheet.modified;
+    }
+};
+
+ino_t Inode(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 ? info.st_ino : 0;
+}
 
 TEST_F(SheetFile, SaveWritesTheTypedNameWithTheExtension) {
     fs::create_directory("sub");
@@ -219,7 +239,9 @@ TEST_F(SheetFile, AFileSizeLimitActsLikeAFullDisk) {
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct rlimit small = saved;
     small.rlim_cur = 100;  // less than the sheet's 149 bytes
-    auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+    // The signal a write past the limit raises (by default the end of the program) is the
+    // save's to ignore.
+    auto previousHandler = signal(SIGXFSZ, SIG_DFL);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
 
     memory_console::QueueText("regn\r");
@@ -248,16 +270,291 @@ TEST_F(SheetFile, NamesThatCannotBeOpenedForWritingAreReported) {
     EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"dir.QRB"});
 }
 
+// Runs the body as the unprivileged user "nobody" in a child process when the tests run as
+// root (who may read and write any file), else here. The test directory is opened to
+// everyone for it; the child's failures are its exit code.
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropPrivileges = 77;
+
+bool RunsAsRoot() {
+    return ::geteuid() == 0;
+}
+
+template <class Body>
+void AsUnprivilegedUser(Body body) {
+    if (!RunsAsRoot()) {
+        body();
+        return;
+    }
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(kCannotDropPrivileges);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == kCannotDropPrivileges) GTEST_SKIP() << "no unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged child failed";
+}
+
 TEST_F(SheetFile, AWriteProtectedFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // Whoever runs the program, root too, and by the permissions of an ordinary user.
+    auto refuses = [this] {
+        WriteFile("regn.QRB", "old");
+        fs::permissions("regn.QRB", fs::perms::owner_read | fs::perms::group_read);
+        BuildSheet();
+        waits.clear();
+        EXPECT_FALSE(SaveOverRegn());
+        EXPECT_TRUE(InputLineShowed(kCannotOpen));
+        EXPECT_EQ(ReadFile("regn.QRB"), "old");
+        fs::remove("regn.QRB");
+    };
+    refuses();
+    if (RunsAsRoot()) AsUnprivilegedUser(refuses);
+}
+
+// A read-only directory takes no new file: an existing writable file there is overwritten
+// in place; a new name there cannot be opened.
+TEST_F(SheetFile, SavingInAReadOnlyDirectoryOverwritesTheFileInPlace) {
+    AsUnprivilegedUser([this] {
+        fs::create_directory("fast");
+        WriteFile("fast/regn.QRB", std::string(500, 'o'));
+        ASSERT_EQ(::chmod("fast", 0555), 0);
+        BuildSheet();
+        for (const char* typed : {"fast/regn\r", "fast/ny\r"}) {
+            SCOPED_TRACE(typed);
+            sheet.modified = true;
+            waits.clear();
+            memory_console::QueueText(typed);
+            replies = {"j"};
+            SaveSheet();
+        }
+        ::chmod("fast", 0755);
+        EXPECT_EQ(ReadFile("fast/regn.QRB"), sheet_file::EncodeSheet());
+        EXPECT_TRUE(InputLineShowed(kCannotOpen));
+        EXPECT_TRUE(sheet.modified);
+        std::set<std::string> entries;
+        for (const auto& entry : fs::directory_iterator("fast"))
+            entries.insert(entry.path().filename());
+        EXPECT_EQ(entries, std::set<std::string>{"regn.QRB"});
+    });
+}
+
+// The file's other names (hard links) go on showing it: it is written in place.
+TEST_F(SheetFile, AFileWithOtherHardLinksIsWrittenInPlace) {
+    WriteFile("regn.QRB", std::string(500, 'o'));
+    fs::create_directory("andet");
+    fs::create_hard_link("regn.QRB", "andet/kopi.QRB");
+    const ino_t inode = Inode("regn.QRB");
+    BuildSheet();
+    EXPECT_TRUE(SaveOverRegn());
+    EXPECT_EQ(ReadFile("regn.QRB"), sheet_file::EncodeSheet());
+    EXPECT_EQ(ReadFile("andet/kopi.QRB"), sheet_file::EncodeSheet());
+    struct stat info {};
+    ASSERT_EQ(::stat("regn.QRB", &info), 0);
+    EXPECT_EQ(info.st_ino, inode);
+    EXPECT_EQ(info.st_nlink, 2u);
+    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"regn.QRB", "andet"}));
+}
+
+// Written in place, a failure is reported for what it left: nothing changed when no byte
+// was written, else a file that is incomplete.
+TEST_F(SheetFile, AFailedWriteInPlaceIsReported) {
+    const std::string old(500, 'o');
+    BuildSheet();
+    struct Case {
+        int goodWrites;
+        std::string_view message;
+        bool oldKept;
+    } cases[] = {{0, kCannotWrite, true}, {2, kIncomplete, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.goodWrites);
+        WriteFile("regn.QRB", old);
+        fs::remove("kopi.QRB");
+        fs::create_hard_link("regn.QRB", "kopi.QRB");
+        waits.clear();
+        writesLeft = c.goodWrites;
+        sheet_file::SetWriteFunction(FailingWrite);
+        EXPECT_FALSE(SaveOverRegn());
+        sheet_file::SetWriteFunction(nullptr);
+        EXPECT_TRUE(InputLineShowed(c.message));
+        EXPECT_EQ(ReadFile("kopi.QRB") == old, c.oldKept);
+        EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"regn.QRB", "kopi.QRB"}));
+    }
+}
+
+// Replacing the file keeps its owner and group where the program may set them (as root);
+// where it may not, it writes into the file, which stays the owner's.
+TEST_F(SheetFile, SavingKeepsTheFilesOwner) {
+    if (!RunsAsRoot()) GTEST_SKIP() << "needs a file of another user";
     WriteFile("regn.QRB", "old");
-    fs::permissions("regn.QRB", fs::perms::owner_read);
+    ASSERT_EQ(::chown("regn.QRB", kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod("regn.QRB", 0640), 0);
+    BuildSheet();
+    EXPECT_TRUE(SaveOverRegn());
+    struct stat info {};
+    ASSERT_EQ(::stat("regn.QRB", &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, kNobody);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile("regn.QRB"), sheet_file::EncodeSheet());
+
+    // root's file, writable by everyone, saved by nobody.
+    WriteFile("alles.QRB", "old");
+    ASSERT_EQ(::chmod("alles.QRB", 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat("alles.QRB", &before), 0);
+    AsUnprivilegedUser([this] {
+        sheet.modified = true;
+        memory_console::QueueText("alles\r");
+        replies = {"j"};
+        SaveSheet();
+        EXPECT_FALSE(sheet.modified);
+    });
+    struct stat after {};
+    ASSERT_EQ(::stat("alles.QRB", &after), 0);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadFile("alles.QRB"), sheet_file::EncodeSheet());
+}
+
+// ---- a save that is killed
+
+// A sheet of some 95 kilobytes: a number in every position.
+void BuildLargeSheet() {
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) PutNumber(c, r, c * 1000 + r);
+}
+
+// The write call of a save that is killed once the chosen byte of the file is reached.
+std::size_t killAtByte = 0;
+int killSignal = SIGKILL;
+std::size_t bytesWritten = 0;
+long KillingWrite(int fd, const void* data, std::size_t size) {
+    size = std::min<std::size_t>(size, 4096);
+    if (bytesWritten + size >= killAtByte) {
+        if (killAtByte > bytesWritten) {
+            [[maybe_unused]] auto n = ::write(fd, data, killAtByte - bytesWritten);
+        }
+        ::raise(killSignal);
+    }
+    const long written = ::write(fd, data, size);
+    if (written > 0) bytesWritten += static_cast<std::size_t>(written);
+    return written;
+}
+
+// Saves over regn.QRB in a child process that is killed at the byte; how the child ended.
+int SaveKilledAt(std::size_t byte, int signal, bool unnamedFiles) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        killAtByte = byte;
+        killSignal = signal;
+        bytesWritten = 0;
+        sheet_file::AllowUnnamedFiles(unnamedFiles);
+        sheet_file::SetWriteFunction(KillingWrite);
+        memory_console::QueueText("regn\r");
+        memory_console::state.onEmptyQueue = [] { memory_console::QueueText("j"); };
+        SaveSheet();
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(SheetFile, AKilledSaveLeavesTheOldFileAndNothingElse) {
+    BuildLargeSheet();
+    const std::string saved = sheet_file::EncodeSheet();
+    ASSERT_GT(saved.size(), 90000u);
+    // Under a new name: nothing at all.
+    const int killedNew = SaveKilledAt(saved.size() / 2, SIGKILL, true);
+    ASSERT_TRUE(WIFSIGNALED(killedNew) && WTERMSIG(killedNew) == SIGKILL) << killedNew;
+    EXPECT_TRUE(DirectoryEntries().empty());
+
+    const std::string old = "the previous contents";
+    WriteFile("regn.QRB", old);
+    for (std::size_t byte : {std::size_t{0}, std::size_t{1}, std::size_t{92}, std::size_t{4096},
+                             saved.size() / 2, saved.size() - 1, saved.size()}) {
+        SCOPED_TRACE(byte);
+        const int status = SaveKilledAt(byte, SIGKILL, true);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
+        EXPECT_EQ(ReadFile("regn.QRB"), old);
+    }
+    // The same save, not killed, gives the new file alone.
+    EXPECT_TRUE(SaveOverRegn());
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
+    EXPECT_EQ(ReadFile("regn.QRB"), saved);
+}
+
+// Where the file system has no unnamed files the save writes under a temporary name: a kill
+// that can be caught removes it; after one that cannot, the next save removes it.
+TEST_F(SheetFile, WithoutUnnamedFilesAKilledSaveLeavesNothingAfterTheNextSave) {
+    const std::string old = "the previous contents";
+    WriteFile("regn.QRB", old);
+    BuildLargeSheet();
+
+    // The terminal's handlers of terminating signals run the cleanup step first.
+    struct sigaction terminate {};
+    terminate.sa_handler = [](int) {
+        console::RunSignalCleanup();
+        ::_exit(4);
+    };
+    sigemptyset(&terminate.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGTERM, &terminate, &previous), 0);
+    const int caught = SaveKilledAt(5000, SIGTERM, false);
+    ::sigaction(SIGTERM, &previous, nullptr);
+    ASSERT_TRUE(WIFEXITED(caught) && WEXITSTATUS(caught) == 4) << caught;
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
+
+    const int killed = SaveKilledAt(5000, SIGKILL, false);
+    ASSERT_TRUE(WIFSIGNALED(killed));
+    std::set<std::string> left = DirectoryEntries();
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(ReadFile("regn.QRB"), old);
+
+    sheet_file::AllowUnnamedFiles(false);
+    EXPECT_TRUE(SaveOverRegn());
+    sheet_file::AllowUnnamedFiles(true);
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
+    EXPECT_EQ(ReadFile("regn.QRB"), sheet_file::EncodeSheet());
+}
+
+// A process id that no longer runs: a child that has ended and been reaped.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(SheetFile, ASaveRemovesOnlyTheStaleTemporaryFilesOfThisProgram) {
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string own = std::to_string(::getpid());
+    const std::set<std::string> stale = {".tavlekalk-" + dead + "-0.tmp",
+                                         ".tavlekalk-" + own + "-17.tmp"};
+    // A process that runs (init), other names, and what is not a file.
+    const std::set<std::string> kept = {".tavlekalk-1-0.tmp",
+                                        ".tavlekalk-" + dead + "-0.tmpx",
+                                        "tavlekalk-" + dead + "-0.tmp",
+                                        ".tavlekalk-" + dead + "-.tmp",
+                                        ".tavlekalk-" + dead + "x-0.tmp",
+                                        ".tavlekalk-" + dead + "-0x.tmp"};
+    for (const std::string& name : stale) WriteFile(name, "left over");
+    for (const std::string& name : kept) WriteFile(name, "someone's");
+    fs::create_directory(".tavlekalk-" + dead + "-1.tmp");
     BuildSheet();
     memory_console::QueueText("regn\r");
-    replies = {"j"};
     SaveSheet();
-    EXPECT_TRUE(InputLineShowed("Kan ikke åbne filen."_cp));
-    EXPECT_EQ(ReadFile("regn.QRB"), "old");
+    std::set<std::string> expected = kept;
+    expected.insert({"regn.QRB", ".tavlekalk-" + dead + "-1.tmp"});
+    EXPECT_EQ(DirectoryEntries(), expected);
 }
 
 TEST_F(SheetFile, LoadFindsTheNameExactlyOrElseTheOneFileDifferingInCase) {
@@ -306,8 +603,8 @@ TEST_F(SheetFile, EveryLoadFailureIsReportedAndTheSheetStays) {
         {"a?b", "Filen findes ikke."},
         {"folder", "Filen findes ikke."},
         {"a\x7f", std::string("Kan ikke åbne filen."_cp)},
-        {"badheader", "Det er ikke et DUZozuv regneark."},
-        {"short", "Det er ikke et DUZozuv regneark."},
+        {"badheader", "Det er ikke et Tavlekalk regneark."},
+        {"short", "Filen er beskadiget."},
         {"badnumbers", "De reelle tal er i forkert format."},
     };
     PutText(5, 5, "stays");
@@ -325,11 +622,15 @@ TEST_F(SheetFile, EveryLoadFailureIsReportedAndTheSheetStays) {
 }
 
 TEST_F(SheetFile, AnUnreadableFileCannotBeOpened) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
-    WriteFile("secret.QRB", SavedSheet());
-    fs::permissions("secret.QRB", fs::perms::none);
-    LoadSheet("secret");
-    EXPECT_TRUE(InputLineShowed("Kan ikke åbne filen."_cp));
+    const std::string file = SavedSheet();
+    AsUnprivilegedUser([this, &file] {
+        WriteFile("secret.QRB", file);
+        fs::permissions("secret.QRB", fs::perms::none);
+        PutText(5, 5, "stays");
+        LoadSheet("secret");
+        EXPECT_TRUE(InputLineShowed(kCannotOpen));
+        EXPECT_EQ(RecordText(CellAt(5, 5)), "stays");
+    });
 }
 
 TEST_F(SheetFile, ThePromptAsksAgainForAnEmptyNameAndShowsTheOverviewForQuestionMark) {
@@ -383,6 +684,25 @@ TEST_F(SheetFile, TheOverviewListsVisibleSheetFilesOfAnyCase) {
     // Afterwards the whole screen is the window again.
     console::PlaceCursor(1, 25);
     EXPECT_EQ(console::WhereY(), 25);
+}
+
+TEST_F(SheetFile, TheOverviewCutsLongNamesToTheirFields) {
+    std::multiset<std::string> expected;
+    for (char letter = 'a'; letter <= 'e'; ++letter) {
+        WriteFile(std::string(11 + letter - 'a', letter) + ".QRB", "x");
+        expected.insert(std::string(10, letter));
+    }
+    ListSheetFiles();
+    ASSERT_EQ(waits.size(), 1u);
+    // Four fields of ten on the first line, one on the second, the rest blank.
+    std::multiset<std::string> fields;
+    for (int field = 0; field < 4; ++field)
+        fields.insert(waits[0].Row(6).substr(19 + 10 * field, 10));
+    fields.insert(waits[0].Row(7).substr(19, 10));
+    EXPECT_EQ(fields, expected);
+    EXPECT_EQ(waits[0].Row(6)[59], ' ');
+    EXPECT_EQ(waits[0].Row(7).substr(29, 31), std::string(31, ' '));
+    EXPECT_EQ(waits[0].Row(8).substr(19, 41), std::string(41, ' '));
 }
 
 TEST_F(SheetFile, TheOverviewPausesAfterEveryFortyNames) {

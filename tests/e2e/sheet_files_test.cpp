@@ -291,7 +291,8 @@ TEST_P(LoadFailures, ShowTheirMessageAndKeepTheSheet) {
     QuitExpectingQuestion(term, true);
 }
 
-const std::string kNotASheet = "Det er ikke et DUZozuv regneark.";
+const std::string kNotASheet = "Det er ikke et Tavlekalk regneark.";
+const std::string kDamaged = "Filen er beskadiget.";
 const std::string kMissing = "Filen findes ikke.";
 const std::string kCannotOpen = "Kan ikke \u00e5bne filen.";
 
@@ -315,9 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kNotASheet},
         LoadFailure{"EmptyFile", Put::Bytes, "tom.QRB", "", "tom", kNotASheet},
         LoadFailure{"EndsInsideARecord", Put::Bytes, "afbrudt.QRB",
-                    SheetFile(1, 1, kHejRecord.substr(0, 11)), "afbrudt", kNotASheet},
-        LoadFailure{"CellOutsideTheExtent", Put::Bytes, "udenfor.QRB",
-                    SheetFile(1, 1, WithByte(kHejRecord, 0, '\x02')), "udenfor", kNotASheet},
+                    SheetFile(1, 1, kHejRecord.substr(0, 11)), "afbrudt", kDamaged},
+        LoadFailure{"CellOutsideTheSheet", Put::Bytes, "udenfor.QRB",
+                    SheetFile(1, 1, WithByte(kHejRecord, 0, '\x33')), "udenfor", kDamaged},
         LoadFailure{"NumberSizeSix", Put::Bytes, "tal.QRB",
                     WithByte(SheetFile(1, 1, kHejRecord), 35, '\x06'), "tal",
                     "De reelle tal er i forkert format."}),
@@ -389,14 +390,44 @@ TEST(Load, ADamagedFileOnTheCommandLineLeavesAnEmptySheet) {
     QuitExpectingQuestion(term, false);
 }
 
-// A name on the command line that code page 865 cannot hold names no file that could be
-// opened: it is reported as such, and the other file whose name it would shrink to stays away.
-TEST(Load, ACommandLineNameOutsideTheCodePageCannotBeOpened) {
+// What saving never writes but the format holds: column A 2 wide (shown 3 wide), A1 with
+// status 2 (an error), B1 in 15 decimals, and the extent 0 x 0.
+TEST(Load, AHandMadeFileLoadsBroughtIntoRange) {
+    std::string file = SheetFile(0, 0);
+    file[42] = 2;
+    file[43] = 20;
+    file += std::string("\x01\x00\x01\x00\x42\x06\x00\x02\x00\x03", 10) + "Hej";
+    file += std::string("\x02\x00\x01\x00\x4f\x0c\x00\x00\x01", 9) +
+            std::string("\x00\x00\x00\x00\x00\x00\x00\x80\xf5\x3f", 10);
     e2e::Terminal term;
-    ASSERT_TRUE(term.PutFile("x.QRB", SheetFile(1, 1, kHejRecord)));
-    ASSERT_TRUE(term.Start({"x\u20ac"}));
-    ExpectError(term, kCannotOpen, 0);
+    ASSERT_TRUE(term.PutFile("haand.QRB", file));
+    ASSERT_TRUE(term.Start({"haand"}));
+    EXPECT_EQ(term.Text(4, 3, 23), "FEJ   0.000976562500000") << term.ScreenDump();
+    ExpectBlankLine(term, kInputRow);
+    QuitExpectingQuestion(term, false);
+}
+
+// A name on the command line that code page 865 cannot hold opens the file of exactly that
+// name; the file whose name it would shrink to stays away.
+TEST(Load, ACommandLineNameOutsideTheCodePageOpensThatFile) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("pris\u20ac.QRB", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.PutFile("pris.QRB", SheetFile(1, 1)));
+    ASSERT_TRUE(term.PutFile("pris?.QRB", SheetFile(1, 1)));
+    ASSERT_TRUE(term.Start({"pris\u20ac"}));
+    EXPECT_EQ(term.Text(4, 3, 10), "       Hej") << term.ScreenDump();
+    ExpectBlankLine(term, kInputRow);
+    QuitExpectingQuestion(term, false);
+}
+
+// Such a name without its file is missing, like any other.
+TEST(Load, AMissingCommandLineNameOutsideTheCodePageIsReported) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("pris.QRB", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.Start({"pris\u20ac"}));
+    ExpectError(term, kMissing, 0);
     Send(term, " ");
+    EXPECT_EQ(term.Text(4, 3, 10), std::string(10, ' '));
     QuitExpectingQuestion(term, false);
 }
 

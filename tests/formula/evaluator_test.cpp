@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -337,3 +338,58 @@ TEST(TextHelpers, DigitCountAndUpperCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compiled form must give exactly what the text gives: the same 80 bits and code.
+void ExpectSameCompiled(const std::string& text) {
+    static CellValues values;
+    LoadCellValues(values);
+    CompiledFormula program;
+    ASSERT_TRUE(CompileFormula(text, program));
+    const Evaluation direct = EvaluateFormula(text);
+    const Evaluation compiled = EvaluateCompiled(program, values);
+    EXPECT_EQ(compiled.code, direct.code) << text;
+    EXPECT_EQ(compiled.stackOverflow, direct.stackOverflow) << text;
+    EXPECT_EQ(std::memcmp(&compiled.value, &direct.value, 10), 0) << text;
+}
+
+}  // namespace
+
+TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
+    for (const char* text : {"1+2*3",        "2^3^2",       "-2^2",
+                             "B1-C1-D1",     "A2/3",        "1/3+1/3+1/3",
+                             "A1:A3",        "A3:A1",       "B1:D1",
+                             "A1:B2",        "B1:B1",       "E1",
+                             "E1+1",         "F1*0",        "G1",
+                             "I1",           "J1",          "1/0",
+                             "1/(B1-2)",     "0^0",         "(-8)^(1/3)",
+                             "2^-1074",      "SQRT(-1)",    "LN(0)",
+                             "EXP(11357)",   "SQR(1E2467)", "ROUND(2.5)+ROUND(-2.5)",
+                             "TRUNC(-0.5)",  "ATAN(1)*4",   "SIN(1E30)+COS(A2)",
+                             "ABS(-B1)^0.5", "1E4999",      "1E-4998",
+                             ".5+5.",        "1.5E3*2",     "1++2",
+                             "(1",           "1)",          "",
+                             "   ",          "sqrt(a2)",    "A1 B1",
+                             "a1a1",         "AY1",         "A0",
+                             "A101",         "SQRTA2",      "A1:A2:A3",
+                             "1E+",          "1.2.3",       "Total"})
+        ExpectSameCompiled(text);
+    ExpectSameCompiled(Nested(17, "A2"));
+    ExpectSameCompiled(Nested(18, "A2"));
+    ExpectSameCompiled(std::string(76, ' ') + "1+2+3");
+}
+
+TEST_F(EvaluatorTest, CompiledFormsOfRandomFormulasMatchTheText) {
+    std::mt19937 random(865);
+    const char* const pieces[] = {
+        "A1",    "A2",   "A3", "B1",  "C1",    "D1",     "E1",    "F1",  "G1",   "I1",   "A1:A3",
+        "B1:D1", "1",    "0",  "2.5", "1E300", "1E-300", "SQRT(", "LN(", "EXP(", "SIN(", "ROUND(",
+        "ABS(",  "SQR(", "(",  ")",   "+",     "-",      "*",     "/",   "^"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const int n = 1 + static_cast<int>(random() % 14);
+        for (int k = 0; k < n; ++k) text += pieces[random() % std::size(pieces)];
+        ExpectSameCompiled(text);
+    }
+}

@@ -123,3 +123,29 @@ TEST_F(RecalcTest, StackOverflowIsReportedOncePerFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+// A formula whose text is changed inside its record (as reference rewriting may do, keeping
+// the length) is evaluated by its new text at the next pass.
+TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
+    Number(1, 1, 3);
+    Number(1, 2, 4);
+    Formula(2, 1, "A1*2");
+    RecalculateSheet();
+    EXPECT_EQ(Value(2, 1), 6);
+    RecordBytes(CellAt(2, 1))[13] = 'A';  // A1*2 -> A2*2, same length, same record
+    RecordBytes(CellAt(2, 1))[14] = '2';
+    RecalculateSheet();
+    EXPECT_EQ(Value(2, 1), 8);
+    // The same text moved to another position reads the same cells there.
+    Formula(3, 5, "A2*2");
+    DeleteCell(2, 1, false);
+    RecalculateSheet();
+    EXPECT_EQ(Value(3, 5), 8);
+    DropCompiledFormulas();
+    RecalculateSheet();
+    EXPECT_EQ(Value(3, 5), 8);
+}
+
+}  // namespace

@@ -45,12 +45,12 @@ TEST(KitSurface, ByteOffsetsAndMasks) {
         std::size_t offset;
         std::uint8_t mask;
     } cases[] = {
-        {true, 0, 0, 687, 0x80},          // bottom-left: 2 * 343 + 1
+        {true, 0, 0, 687, 0x80},  // bottom-left: 2 * 343 + 1
         {true, 7, 0, 687, 0x01},
-        {true, 8, 0, 686, 0x80},          // right half of the strip: the word's low byte
-        {true, 16, 343, 705, 0x80},       // second strip, top row
-        {true, 719, 343, 44 * 704, 0x01}, // top-right
-        {false, 0, 0, 511, 0x80},         // 2 * 255 + 1
+        {true, 8, 0, 686, 0x80},           // right half of the strip: the word's low byte
+        {true, 16, 343, 705, 0x80},        // second strip, top row
+        {true, 719, 343, 44 * 704, 0x01},  // top-right
+        {false, 0, 0, 511, 0x80},          // 2 * 255 + 1
         {false, 17, 10, 512 + 490 + 1, 0x40},
     };
     for (const Case& c : cases) {
@@ -115,7 +115,8 @@ TEST(KitDisplay, TheShownPictureIsRenewedBeforeAWaitOnlyWhenTheSurfaceChanged) {
 TEST(KitDisplay, ColourSlots) {
     StartKit();
     // Light grey on black, but slot 2, which the help window takes: black on brown.
-    for (int slot = 0; slot < 16; ++slot) EXPECT_EQ(display.colourSlots[slot], slot == 2 ? 0x60 : 7);
+    for (int slot = 0; slot < 16; ++slot)
+        EXPECT_EQ(display.colourSlots[slot], slot == 2 ? 0x60 : 7);
     kit::SetColourPair(5, 14, 1);
     EXPECT_EQ(display.colourSlots[5], 0x1E);
     std::uint8_t before[16];
@@ -137,7 +138,8 @@ TEST(FontFile, TheBuiltFileHoldsTheCodePageGlyphs) {
     std::ifstream in(TAVLEKALK_TEST_FONT, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), 2055u);
-    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8), 2055);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8),
+              2055);
     StartKit();
     const std::uint8_t letterA[8] = {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00};
     EXPECT_EQ(std::memcmp(display.glyphs['A'], letterA, 8), 0);
@@ -179,8 +181,7 @@ TEST(FontFile, DamagedDataNeverReadsPastItsEndOrTheTable) {
             const std::uint8_t expected = i < c.glyphBytes ? c.data[7 + i] : 0;
             ASSERT_EQ(flat[i], expected) << "byte " << i << " of a file of " << c.data.size();
         }
-        for (std::size_t i = 0; i < 7; ++i)
-            EXPECT_EQ(header[i], i < c.data.size() ? c.data[i] : 0);
+        for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(header[i], i < c.data.size() ? c.data[i] : 0);
     }
 }
 
@@ -223,8 +224,8 @@ TEST(KitErrors, AnErrorInGraphicsModeLeavesTextModeWithTheCursorShown) {
         kit::HideCursor();
         // Runs at the exit: reports the state the error left behind.
         std::atexit([] {
-            std::printf("graphics %d, picture %d, cursor %04x, console open %d\n",
-                        board.graphicsOn, console::PictureShown(), memory_console::state.cursorShape,
+            std::printf("graphics %d, picture %d, cursor %04x, console open %d\n", board.graphicsOn,
+                        console::PictureShown(), memory_console::state.cursorShape,
                         console::state.open);
         });
         kit::MoveTo(1, 1);  // needs graphics mode: fine here
@@ -233,9 +234,8 @@ TEST(KitErrors, AnErrorInGraphicsModeLeavesTextModeWithTheCursorShown) {
         kit::RaiseKitError(7);
     });
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.output,
-              KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering") +
-                  "graphics 0, picture 0, cursor 0607, console open 0\n");
+    EXPECT_EQ(outcome.output, KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering") +
+                                  "graphics 0, picture 0, cursor 0607, console open 0\n");
 }
 
 TEST(KitErrors, AMissingFontFileEndsTheStartWithCodeOne) {
@@ -266,7 +266,8 @@ TEST(KitExitHandler, WritesTheRunTimeErrorLineOnlyForAFailure) {
     struct Case {
         int code;
         std::string output;
-    } cases[] = {{0, ""}, {3, "Kørselsfejl ved TGK-graf (se s. 467):3\n"},
+    } cases[] = {{0, ""},
+                 {3, "Kørselsfejl ved TGK-graf (se s. 467):3\n"},
                  {217, "Kørselsfejl ved TGK-graf (se s. 467):217\n"}};
     for (const Case& c : cases) {
         const ChildOutcome outcome = RunInChild([&c] {

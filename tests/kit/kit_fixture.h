@@ -55,7 +55,7 @@ inline PixelSetList SetPixels(int x0, int y0, int x1, int y1) {
 }
 
 struct ChildOutcome {
-    int exitCode = -1;  // -1 when the child did not exit normally
+    int exitCode = -1;   // -1 when the child did not exit normally
     std::string output;  // what it wrote to standard output
 };
 

@@ -1,14 +1,14 @@
 // Real48 arithmetic against exact rational arithmetic (GMP): every result must be the nearest
 // value with a 40-bit significand (ties to the even one), 0 below 2^-128, and the largest value
 // with the overflow flag above the range.
+#include "kit/real48.h"
+
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
-
-#include "kit/real48.h"
 
 using kit::Real48;
 
@@ -60,7 +60,9 @@ Expected Nearest(const mpq_class& x) {
     const mpz_class below = s.get_num() / s.get_den();
     const mpz_class above = below + 1;
     const mpq_class toBelow = s - below, toAbove = mpq_class(above) - s;
-    mpz_class q = toBelow < toAbove ? below : toAbove < toBelow ? above : (below % 2 == 0 ? below : above);
+    mpz_class q = toBelow < toAbove   ? below
+                  : toAbove < toBelow ? above
+                                      : (below % 2 == 0 ? below : above);
     const double magnitude = std::ldexp(q.get_d(), e);
     const bool negative = x < 0;
     if (magnitude < kSmallest) return {0.0, false};
@@ -88,7 +90,8 @@ TEST(Real48, ArithmeticIsRoundedOnceToTheNearest40BitValue) {
     std::mt19937_64 random(4865);
     // Exponent ranges: close together (cancellation, carries), far apart (sticky bits), and at
     // both ends of the range (underflow to 0, overflow to the largest value).
-    const std::pair<int, int> ranges[] = {{-2, 2}, {-60, 60}, {-128, -100}, {100, 126}, {-128, 126}};
+    const std::pair<int, int> ranges[] = {
+        {-2, 2}, {-60, 60}, {-128, -100}, {100, 126}, {-128, 126}};
     for (auto [low, high] : ranges) {
         for (int i = 0; i < 3000; ++i) {
             const Real48 a = RandomReal48(random, low, high), b = RandomReal48(random, low, high);
@@ -110,10 +113,10 @@ TEST(Real48, TiesGoToTheEvenSignificand) {
     struct Case {
         double a, b, sum;
     } cases[] = {
-        {p40, 1, p40},                      // 2^40 + 1 lies between 2^40 and 2^40 + 2
-        {p40 + 2, 1, p40 + 4},              // 2^40 + 3: the even neighbour is above
-        {p40 + 2, -1, p40},                 // 2^40 + 1 again, from the other side
-        {1, std::ldexp(1.0, -40), 1},       // 1 + half an ulp
+        {p40, 1, p40},                 // 2^40 + 1 lies between 2^40 and 2^40 + 2
+        {p40 + 2, 1, p40 + 4},         // 2^40 + 3: the even neighbour is above
+        {p40 + 2, -1, p40},            // 2^40 + 1 again, from the other side
+        {1, std::ldexp(1.0, -40), 1},  // 1 + half an ulp
         {1, std::ldexp(1.5, -40), 1 + std::ldexp(1.0, -39)},  // just above half an ulp
     };
     for (const Case& c : cases)
@@ -129,9 +132,10 @@ TEST(Real48, ConversionsRoundToTheNearestValue) {
         const double d = std::ldexp(unit(random), exponent(random));
         kit::ClearReal48Overflow();
         ExpectResult(Real48::FromDouble(d), Nearest(Exact(d)), "double", d, 0);
-        const long double l = std::ldexp(static_cast<long double>(unit(random)) +
-                                             std::ldexp(static_cast<long double>(unit(random)), -50),
-                                         exponent(random));
+        const long double l =
+            std::ldexp(static_cast<long double>(unit(random)) +
+                           std::ldexp(static_cast<long double>(unit(random)), -50),
+                       exponent(random));
         kit::ClearReal48Overflow();
         ExpectResult(Real48::FromReal80(l), Nearest(Exact(l)), "long double",
                      static_cast<double>(l), 0);
@@ -171,12 +175,9 @@ TEST(Real48, OverflowAndDivisionByZeroClampAndStayFlagged) {
     EXPECT_EQ((Real48(1) + Real48(2)).ToDouble(), 3.0);
     EXPECT_FALSE(kit::Real48Overflowed());
     const Case cases[] = {
-        {largest * Real48(2), kLargest},
-        {largest + largest, kLargest},
-        {-largest * Real48(3), -kLargest},
-        {Real48(1) / Real48(0), kLargest},
-        {Real48(-7) / Real48(0), -kLargest},
-        {Real48(0) / Real48(0), 0.0},
+        {largest * Real48(2), kLargest},     {largest + largest, kLargest},
+        {-largest * Real48(3), -kLargest},   {Real48(1) / Real48(0), kLargest},
+        {Real48(-7) / Real48(0), -kLargest}, {Real48(0) / Real48(0), 0.0},
     };
     for (const Case& c : cases) {
         kit::ClearReal48Overflow();
@@ -204,8 +205,8 @@ TEST(Real48, SixByteForm) {
     } cases[] = {
         {0.0, {0, 0, 0, 0, 0, 0}},
         {1.0, {129, 0, 0, 0, 0, 0}},
-        {-1.5, {129, 0, 0, 0, 0, 0xC0}},   // sign and the fraction's top bit in byte 5
-        {10.0, {132, 0, 0, 0, 0, 0x20}},   // 1.25 * 2^3
+        {-1.5, {129, 0, 0, 0, 0, 0xC0}},  // sign and the fraction's top bit in byte 5
+        {10.0, {132, 0, 0, 0, 0, 0x20}},  // 1.25 * 2^3
         {kLargest, {255, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
         {kSmallest, {1, 0, 0, 0, 0, 0}},
         {1.0 + std::ldexp(1.0, -39), {129, 1, 0, 0, 0, 0}},
@@ -218,9 +219,8 @@ TEST(Real48, SixByteForm) {
 }
 
 TEST(ClampTrunc, TruncatesTowardZeroWithinPlusMinus32767) {
-    const std::pair<double, int> cases[] = {{0.0, 0},          {2.7, 2},         {-2.7, -2},
-                                            {32766.9, 32766},  {32767.5, 32767}, {32768, 32767},
-                                            {1e6, 32767},      {-32767.5, -32767}, {-32768, -32767},
-                                            {-1e30, -32767}};
+    const std::pair<double, int> cases[] = {
+        {0.0, 0},       {2.7, 2},     {-2.7, -2},         {32766.9, 32766}, {32767.5, 32767},
+        {32768, 32767}, {1e6, 32767}, {-32767.5, -32767}, {-32768, -32767}, {-1e30, -32767}};
     for (auto [in, out] : cases) EXPECT_EQ(kit::ClampTrunc(Real48::FromDouble(in)), out) << in;
 }

@@ -1,0 +1,38 @@
+#pragma once
+// Test helpers for the graph module: an empty sheet and default graph settings on a started
+// kit in graphics mode, with the chart window open over the whole screen but the menu bar.
+
+#include <gtest/gtest.h>
+
+#include "core/cell_store.h"
+#include "graphs/graph_settings.h"
+#include "kit/kit_fixture.h"
+#include "support/sheet_cells.h"
+
+class GraphTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DeleteAllCells();
+        StartGraphics();
+        InitCellStore();
+        ResetSheet();
+        ResetGraphSettings();
+        kit::DefinePixelWindow(chartWindow, 0, kit::display.screenMaxX, 0,
+                               kit::display.screenMaxY - 24);
+        kit::SetWorldCoordinates(chartWindow, graphSettings.xAxisMin, graphSettings.xAxisMax,
+                                 graphSettings.yAxisMin, graphSettings.yAxisMax);
+        kit::OpenWindow(chartWindow);
+    }
+    void TearDown() override {
+        kit::CloseWindow(chartWindow);
+        DeleteAllCells();
+    }
+    static void Number(int column, int row, Real80 value) {
+        DeleteCell(column, row, false);
+        ASSERT_TRUE(NewNumberCell(column, row, value));
+    }
+    static void Text(int column, int row, const char* text) {
+        DeleteCell(column, row, false);
+        ASSERT_TRUE(NewTextCell(column, row, text));
+    }
+};
