@@ -115,8 +115,8 @@ void DrawAxes(Real48 xUnit, Real48 yUnit, bool grid) {
     DrawLine(kAxisLeft, kAxisBottom, kAxisLeft, h - kAxisTopGap);
     DrawLine(kAxisLeft, kAxisBottom, w, kAxisBottom);
     if (yUnit > Real48{}) {
-        const AxisLayout y = LayOutAxis(active.yMin, active.ySpan, yUnit, kAxisBottom, h,
-                                        kVerticalLabelSpacing);
+        const AxisLayout y =
+            LayOutAxis(active.yMin, active.ySpan, yUnit, kAxisBottom, h, kVerticalLabelSpacing);
         DrawExponentLabel(0, h - 10, y.exponent, "y*10");
         for (const AxisTick& t : y.ticks) {
             DrawLine(kAxisLeft, t.pixel, kAxisLeft - kTickLength, t.pixel);
@@ -127,8 +127,8 @@ void DrawAxes(Real48 xUnit, Real48 yUnit, bool grid) {
         }
     }
     if (xUnit > Real48{}) {
-        const AxisLayout x = LayOutAxis(active.xMin, active.xSpan, xUnit, kAxisLeft, w,
-                                        kHorizontalLabelSpacing);
+        const AxisLayout x =
+            LayOutAxis(active.xMin, active.xSpan, xUnit, kAxisLeft, w, kHorizontalLabelSpacing);
         DrawExponentLabel(0, 0, x.exponent, "x*10");
         for (const AxisTick& t : x.ticks) {
             DrawLine(t.pixel, kAxisBottom, t.pixel, kAxisBottom - kTickLength);

@@ -13,10 +13,10 @@
 namespace kit {
 
 // Layout, in window-relative pixels inside the border.
-inline constexpr int kAxisLeft = 50;    // x of the vertical axis
-inline constexpr int kAxisBottom = 12;  // y of the horizontal axis
-inline constexpr int kAxisTopGap = 8;   // the vertical axis ends this far below the top
-inline constexpr int kTickLength = 4;   // tick marks, outside the axes
+inline constexpr int kAxisLeft = 50;                // x of the vertical axis
+inline constexpr int kAxisBottom = 12;              // y of the horizontal axis
+inline constexpr int kAxisTopGap = 8;               // the vertical axis ends this far below the top
+inline constexpr int kTickLength = 4;               // tick marks, outside the axes
 inline constexpr int kVerticalLabelSpacing = 8;     // least pixels between labels
 inline constexpr int kHorizontalLabelSpacing = 48;  // and on the horizontal axis
 inline constexpr int kGridDotSpacing = 3;

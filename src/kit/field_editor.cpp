@@ -49,8 +49,8 @@ struct FieldEdit {
             // What was shown beyond the text's end is blanked.
             const int shown = static_cast<int>(Part(scroll, active.textWidth + 1).size());
             if (shown <= active.textWidth)
-                Write(shown, std::string(static_cast<std::size_t>(active.textWidth + 1 - shown),
-                                         ' '));
+                Write(shown,
+                      std::string(static_cast<std::size_t>(active.textWidth + 1 - shown), ' '));
         } else {
             cursorPos = b;
         }
@@ -79,7 +79,8 @@ void EditField(std::string& text, const KeyCodeSet& terminators, int& cursorPos,
     FieldEdit f{text, cursorPos, col, row};
     f.Write(0, text);
     f.normalMode = active.drawMode;
-    cursorPos = std::clamp(cursorPos, 0, f.Length());
+    // The cursor stays inside the text and inside the window.
+    cursorPos = std::clamp(cursorPos, 0, std::max(std::min(f.Length(), active.textWidth), 0));
     for (;;) {
         const bool graphics = !display.textModeActive;
         if (graphics) {

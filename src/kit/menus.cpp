@@ -234,8 +234,8 @@ void RunTextBlock(const Resource& r, bool showOnly) {
     KitWindow* box = nullptr;
     if (!showOnly) box = OpenMenuBox(r.col, r.col + r.size1 + 1, r.row, r.row + r.size2 + 1);
     for (int i = 0; i < r.size2; ++i) {
-        const std::string_view line = lines[i].substr(0, static_cast<std::size_t>(
-                                                              std::max(r.size1, 0)));
+        const std::string_view line =
+            lines[i].substr(0, static_cast<std::size_t>(std::max(r.size1, 0)));
         if (showOnly)
             WriteTextAt(r.col, r.row + i, line);
         else
@@ -327,7 +327,9 @@ void RunMenuLevel(const Resource& r) {
     const auto highlight = [&] {
         writeCaption(previous);
         std::uint8_t& slot = display.colourSlots[2];
-        const auto swapHalves = [&] { slot = static_cast<std::uint8_t>((slot >> 4) | (slot << 4)); };
+        const auto swapHalves = [&] {
+            slot = static_cast<std::uint8_t>((slot >> 4) | (slot << 4));
+        };
         swapHalves();
         std::swap(active.drawMode, active.backMode);
         writeCaption(current);
@@ -380,9 +382,9 @@ void RunMenuLevel(const Resource& r) {
         } else if (e.kind == EntryKind::Dialog) {
             RunEntry(ResourceOf(e, e.col, e.row), false);
         } else if (bar) {
-            RunEntry(ResourceOf(e, r.col + barColumns[static_cast<std::size_t>(current - 1)],
-                                r.row + 2),
-                     false);
+            RunEntry(
+                ResourceOf(e, r.col + barColumns[static_cast<std::size_t>(current - 1)], r.row + 2),
+                false);
         } else {
             RunEntry(ResourceOf(e, r.col + 3, r.row + current + 1), false);
         }
@@ -473,8 +475,8 @@ void RunMenu() {
     run = RunState{};
     run.path = std::string(kMaxMenuDepth, ' ');
     RunEntry({root->col, root->row, root->count, root->size2, root->kind, root->items}, false);
-    menus.menuChoice = run.path.substr(0, static_cast<std::size_t>(
-                                                std::clamp(run.depthReached, 0, kMaxMenuDepth)));
+    menus.menuChoice = run.path.substr(
+        0, static_cast<std::size_t>(std::clamp(run.depthReached, 0, kMaxMenuDepth)));
 }
 
 void ResetMenus() {

@@ -34,8 +34,8 @@ struct MenuEntry;
 
 // What a resource refers to: nothing (a leaf), an array of entries (menus, dialogs), the caller's
 // number, text or flag, or the caller's text lines.
-using ResourceData = std::variant<std::monostate, MenuEntry*, Real48*, std::string*, bool*,
-                                  const std::string_view*>;
+using ResourceData =
+    std::variant<std::monostate, MenuEntry*, Real48*, std::string*, bool*, const std::string_view*>;
 
 inline constexpr std::size_t kMaxCaptionLength = 20;
 
@@ -48,7 +48,7 @@ struct MenuEntry {
     int size2 = 0;  // decimals of a real field, lines of a text block
     int col = 0, row = 0;  // dialog entries: cell inside the dialog; a dialog: its screen cell
     EntryKind kind = EntryKind::None;
-    ResourceData data;
+    ResourceData data{};
 };
 
 struct MenuRoot {

@@ -36,10 +36,7 @@ TEST(KitKeys, ControlCharactersAndExtendedKeys) {
         {0, 59, 59, 27},   // F1
         {0, 83, 83, 27},   // Del
         {'a', 0, 'a', 0},  // plain characters
-        {'H', 0, 'H', 0},
-        {' ', 0, ' ', 0},
-        {127, 0, 127, 0},
-        {145, 0, 145, 0},  // æ
+        {'H', 0, 'H', 0}, {' ', 0, ' ', 0}, {127, 0, 127, 0}, {145, 0, 145, 0},  // æ
     };
     for (const auto& c : cases) memory_console::QueueKey(c.character, c.scanCode);
     for (const auto& c : cases) {

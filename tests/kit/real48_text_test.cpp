@@ -90,16 +90,14 @@ TEST(Real48Text, WhatIsANumber) {
         bool valid;
         double value;
     } cases[] = {
-        {"12.5", true, 12.5},   {"  -12.5  ", true, -12.5}, {".5", true, 0.5},
-        {"5.", true, 5},        {"+3e2", true, 300},        {"-2E+1", true, -20},
-        {"25e-1", true, 2.5},   {"0", true, 0},             {"-0", true, 0},
-        {"1e-50", true, 0},  // below the smallest Real48
-        {"", false, 0},         {"   ", false, 0},          {".", false, 0},
-        {"-", false, 0},        {"e5", false, 0},           {"1e", false, 0},
-        {"1e+", false, 0},      {"1.2.3", false, 0},        {"12a", false, 0},
-        {"- 5", false, 0},      {"1 2", false, 0},          {"0x10", false, 0},
-        {"inf", false, 0},      {"nan", false, 0},          {"1,5", false, 0},
-        {"++1", false, 0},      {"1e2.5", false, 0},
+        {"12.5", true, 12.5}, {"  -12.5  ", true, -12.5}, {".5", true, 0.5},    {"5.", true, 5},
+        {"+3e2", true, 300},  {"-2E+1", true, -20},       {"25e-1", true, 2.5}, {"0", true, 0},
+        {"-0", true, 0},      {"1e-50", true, 0},  // below the smallest Real48
+        {"", false, 0},       {"   ", false, 0},          {".", false, 0},      {"-", false, 0},
+        {"e5", false, 0},     {"1e", false, 0},           {"1e+", false, 0},    {"1.2.3", false, 0},
+        {"12a", false, 0},    {"- 5", false, 0},          {"1 2", false, 0},    {"0x10", false, 0},
+        {"inf", false, 0},    {"nan", false, 0},          {"1,5", false, 0},    {"++1", false, 0},
+        {"1e2.5", false, 0},
     };
     for (const Case& c : cases) {
         Real48 value = 99;
@@ -117,9 +115,10 @@ TEST(Real48Text, ReadsTheNearestValue) {
     // 1 + 2^-40 lies halfway between 1 and the next Real48; 1 + 3 * 2^-40 halfway above that.
     const std::string halfway = "1.0000000000009094947017729282379150390625";
     const std::string threeHalves = "1.0000000000027284841053187847137451171875";
-    std::vector<std::string> texts = {"0.1", "0.01", "1e-2", "3.3333333333333333", "9.995",
-                                      halfway, halfway + "1", threeHalves, "-" + halfway + "1",
-                                      "123456789012.345678", "1.7e38", "3e-39"};
+    std::vector<std::string> texts = {
+        "0.1",    "0.01",        "1e-2",      "3.3333333333333333", "9.995",
+        halfway,  halfway + "1", threeHalves, "-" + halfway + "1",  "123456789012.345678",
+        "1.7e38", "3e-39"};
     std::mt19937_64 random(11);
     for (int i = 0; i < 2000; ++i) {
         std::string text = std::to_string(random() % 1000000000);
@@ -151,15 +150,14 @@ TEST(Real48Text, FixedNotationRoundsTheExactValueHalfAwayFromZero) {
         int decimals, width;
         const char* text;
     } cases[] = {
-        {0.125, 2, 0, "0.13"},     {-0.125, 2, 0, "-0.13"},   {2.5, 0, 0, "3"},
-        {-2.5, 0, 0, "-3"},        {0.375, 2, 0, "0.38"},     {99.996, 2, 0, "100.00"},
-        {-0.001, 2, 0, "0.00"},    {0, 2, 5, " 0.00"},        {-1, 2, 5, "-1.00"},
-        {-10, 2, 5, "-10.00"},     {3.25, 1, 8, "     3.3"},  {1e10, 2, 0, "10000000000.00"},
-        {0.5, 0, 0, "1"},          {0.4, 0, 0, "0"},          {7, 3, 0, "7.000"},
+        {0.125, 2, 0, "0.13"},  {-0.125, 2, 0, "-0.13"},  {2.5, 0, 0, "3"},
+        {-2.5, 0, 0, "-3"},     {0.375, 2, 0, "0.38"},    {99.996, 2, 0, "100.00"},
+        {-0.001, 2, 0, "0.00"}, {0, 2, 5, " 0.00"},       {-1, 2, 5, "-1.00"},
+        {-10, 2, 5, "-10.00"},  {3.25, 1, 8, "     3.3"}, {1e10, 2, 0, "10000000000.00"},
+        {0.5, 0, 0, "1"},       {0.4, 0, 0, "0"},         {7, 3, 0, "7.000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFixed(Real48::FromDouble(c.value), c.decimals, c.width), c.text)
-            << c.value;
+        EXPECT_EQ(FormatFixed(Real48::FromDouble(c.value), c.decimals, c.width), c.text) << c.value;
     // 9.995 and 2.675 are stored a little off; the digits follow the stored value.
     for (const double v : {9.995, 2.675, 1.005, -0.045, 1e30, 1.7e38, 3e-39}) {
         const Real48 r = Real48::FromDouble(v);
