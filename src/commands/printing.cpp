@@ -66,6 +66,7 @@ void PrintLine(std::string& line) {
 }
 
 void PrintStrip(int first, int end) {
+    const bool numbered = first == 1 && printout.frame;  // the row numbers, first strip only
     std::string line;
     bool firstPage = true;
     for (int startRow = 1; startRow <= sheet.lastRow;) {
@@ -75,14 +76,14 @@ void PrintStrip(int first, int end) {
             for (; lines < kTopMargin; ++lines) PrintLine(line);
         }
         for (int row = startRow; row < endRow; ++row) {
-            const bool numbered = first == 1 && printout.frame;
             if (printout.frame && firstPage && row == startRow) {
                 if (numbered) line += Spaces(kRowNumberWidth);
                 for (int column = first; column < end; ++column) line += ColumnHeader(column);
                 PrintLine(line);
                 ++lines;
             }
-            if (numbered) line += PadRight(IntToText(static_cast<unsigned>(row), 1), 3);
+            if (numbered)
+                line += PadRight(IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
             for (int column = first; column < end; ++column)
                 line += CellDisplayText(column, row, DisplayMode::Grid).text;
             PrintLine(line);

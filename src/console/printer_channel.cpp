@@ -69,7 +69,8 @@ void StartJob(int fd, pid_t spooler) {
 }
 
 // Starts the spooler on the pipe's reading end: standard input from it, output discarded,
-// SIGPIPE back to its default and no signal blocked.
+// SIGPIPE back to its default, no signal blocked, and in a session of its own, so that it
+// cannot read from or write to the terminal the program draws on (a password question).
 bool SpawnSpooler(int inputFd, pid_t& pid) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -88,7 +89,8 @@ bool SpawnSpooler(int inputFd, pid_t& pid) {
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
         posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
         posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID) == 0;
     char* arguments[] = {const_cast<char*>(kSpooler), const_cast<char*>("-o"),
                          const_cast<char*>("raw"), nullptr};
     ok = ok && posix_spawnp(&pid, kSpooler, &actions, &attributes, arguments, environ) == 0;
