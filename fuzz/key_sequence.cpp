@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::atexit(RemoveRunDirectory);
     AbsolutePaths(argc, argv, startDirectory);
     sheet_file::SetWriteFunction(FuzzWrite);
-    kit::board.fontPath = TAVLEKALK_FUZZ_FONT;
+    kit::board.fontPath = TAVLEKALK_FONT_FILE;
     return 0;
 }
 
