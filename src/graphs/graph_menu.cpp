@@ -94,16 +94,23 @@ void DefineVariablesDialog() {
     kit::DefineTextBlock(30, 0, 2, kOkText, "V5");
 }
 
+// The coordinate system's number fields, all at column 15 and 10 wide.
+struct AxisField {
+    int row;
+    kit::Real48 GraphSettings::*value;
+    std::string_view path;
+};
+constexpr AxisField kAxisFields[] = {
+    {2, &GraphSettings::xAxisMin, "AK1"},  {4, &GraphSettings::xAxisMax, "AK2"},
+    {6, &GraphSettings::xAxisUnit, "AK3"}, {8, &GraphSettings::yAxisMin, "AK4"},
+    {10, &GraphSettings::yAxisMax, "AK5"}, {12, &GraphSettings::yAxisUnit, "AK6"},
+};
+
 void DefineCoordinatesDialog() {
     GraphSettings& g = graphSettings;
     kit::DefineDialog(10, 2, 10, "AK");
     kit::DefineTextBlock(0, 0, kDialogTextWidth, kCoordinatesText, "AK0");
-    kit::DefineRealField(15, 2, 10, g.xAxisMin, "AK1");
-    kit::DefineRealField(15, 4, 10, g.xAxisMax, "AK2");
-    kit::DefineRealField(15, 6, 10, g.xAxisUnit, "AK3");
-    kit::DefineRealField(15, 8, 10, g.yAxisMin, "AK4");
-    kit::DefineRealField(15, 10, 10, g.yAxisMax, "AK5");
-    kit::DefineRealField(15, 12, 10, g.yAxisUnit, "AK6");
+    for (const AxisField& f : kAxisFields) kit::DefineRealField(15, f.row, 10, g.*f.value, f.path);
     kit::DefineToggleField(30, 14, g.gridOn, "AK7");
     kit::DefineToggleField(30, 16, g.regressionOn, "AK8");
     kit::DefineTextBlock(30, 0, 2, kOkText, "AK9");

@@ -12,8 +12,8 @@
 #include "kit/graphics_screen.h"
 #include "kit/surface_image.h"
 #include "kit/windows.h"
-#include "support/memory_screen.h"
-#include "support/sheet_cells.h"
+
+#include "graph_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -29,18 +29,10 @@ struct GoldenChart {
 class ChartGolden : public ::testing::TestWithParam<GoldenChart> {
   protected:
     void SetUp() override {
-        DeleteAllCells();
-        StartMemoryConsole();
-        kit::board = kit::BoardModel{};
-        kit::board.fontPath = TAVLEKALK_TEST_FONT;
-        InitGraphModule();
-        InitCellStore();
-        ResetSheet();
+        StartGraphModule();
     }
     void TearDown() override {
-        kit::CloseWindow(chartWindow);
-        kit::LeaveGraphics();
-        DeleteAllCells();
+        StopGraphModule();
     }
 };
 

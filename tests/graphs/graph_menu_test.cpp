@@ -23,8 +23,8 @@
 #include "kit/drawing.h"
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
-#include "support/memory_screen.h"
-#include "support/sheet_cells.h"
+
+#include "graph_fixture.h"
 
 namespace fs = std::filesystem;
 using kit::EntryKind;
@@ -86,20 +86,12 @@ std::string StreamOfTheScreen(int layout) {
 class GraphMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        DeleteAllCells();
-        StartMemoryConsole();
-        kit::board = kit::BoardModel{};
-        kit::board.fontPath = TAVLEKALK_TEST_FONT;
-        InitGraphModule();
-        InitCellStore();
-        ResetSheet();
+        StartGraphModule();
         memory_console::state.onEmptyQueue = [this] { NextStep(); };
     }
     void TearDown() override {
         memory_console::state.onEmptyQueue = nullptr;
-        kit::CloseWindow(chartWindow);
-        kit::LeaveGraphics();
-        DeleteAllCells();
+        StopGraphModule();
     }
 
     // A graph run: every time the queued keys are used up the next step looks at the screen
