@@ -322,6 +322,7 @@ TEST_F(MainLoopTest, TegnRunsTheGraphAndDrawsTheSheetScreenAnewAtA1) {
     for (int x = 1; x <= 80; ++x) {
         EXPECT_EQ(before.cells[24][x - 1].character, ' ');
         EXPECT_EQ(after.cells[24][x - 1].character, ' ');
-        EXPECT_EQ(after.cells[24][x - 1].attribute & 0x70, before.cells[24][x - 1].attribute & 0x70);
+        EXPECT_EQ(after.cells[24][x - 1].attribute & 0x70,
+                  before.cells[24][x - 1].attribute & 0x70);
     }
 }

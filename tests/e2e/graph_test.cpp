@@ -83,11 +83,15 @@ TEST(Graph, TheGraphScreenIsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
     Send(term, "d1");
     const std::string stream = ReadFile(fs::path(term.WorkDirectory()) / "bin" / "lp.stdin");
     EXPECT_EQ(stream.size(), 10u + 43u * (6 + 25 + 720 + 2) + 5);
-    EXPECT_EQ(stream.substr(0, 16), "\x1bT16\x1b>\x1b" "E\r\n\x1bS0745");
+    EXPECT_EQ(stream.substr(0, 16),
+              "\x1bT16\x1b>\x1b"
+              "E\r\n\x1bS0745");
     // The fourth band holds the chart window's top row, just below the menu bar's 24 rows.
     EXPECT_NE(stream.substr(10 + 3 * 753 + 31, 720).find_first_not_of(std::string("\0", 1)),
               std::string::npos);
-    EXPECT_EQ(stream.substr(stream.size() - 5), "\x1b" "c1\r\n");
+    EXPECT_EQ(stream.substr(stream.size() - 5),
+              "\x1b"
+              "c1\r\n");
 
     Send(term, "q");
     EXPECT_EQ(ScreenWithoutInputLineColours(term), sheetScreen);

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "graph_fixture.h"
 #include "graphs/graph_menu.h"
 #include "graphs/graph_settings.h"
 #include "kit/graphics_screen.h"
 #include "kit/surface_image.h"
 #include "kit/windows.h"
-
-#include "graph_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -28,12 +27,8 @@ struct GoldenChart {
 
 class ChartGolden : public ::testing::TestWithParam<GoldenChart> {
   protected:
-    void SetUp() override {
-        StartGraphModule();
-    }
-    void TearDown() override {
-        StopGraphModule();
-    }
+    void SetUp() override { StartGraphModule(); }
+    void TearDown() override { StopGraphModule(); }
 };
 
 // Eight points: x 1..8 (in the pie the labels of column A), y in column B.
@@ -71,8 +66,7 @@ TEST_P(ChartGolden, MatchesItsGoldenImage) {
     ASSERT_TRUE(ActOnGraphChoice("T"));
     const std::vector<std::uint8_t> rows = kit::SurfaceRows();
     const int width = kit::SurfaceWidth(), height = kit::SurfaceHeight();
-    const std::string golden =
-        std::string(TAVLEKALK_GRAPH_GOLDEN_DIR) + "/" + c.name + ".png";
+    const std::string golden = std::string(TAVLEKALK_GRAPH_GOLDEN_DIR) + "/" + c.name + ".png";
     if (std::getenv("TAVLEKALK_WRITE_GOLDEN") != nullptr) {
         ASSERT_TRUE(kit::WritePng(golden, rows, width, height));
         GTEST_SKIP() << "wrote " << golden;

@@ -18,13 +18,12 @@
 
 #include "console/cp865.h"
 #include "console/memory_backend.h"
+#include "graph_fixture.h"
 #include "graphs/graph_hardcopy.h"
 #include "graphs/graph_settings.h"
 #include "kit/drawing.h"
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
-
-#include "graph_fixture.h"
 
 namespace fs = std::filesystem;
 using kit::EntryKind;
@@ -68,7 +67,6 @@ std::string SurfaceText(int column, int row, int n) {
 }
 
 bool SurfaceShows(int row, std::string_view text) {
-
     return SurfaceText(0, row, kit::display.textMaxCol + 1).find(text) != std::string::npos;
 }
 
@@ -247,7 +245,8 @@ TEST_F(GraphMenuTest, TheDialogsAndFieldsHangAtTheirPaths) {
                   {EntryKind::Toggle, 30, 14, 3, 0, &g.gridOn},
                   {EntryKind::Toggle, 30, 16, 3, 0, &g.regressionOn},
                   {EntryKind::TextBlock, 30, 0, 2, 1, nullptr}});
-    const auto* lines = std::get<const std::string_view*>(std::get<MenuEntry*>(bar[0].data)[0].data);
+    const auto* lines =
+        std::get<const std::string_view*>(std::get<MenuEntry*>(bar[0].data)[0].data);
     EXPECT_EQ(lines[0], "Indl\x91sning af variable : ");
     EXPECT_EQ(lines[8], "S\x9bjlevis/R\x91kkevis        ");
     const auto* axes =
@@ -262,8 +261,9 @@ TEST_F(GraphMenuTest, OnlyQuitLeavesTheGraphScreen) {
         [] {
             EXPECT_FALSE(kit::display.textModeActive);
             EXPECT_TRUE(SurfaceShows(0, "Grafmenu"));
-            EXPECT_TRUE(SurfaceShows(1, "Variable   Akser   Graftype   Slet     Tegn     Dump     "
-                                        "Quit  "));
+            EXPECT_TRUE(SurfaceShows(1,
+                                     "Variable   Akser   Graftype   Slet     Tegn     Dump     "
+                                     "Quit  "));
             Keys({kEsc});
         },
         [] {
@@ -288,7 +288,8 @@ TEST_F(GraphMenuTest, TheMarkFollowsTheChosenChartType) {
         std::string_view key;
         ChartType type;
     };
-    const Choice choices[] = {{"S", BarChart}, {"C", PieChart}, {"P", PointChart}, {"L", LineChart}};
+    const Choice choices[] = {
+        {"S", BarChart}, {"C", PieChart}, {"P", PointChart}, {"L", LineChart}};
     const std::string_view marked[] = {"", "Linier   <", "Punkter  <", "S\x9bjle    <",
                                        "Cirkel   <"};
     const std::string_view plain[] = {"", "Linier    ", "Punkter   ", "S\x9bjle     ",
@@ -364,7 +365,9 @@ TEST_F(GraphMenuTest, TegnDrawsTheSeriesAndSletClearsIt) {
 TEST_F(GraphMenuTest, TheDialogsEditTheSettingsByKeys) {
     RunGraphTo({
         // Overwriting: each typed character replaces the one under the cursor.
-        [] { Keys({"V", "C3\r", "C7\r", "D3\r", " \r", "\r"}); },
+        [] {
+            Keys({"V", "C3\r", "C7\r", "D3\r", " \r", "\r"});
+        },
         [] {
             EXPECT_EQ(kit::menus.menuChoice, "V5");
             Keys({"A", "K", kCtrlY, "0\r", kCtrlY, "-20.5\r", "\r\r\r\r", " \r", "\r", "\r"});
@@ -445,9 +448,10 @@ TEST_F(GraphDumpTest, EachDumpItemSendsItsLayoutsStreamOfTheScreen) {
     DrawSomething();
     PutRecordingSpooler();
     const std::vector<std::uint8_t> shown = kit::SurfaceRows();
-    const std::pair<std::string_view, int> items[] = {
-        {"D1", kMp140Landscape}, {"D2", kMp140Portrait}, {"D3", kMp180Landscape},
-        {"D4", kMp180Portrait}};
+    const std::pair<std::string_view, int> items[] = {{"D1", kMp140Landscape},
+                                                      {"D2", kMp140Portrait},
+                                                      {"D3", kMp180Landscape},
+                                                      {"D4", kMp180Portrait}};
     for (const auto& [choice, layout] : items) {
         fs::remove(directory / "bin" / "lp.stdin");
         ASSERT_TRUE(ActOnGraphChoice(choice));
@@ -464,13 +468,17 @@ TEST_F(GraphDumpTest, TheDumpMenuReachesTheSpooler) {
     kit::CloseWindow(chartWindow);
     kit::LeaveGraphics();
     RunGraphTo({
-        [] { Keys({"D", "3"}); },
+        [] {
+            Keys({"D", "3"});
+        },
         [&] {
             EXPECT_EQ(Received().substr(0, 9), "\x1b-\x1b#A\x1e\x1bR\x03");
             Keys({"D", kEnter});  // the first item, Mp-140 landscape
         },
         [&] {
-            EXPECT_EQ(Received().substr(0, 16), "\x1bT16\x1b>\x1b" "E\r\n\x1bS0745");
+            EXPECT_EQ(Received().substr(0, 16),
+                      "\x1bT16\x1b>\x1b"
+                      "E\r\n\x1bS0745");
             Keys({"Q"});
         },
     });
@@ -480,7 +488,9 @@ TEST_F(GraphDumpTest, WithoutASpoolerTheMessageWindowSaysSo) {
     setenv("PATH", (directory / "bin").c_str(), 1);  // nothing there
     const std::vector<std::uint8_t> before = kit::SurfaceRows();
     Steps({[] {
-        EXPECT_EQ(SurfaceText(11, 11, 31), "  Kan ikke \x86" "bne filen.         ");
+        EXPECT_EQ(SurfaceText(11, 11, 31),
+                  "  Kan ikke \x86"
+                  "bne filen.         ");
         EXPECT_EQ(SurfaceText(42, 11, 9), "<RETURN> ");
         Keys({kEnter});
     }});
