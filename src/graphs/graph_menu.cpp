@@ -47,11 +47,19 @@ void SetCaptions() {
 }
 
 // The dialogs' fixed texts (the kit keeps references to them).
+// clang-format off
 constexpr std::string_view kVariablesText[] = {
-    "Indlæsning af variable : "_cp, "------------------------ ", "Første celle til x-aksen "_cp,
-    "                         ",    "Sidste celle til x-aksen ", "                         ",
-    "Første celle til y-aksen "_cp, "                         ", "Søjlevis/Rækkevis        "_cp,
+    "Indlæsning af variable : "_cp,
+    "------------------------ ",
+    "Første celle til x-aksen "_cp,
+    "                         ",
+    "Sidste celle til x-aksen ",
+    "                         ",
+    "Første celle til y-aksen "_cp,
+    "                         ",
+    "Søjlevis/Rækkevis        "_cp,
 };
+// clang-format on
 constexpr std::string_view kCoordinatesText[] = {
     "Fastlæg koordinatsystem :"_cp,
     "-------------------------",
