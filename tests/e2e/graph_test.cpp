@@ -114,7 +114,7 @@ TEST(Graph, WithoutTheFontFileTheProgramEndsWithTheKitsTwoLines) {
     e2e::Terminal term;
     const fs::path program = fs::path(term.WorkDirectory()) / "tavlekalk";
     fs::copy_file(TAVLEKALK_BINARY, program);
-    term.binary = program;
+    term.program = program;
     ASSERT_TRUE(term.Start());
     const e2e::ExitStatus status = term.WaitForExit();
     EXPECT_TRUE(status.exited);

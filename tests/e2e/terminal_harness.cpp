@@ -129,7 +129,7 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(columns_);
-    std::vector<std::string> argv{binary.empty() ? std::string(TAVLEKALK_BINARY) : binary};
+    std::vector<std::string> argv{program.empty() ? std::string(TAVLEKALK_BINARY) : program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
 
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);

@@ -49,8 +49,8 @@ class Terminal {
     // the constructor, so that a test can put files there first) and waits until it waits for
     // its first key (or has ended). False when it could not be started.
     bool Start(const std::vector<std::string>& arguments = {});
-    // Set before Start: the program file to run (the build's program by default).
-    std::string binary;
+    // Set before Start: the program to run instead of tavlekalk (a test driver).
+    std::string program;
     // Set before Start: the program begins with SIGHUP ignored (as under nohup).
     bool ignoreHangupSignal = false;
     // Set before Start: the largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
