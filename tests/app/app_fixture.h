@@ -4,6 +4,7 @@
 
 #include "app/main_loop.h"
 #include "kit/graphics_screen.h"
+#include "support/exit_guard.h"
 #include "support/screen_fixture.h"
 
 // Runs the main loop until the queued keys are used up; then Esc ends it: the loop ignores
@@ -28,6 +29,7 @@ class CoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         DeleteAllCells();
+        exit_guard::InstallExitGuard();
         StartMemoryConsole(options);
         UseBuiltFont();
         StartProgram("");

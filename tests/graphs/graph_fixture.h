@@ -8,11 +8,13 @@
 #include "graphs/graph_menu.h"
 #include "graphs/graph_settings.h"
 #include "kit/kit_fixture.h"
+#include "support/exit_guard.h"
 #include "support/sheet_cells.h"
 
 class GraphTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        exit_guard::InstallExitGuard();
         DeleteAllCells();
         StartGraphics();
         InitCellStore();
@@ -41,6 +43,7 @@ class GraphTest : public ::testing::Test {
 // The graph module started as the program starts it (the kit with the build's font file, the
 // menu tree, the default settings), on an empty sheet and a fresh console, in text mode.
 inline void StartGraphModule() {
+    exit_guard::InstallExitGuard();
     DeleteAllCells();
     StartMemoryConsole();
     kit::board = kit::BoardModel{};
