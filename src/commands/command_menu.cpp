@@ -18,6 +18,7 @@
 #include "input/recalculation.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_layout.h"
 
 namespace {
 
@@ -56,8 +57,11 @@ bool EditCell() {
     EditCurrentCell(sheet.currentCell);
     return false;
 }
+// The graph screen takes the console for a while; the sheet comes back in the layout it had.
 bool Graph() {
+    const ScreenLayout layout = CurrentLayout();
     RunGraph();
+    ReturnToLayout(layout);
     ResetScreen();
     return false;
 }

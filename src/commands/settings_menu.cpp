@@ -9,7 +9,7 @@
 #include "input/recalculation.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
-#include "screen/tall_layout_stand_in.h"
+#include "screen/screen_layout.h"
 
 PrinterSettings printerSettings;
 

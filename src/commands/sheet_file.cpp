@@ -834,8 +834,9 @@ void ListSheetFiles() {
             if (count > 0 && count % 4 == 0) console::WriteText("\r\n");
             std::string shown = sheet_file::FileNameFromUtf8(entry->d_name);
             shown.resize(shown.size() - sheetFileExtension.size());
-            // A longer name is cut to its field, so that the columns stay.
-            console::WriteText(
+            // A longer name is cut to its field, so that the columns stay; any byte of it shows
+            // as its glyph.
+            console::WriteGlyphs(
                 PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
             ++count;
             if (pauses && count == 40) {

@@ -124,17 +124,29 @@ TEST_F(Printing, StripsOf132CharactersSendEachModelsSequences) {
     }
 }
 
-TEST_F(Printing, AHundredRowsMakeTwoPagesOf66LinesAndLess) {
-    for (int r = 1; r <= 100; ++r) PutNumber(1, r, static_cast<Real80>(r));
-    std::string framed = kTopMargin + "   " + Header('A') + kCrLf;
-    for (int r = 1; r <= 60; ++r) framed += RowNumber(r) + Number(r) + kCrLf;  // 66 lines: no FF
-    for (int r = 61; r <= 100; ++r) framed += RowNumber(r) + Number(r) + kCrLf;
-    EXPECT_EQ(PrintToFile("n", "j"), framed + kFormFeed + kMp140End);
-
-    std::string plain = kTopMargin;
-    for (int r = 1; r <= 61; ++r) plain += Number(r) + kCrLf;  // 66 lines: no FF
-    for (int r = 62; r <= 100; ++r) plain += Number(r) + kCrLf;
-    EXPECT_EQ(PrintToFile("n", "n"), plain + kFormFeed + kMp140End);
+// The page breaks show only where a page is shorter than 66 lines: it ends with a form feed.
+// With the frame the first page holds 5 empty lines, the header and rows 1 to 60, without it
+// 5 empty lines and rows 1 to 61; the rest of the rows make the second page.
+TEST_F(Printing, PagesOf66LinesAndAFormFeedAfterAShorterOne) {
+    struct Case {
+        int rows;
+        bool frame;
+        bool formFeed;  // after the last row
+    } cases[] = {{61, true, true},
+                 {61, false, false},
+                 {62, false, true},
+                 {100, true, true},
+                 {100, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + (c.frame ? " framed" : ""));
+        for (int r = 1; r <= kRows; ++r) DeleteCell(1, r, false);
+        for (int r = 1; r <= c.rows; ++r) PutNumber(1, r, static_cast<Real80>(r));
+        std::string expected = kTopMargin + (c.frame ? "   " + Header('A') + kCrLf : "");
+        for (int r = 1; r <= c.rows; ++r)
+            expected += (c.frame ? RowNumber(r) : "") + Number(r) + kCrLf;
+        expected += (c.formFeed ? kFormFeed : "") + kMp140End;
+        EXPECT_EQ(PrintToFile("n", c.frame ? "j" : "n"), expected);
+    }
 }
 
 TEST_F(Printing, TextSpillingPastTheLastUsedColumnPrintsInFull) {

@@ -1,5 +1,6 @@
 // The printer channel: every byte value through blocks of any size to a print file and to a
-// stand-in spooler, how the spooler is found on the search path, and one job at a time.
+// stand-in spooler (its output discarded, away from the terminal), how the spooler is found on
+// the search path, and one job at a time.
 #include "console/printer_channel.h"
 
 #include <gtest/gtest.h>
@@ -72,12 +73,21 @@ TEST_F(PrinterChannel, EveryByteReachesAPrintFileAndTheSpoolerUnchanged) {
     EXPECT_FALSE(console::PrintJobOpen());
     EXPECT_EQ(ReadFile(directory / "job.prn"), job);
 
-    WriteFile(directory / "lp", "#!/bin/sh\nexec cat > \"$0.stdin\"\n", fs::perms::owner_all);
+    // The spooler notes where its output goes and whether it leads a session of its own.
+    WriteFile(directory / "lp",
+              "#!/bin/sh\n"
+              "out=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\n"
+              "printf '%s\\n' \"$out\" > \"$0.out\"\n"
+              "set -- $(cat /proc/$$/stat)\n"
+              "[ \"$1\" = \"$6\" ] && echo own session >> \"$0.out\"\n"
+              "exec cat > \"$0.stdin\"\n",
+              fs::perms::owner_all);
     setenv("PATH", (directory.string() + ":" + savedPath).c_str(), 1);
     ASSERT_TRUE(console::OpenPrinterJob());
     SendInPieces(job);
     EXPECT_TRUE(console::ClosePrintJob());
     EXPECT_EQ(ReadFile(directory / "lp.stdin"), job);
+    EXPECT_EQ(ReadFile(directory / "lp.out"), "/dev/null\n/dev/null\nown session\n");
     EXPECT_FALSE(console::ClosePrintJob());  // nothing open
 }
 

@@ -34,7 +34,7 @@ inline void PressRepeated(KeyCode code, int times) {
 }
 
 struct ScreenImage {
-    console::ScreenCell cells[console::kScreenHeight][console::kScreenWidth];
+    console::ScreenCells cells;
 };
 
 inline ScreenImage TakeScreen() {

@@ -1,5 +1,6 @@
-// The settings menu and printing through the pseudo-terminal: the menu line, the printer model's
-// question, the formula view, and a printout to a file with the screen left as it was.
+// The settings menu and printing through the pseudo-terminal: the menu line by the terminal's
+// height, the tall layout and back, the printer model's question, the formula view, and a
+// printout to a file with the screen left as it was.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,6 +42,9 @@ TEST(SettingsAndPrinting, DiverseThenUdskrivToAFile) {
     EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), menu);
     EXPECT_EQ(term.Attribute(1, kPromptRow), 31);
     EXPECT_EQ(term.Attribute(2, kPromptRow), 15);
+    Send(term, "t");  // not offered: ignored
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), menu);
+    EXPECT_EQ(term.Text(1, 22, 3), "20 ");
     Send(term, "s");
     EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "\u00d8nsker du at \u00e6ndre til  MP180 ?");
     Send(term, "j");
@@ -72,6 +76,45 @@ TEST(SettingsAndPrinting, DiverseThenUdskrivToAFile) {
     term.Press("F1");
     Send(term, "q");
     Send(term, "n");
+    EXPECT_TRUE(term.WaitForExit().ended);
+}
+
+// A terminal of 43 lines or more offers the tall layout: 38 grid rows with the status, prompt
+// and input lines at rows 41 to 43; T again, or a terminal made too small, gives the normal one.
+TEST(SettingsAndPrinting, TheTallLayoutOnATerminalOf50Lines) {
+    e2e::Terminal term(50, 80);
+    ASSERT_TRUE(term.Start());
+    const std::string menu = "Beregn, Formel, Skift printer , Toggle 43-line mode";
+    auto expectNormal = [&] {
+        EXPECT_EQ(term.Text(1, 22, 3), "20 ") << term.ScreenDump();
+        EXPECT_EQ(term.Text(1, 23, 6), "A1 Tom");
+        EXPECT_EQ(Trimmed(term.RowText(26)), "");
+        EXPECT_EQ(Trimmed(term.RowText(41)), "");
+    };
+    term.Press("F1");
+    Send(term, "d");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), menu);
+    Send(term, "t");
+    EXPECT_EQ(term.Text(1, 40, 3), "38 ") << term.ScreenDump();
+    EXPECT_EQ(term.Text(1, 41, 6), "A1 Tom");
+    EXPECT_EQ(Trimmed(term.RowText(42)), "");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "22");  // a grid row now
+
+    term.Press("F1");
+    Send(term, "d");
+    EXPECT_EQ(Trimmed(term.RowText(42)), menu);
+    Send(term, "t");
+    expectNormal();
+
+    term.Press("F1");
+    Send(term, "dt");
+    EXPECT_EQ(term.Text(1, 41, 6), "A1 Tom");
+    term.Resize(30, 80);
+    ASSERT_TRUE(term.Settle());
+    expectNormal();
+
+    term.Press("F1");
+    Send(term, "q");
     EXPECT_TRUE(term.WaitForExit().ended);
 }
 
