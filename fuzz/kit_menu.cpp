@@ -45,8 +45,8 @@ struct Tree {
     std::string cell = "A2", title = " ";
     bool flag = true, other = false;
 };
-constexpr std::string_view kHeading[] = {"Fastl\x91g :", "", "min", "", "max", "",
-                                         "celle",       "", "flag", "", "andet"};
+constexpr std::string_view kHeading[] = {"Fastl\x91g :", "", "min",  "", "max",  "",
+                                         "celle",        "", "flag", "", "andet"};
 constexpr std::string_view kOk[] = {"OK"};
 
 Tree tree;
