@@ -117,6 +117,28 @@ void BM_StoreFillReplaceEmpty(benchmark::State& state) {
     }
 }
 
+// The cell store: a full sheet of numbers in a store with no other room, every second one
+// deleted, then one record larger than every hole: all 2,500 remaining records move together.
+void BM_StoreCompaction(benchmark::State& state) {
+    ResetSheet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        InitCellStore(5000 * 12);
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) NewNumberCell(c, r, r);
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; r += 2) {
+                ReleaseCellRecord(sheet.cells[c][r]);
+                sheet.cells[c][r] = nullptr;
+            }
+        state.ResumeTiming();
+        if (!NewTextCell(1, 1, std::string(20, 'x'))) state.SkipWithError("no compaction");
+        state.PauseTiming();
+        EmptyStore();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreFillEmpty);
@@ -134,4 +156,5 @@ BENCHMARK(BM_TinyFixed);
 BENCHMARK(BM_Text);
 BENCHMARK(BM_SpilledText);
 BENCHMARK(BM_Empty);
+BENCHMARK(BM_StoreCompaction);
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/insert_delete.h"
 #include "console/console.h"
 #include "console/cp865.h"
 #include "console/memory_backend.h"
@@ -413,6 +414,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
     }
 
+    // Sometimes the cells move after a first pass has compiled their formulas: an insert or a
+    // delete rewrites texts and moves cells, and the compiled forms must follow.
+    const int move = input.ConsumeIntegralInRange(0, 8);
+    const int at = input.ConsumeIntegralInRange(1, 6);
+
     std::string formula = input.ConsumeRemainingBytesAsString();
     Evaluation first = EvaluateFormula(formula);
     CheckResult(first);
@@ -432,6 +438,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadCellValues(values);
     Check(CompileFormula(formula, program));
     SameResult(EvaluateCompiled(program, values), first);
+
+    if (!placed.empty() && move >= 1 && move <= 4) {
+        RecalculateSheet();
+        using Move = void (*)(int);
+        constexpr Move kMoves[] = {InsertColumn, DeleteColumn, InsertRow, DeleteRow};
+        kMoves[move - 1](at);
+        placed.clear();
+        for (int column = 1; column <= kColumns; ++column)
+            for (int row = 1; row <= kRows; ++row)
+                if (sheet.cells[column][row] != nullptr) placed.emplace_back(column, row);
+    }
 
     if (!placed.empty()) {
         // A pass through the compiled forms writes what a pass over the texts writes.
@@ -462,10 +479,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    for (auto [column, row] : placed) {
-        ReleaseCellRecord(sheet.cells[column][row]);
-        sheet.cells[column][row] = nullptr;
-    }
-    sheet.lastColumn = sheet.lastRow = 1;
+    ReleaseAllCells();
+    ResetSheet();
+    LayoutColumnsFromFirst();
     return 0;
 }

@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory_console::state.onEmptyQueue = [] {
         // For looking into a single input: KEYFUZZ_SHOW=1 prints the screen the keys led to.
         if (closingKeys == 0 && std::getenv("KEYFUZZ_SHOW") != nullptr)
-            for (int row = 1; row <= console::kScreenHeight; ++row)
+            for (int row = 1; row <= console::ScreenHeight(); ++row)
                 std::printf("%s\n", memory_console::RowText(row).c_str());
         Check(++closingKeys <= kMaxClosingKeys);
         quitRequested = true;

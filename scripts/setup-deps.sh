@@ -3,7 +3,7 @@
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+packages=(make cmake ninja-build g++ clang libclang-rt-dev pkg-config
           libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
           libpng-dev zlib1g-dev libgmp-dev console-data)
 

@@ -18,6 +18,7 @@
 #include "input/recalculation.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_layout.h"
 
 namespace {
 
@@ -56,8 +57,11 @@ bool EditCell() {
     EditCurrentCell(sheet.currentCell);
     return false;
 }
+// The graph screen takes the console for a while; the sheet comes back in the layout it had.
 bool Graph() {
+    const ScreenLayout layout = CurrentLayout();
     RunGraph();
+    ReturnToLayout(layout);
     ResetScreen();
     return false;
 }
@@ -145,9 +149,7 @@ bool AskSaveChanges() {
 }
 
 void ClearSheet() {
-    // The bounds are read afresh: deleting shrinks the extent as it goes.
-    for (int r = 1; r <= sheet.lastRow; ++r)
-        for (int c = 1; c <= sheet.lastColumn; ++c) DeleteCell(c, r, false);
+    ReleaseAllCells();
     ResetSheet();
     ResetPrinterSettings();
     LayoutColumnsFromFirst();

@@ -1,4 +1,99 @@
-// Stand-in until copying lands.
 #include "commands/copy_formula.h"
-void CopyFormulaDown(int, int) {}
-void CopyFormulaRight(int, int) {}
+
+#include "console/console.h"
+#include "console/cp865.h"
+#include "core/cell_store.h"
+#include "core/sheet.h"
+#include "input/cell_entry.h"
+#include "input/error_message.h"
+#include "input/key_reader.h"
+#include "input/recalculation.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
+
+namespace {
+
+void ClearStatusLine() {
+    console::PlaceCursor(1, StatusLineRow());
+    console::ClearToLineEnd();
+}
+
+// A cell just made takes its place as cell entry gives it one: nothing spills over it, a text
+// spills on, and the used extent holds it.
+void SettleCell(int column, int row, bool text) {
+    sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
+    if (column < kColumns) ClearSpill(column + 1, row, true);
+    if (text) MarkSpill(column, row, true);
+    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
+    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+}
+
+void CopyFormula(int column, int row, CopyDirection direction) {
+    const CellRecord* source = CellAt(column, row);
+    if (source == nullptr || RecordKind(source) != FormulaCell) return;
+    const bool down = direction == CopyDirection::Down;
+    ShowPrompt("Angiv sidste celle der kopieres til:");
+    int lastColumn = column, lastRow = row;
+    if (!AskCellAddress(lastColumn, lastRow)) return;
+    if (down ? lastColumn != column || lastRow < row : lastRow != row || lastColumn < column) {
+        ShowError(down ? "Kolonnerne skal være ens."_cp : "Rækkerne skal være ens."_cp);
+        return;
+    }
+    // The formula is copied out of its record: records may move while copies are made.
+    FormulaText formula;
+    for (char c : RecordText(CellAt(column, row))) formula.chars[formula.length++] = c;
+    AdjustSelection selection = 0;
+    if (!AskReferencesToAdjust(formula.View(), selection)) return;
+
+    const int copies = down ? lastRow - row : lastColumn - column;
+    for (int i = 1; i <= copies; ++i) {
+        const int c = down ? column : column + i;
+        const int r = down ? row + i : row;
+        const RewrittenFormula next = AdvanceReferences(formula.View(), direction, selection);
+        DeleteCell(c, r, true);
+        const bool made = next.overflowed ? NewTextCell(c, r, next.text.View())
+                                          : NewFormulaCell(c, r, next.text.View(), 0);
+        if (made) SettleCell(c, r, next.overflowed);
+        DisplayCell(c, r, false);
+        sheet.modified = true;
+        ShowFreeMemory();
+        if (!made) ShowError("Ikke nok hukommelse !");
+        // The next copy would be made from a formula that is not there.
+        if (!made || next.overflowed) break;
+        formula = next.text;
+    }
+    RecalculateOnScreen();
+}
+
+}  // namespace
+
+void CopyFormulaDown(int column, int row) {
+    CopyFormula(column, row, CopyDirection::Down);
+}
+
+void CopyFormulaRight(int column, int row) {
+    CopyFormula(column, row, CopyDirection::Right);
+}
+
+bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection) {
+    selection = 0;
+    int ordinal = 0;
+    for (FoundReference ref = FindReference(formula, 0); ref.found;
+         ref = FindReference(formula, ref.End()), ++ordinal) {
+        const auto start = static_cast<std::size_t>(ref.start);
+        const auto end = static_cast<std::size_t>(ref.End());
+        ClearStatusLine();
+        SetColor(15);
+        console::WriteText("Formel til justering: ");
+        console::WriteText(formula.substr(0, start));
+        SetColor(31);
+        console::WriteText(formula.substr(start, end - start));
+        SetColor(15);
+        console::WriteText(formula.substr(end));
+        char answer = 'N';
+        if (!AskYesNo(answer, "Juster denne celle?")) return false;
+        if (answer == 'Y' && ordinal < 64) selection |= AdjustSelection{1} << ordinal;
+    }
+    ClearStatusLine();
+    return true;
+}

@@ -628,7 +628,14 @@ void AllowUnnamedFiles(bool allowed) {
 }
 
 std::string EncodeSheet() {
-    std::string out(SheetFileHeader);
+    std::size_t fileSize = kFixedPartSize;
+    for (int r = 1; r <= sheet.lastRow; ++r)
+        for (int c = 1; c <= sheet.lastColumn; ++c)
+            if (const CellRecord* record = sheet.cells[c][r])
+                fileSize += kRecordHeadSize + static_cast<std::size_t>(RecordSize(record));
+    std::string out;
+    out.reserve(fileSize);
+    out += SheetFileHeader;
     out += static_cast<char>(kEndOfText);
     out += static_cast<char>(kNumberSize);
     AppendU16(out, sheet.lastColumn);
@@ -827,8 +834,9 @@ void ListSheetFiles() {
             if (count > 0 && count % 4 == 0) console::WriteText("\r\n");
             std::string shown = sheet_file::FileNameFromUtf8(entry->d_name);
             shown.resize(shown.size() - sheetFileExtension.size());
-            // A longer name is cut to its field, so that the columns stay.
-            console::WriteText(
+            // A longer name is cut to its field, so that the columns stay; any byte of it shows
+            // as its glyph.
+            console::WriteGlyphs(
                 PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
             ++count;
             if (pauses && count == 40) {

@@ -110,6 +110,17 @@ void LineFeed() {
         ScrollWindowUp();
 }
 
+// Puts one glyph at the cursor and moves on, wrapping and scrolling at the window's edges.
+void PutGlyph(std::uint8_t c) {
+    state.screen[state.cursorRow][state.cursorColumn] = {c, state.physicalAttribute};
+    if (state.cursorColumn >= state.windowRight) {
+        state.cursorColumn = state.windowLeft;
+        LineFeed();
+    } else {
+        ++state.cursorColumn;
+    }
+}
+
 // Writes characters at the layer's cursor, handling CR, LF, backspace, bell, wrap and scroll.
 void PutCharacters(std::string_view characters) {
     for (char ch : characters) {
@@ -128,15 +139,37 @@ void PutCharacters(std::string_view characters) {
                 Backend().bell();
                 break;
             default:
-                state.screen[state.cursorRow][state.cursorColumn] = {c, state.physicalAttribute};
-                if (state.cursorColumn >= state.windowRight) {
-                    state.cursorColumn = state.windowLeft;
-                    LineFeed();
-                } else {
-                    ++state.cursorColumn;
-                }
+                PutGlyph(c);
         }
     }
+}
+
+// The height of the normal text mode on a device of the given rows: 24 on a device of exactly
+// 24 lines, else 25 (a smaller device shows a notice until it grows, so the height stays).
+int NormalHeight(int rows, int current) {
+    if (rows == kShortScreenHeight) return kShortScreenHeight;
+    if (rows > kShortScreenHeight) return kNormalScreenHeight;
+    return current == kTallScreenHeight ? kNormalScreenHeight : current;
+}
+
+bool TallModeAvailable() {
+    return Backend().hasEga() && Backend().screenRows() >= kTallScreenHeight;
+}
+
+// A new text mode of the given height: a blank screen in the default colours, the window the
+// whole screen, the cursor at its top left.
+void StartTextMode(int height) {
+    state.height = height;
+    const std::uint8_t colour = state.textAttribute;
+    state.textAttribute = state.defaultAttribute;
+    ConvertColor();
+    for (auto& row : state.screen)
+        for (auto& cell : row) cell = {' ', state.physicalAttribute};
+    state.textAttribute = colour;
+    state.windowLeft = state.windowTop = 0;
+    state.windowRight = kScreenWidth - 1;
+    state.windowBottom = height - 1;
+    MoveCursor(0, 0);
 }
 
 // Where no system Ctrl-C handler exists, the termination is the console's exit step followed
@@ -183,10 +216,11 @@ void InitConsole(const ConsoleBackend* backend) {
 
     state.pcScreen = backend->probePcScreen();
 
+    state.height = NormalHeight(backend->screenRows(), kNormalScreenHeight);
     state.windowLeft = 0;
     state.windowTop = 0;
     state.windowRight = kScreenWidth - 1;
-    state.windowBottom = kScreenHeight - 1;
+    state.windowBottom = state.height - 1;
     state.open = true;
     ReadCursorFromMachine();
 
@@ -220,7 +254,7 @@ void CloseConsole() {
 
 void SetWindow(int x1, int y1, int x2, int y2) {
     if (!state.open) return;
-    if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > kScreenWidth || y2 > kScreenHeight) return;
+    if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > kScreenWidth || y2 > state.height) return;
     state.windowLeft = x1 - 1;
     state.windowTop = y1 - 1;
     state.windowRight = x2 - 1;
@@ -241,6 +275,15 @@ void WriteText(std::string_view characters) {
     ConvertColor();
     ReadCursorFromMachine();
     PutCharacters(characters);
+    Backend().setCursor(state.videoPage, state.cursorColumn, state.cursorRow);
+    BreakCheck();
+}
+
+void WriteGlyphs(std::string_view characters) {
+    if (!state.open) return;
+    ConvertColor();
+    ReadCursorFromMachine();
+    for (char ch : characters) PutGlyph(static_cast<std::uint8_t>(ch));
     Backend().setCursor(state.videoPage, state.cursorColumn, state.cursorRow);
     BreakCheck();
 }
@@ -306,7 +349,48 @@ void StopTone() {
     Backend().soundByte(0x9F);
 }
 
-void SetTextMode(int) {}
+void SetTextMode(int mode) {
+    if (!state.open) return;
+    int height;
+    if ((mode & kFont8x8) != 0 && TallModeAvailable()) {
+        height = kTallScreenHeight;
+    } else {
+        mode &= ~kFont8x8;
+        height = NormalHeight(Backend().screenRows(), state.height);
+    }
+    state.lastMode = mode;
+    if (height != state.height) StartTextMode(height);
+}
+
+int ScreenHeight() {
+    return state.height;
+}
+
+void DeviceResized() {
+    if (!state.open) return;
+    const int rows = Backend().screenRows();
+    if ((state.lastMode & kFont8x8) != 0) {
+        if (rows >= kTallScreenHeight) return;
+        state.lastMode &= ~kFont8x8;
+        StartTextMode(NormalHeight(rows, state.height));
+        if (state.heightHook != nullptr) state.heightHook();
+        return;
+    }
+    const int height = NormalHeight(rows, state.height);
+    if (height == state.height) return;
+    // The cells stay. The hook sees the window and cursor as they were, so that it can move
+    // them with what it moves; afterwards they are kept inside the new height.
+    state.height = height;
+    if (state.heightHook != nullptr) state.heightHook();
+    state.windowBottom = std::min(state.windowBottom, height - 1);
+    state.windowTop = std::min(state.windowTop, state.windowBottom);
+    MoveCursor(state.cursorColumn,
+               std::clamp(state.cursorRow, state.windowTop, state.windowBottom));
+}
+
+void SetHeightHook(void (*hook)()) {
+    state.heightHook = hook;
+}
 
 int WhereX() {
     return state.cursorColumn - state.windowLeft + 1;

@@ -1,6 +1,7 @@
 #pragma once
 // The console layer: the only route from the text-mode program to screen and keyboard.
-// An 80 x 25 screen of character cells with an output window, a cursor and a current colour;
+// An 80 x 25 screen of character cells (24 lines on a terminal of 24, 43 in the text mode with
+// the 8 x 8 font) with an output window, a cursor and a current colour;
 // a key reader with two-step extended keys; Ctrl-Break; tone and delay.
 // Positions passed to the operations are 1-based; positions held inside are 0-based.
 
@@ -14,11 +15,12 @@ namespace console {
 
 struct ConsoleState {
     const ConsoleBackend* backend = nullptr;
-    ScreenCells screen{};  // the screen memory: what the user sees
+    ScreenCells screen{};              // the screen memory: what the user sees, rows 0..height - 1
+    int height = kNormalScreenHeight;  // the rows of the current text mode
     int windowLeft = 0, windowTop = 0, windowRight = kScreenWidth - 1,
-        windowBottom = kScreenHeight - 1;  // 0-based inclusive
-    int cursorColumn = 0, cursorRow = 0;   // 0-based absolute
-    std::uint8_t textAttribute = 7;        // PC layout: fg bits 0-3, bg bits 4-6, blink bit 7
+        windowBottom = kNormalScreenHeight - 1;  // 0-based inclusive
+    int cursorColumn = 0, cursorRow = 0;         // 0-based absolute
+    std::uint8_t textAttribute = 7;              // PC layout: fg bits 0-3, bg bits 4-6, blink bit 7
     std::uint8_t physicalAttribute = 7;
     int lastConverted = -1;  // textAttribute that physicalAttribute came from; -1 none yet
     std::uint8_t defaultAttribute = 7;
@@ -26,7 +28,7 @@ struct ConsoleState {
     bool breakCheck = true;
     bool breakPressed = false;
     std::uint8_t pendingScanCode = 0;
-    int lastMode = 3;
+    int lastMode = 3;  // with kFont8x8 added while the 43-line mode is on
     bool pcScreen = true;
     bool monochrome = false;
     bool fourGreys = false;
@@ -43,7 +45,11 @@ struct ConsoleState {
     bool pictureShown = false;
     std::uint64_t pictureGeneration = 0;  // grows with every new picture
     void (*presentHook)() = nullptr;
+    void (*heightHook)() = nullptr;
 };
+
+// The flag that SetTextMode adds to a mode for the 8 x 8 font: 43 lines of 80 characters.
+inline constexpr int kFont8x8 = 256;
 
 extern ConsoleState state;
 
@@ -56,14 +62,29 @@ void CloseConsole();
 
 void SetWindow(int x1, int y1, int x2, int y2);
 void PlaceCursor(int x, int y);
+// Writes the program's own texts: CR, LF, backspace and bell act as controls.
 void WriteText(std::string_view characters);
+// Writes texts that come from outside (files, typing): every byte shows as its glyph.
+void WriteGlyphs(std::string_view characters);
 void ClearConsoleWindow();
 void ClearToLineEnd();
 std::uint8_t ReadRawKey();
 void WaitMilliseconds(int ms);
 void StartTone(int hz);
 void StopTone();
+// Mode 3 is 80 x 25 (80 x 24 on a terminal of 24 lines); 3 + kFont8x8 is 80 x 43 where the
+// device can show it (HasEga and 43 rows), else the mode stays as it was. A change of the
+// height clears the screen and makes the window the whole screen.
 void SetTextMode(int mode);
+// The rows of the current text mode.
+int ScreenHeight();
+// The back-end's word that the device changed size. The height follows in the normal mode
+// (24 or 25 lines); the 43-line mode falls back to the normal one when the device became
+// too small for it. When the height changed, the height hook runs (it redraws the screen): in
+// the normal mode with the cells, window and cursor as they were (kept inside the new height
+// afterwards), after the end of the 43-line mode on a blank screen.
+void DeviceResized();
+void SetHeightHook(void (*hook)());
 
 // The console cursor as seen by callers: 1-based, window-relative.
 int WhereX();

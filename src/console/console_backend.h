@@ -7,7 +7,12 @@
 namespace console {
 
 inline constexpr int kScreenWidth = 80;
-inline constexpr int kScreenHeight = 25;
+// The cell buffer holds the tallest text screen; the rows in use follow the text mode
+// (console::ScreenHeight): 25 normally, 24 on a terminal of 24 lines, 43 with the 8 x 8 font.
+inline constexpr int kMaxScreenHeight = 50;
+inline constexpr int kNormalScreenHeight = 25;
+inline constexpr int kShortScreenHeight = 24;
+inline constexpr int kTallScreenHeight = 43;
 
 // One character cell of the text screen: a code page 865 character and its attribute byte.
 struct ScreenCell {
@@ -15,7 +20,7 @@ struct ScreenCell {
     std::uint8_t attribute;
 };
 
-using ScreenCells = ScreenCell[kScreenHeight][kScreenWidth];
+using ScreenCells = ScreenCell[kMaxScreenHeight][kScreenWidth];
 
 // A key as the PC keyboard service reports it: the character byte and the scan code byte.
 // An extended key has character 0; Ctrl-Break has both 0.
@@ -58,6 +63,9 @@ struct ConsoleBackend {
     void (*present)(const ScreenCells& cells);
     // The console closes: give the device back as it was found.
     void (*shutdown)();
+    // The text lines the device can show now (a terminal's rows). When it changes, the
+    // back-end calls console::DeviceResized.
+    int (*screenRows)();
 };
 
 }  // namespace console

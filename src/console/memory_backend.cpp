@@ -35,6 +35,9 @@ int ActivePage() {
 bool HasEga() {
     return state.options.ega;
 }
+int ScreenRows() {
+    return state.rows;
+}
 
 void ReadCursor(int& column, int& row) {
     column = state.cursorColumn;
@@ -99,10 +102,10 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
-    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
-    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
-    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,   ActivePage, HasEga,
+    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette, SetPalette, SetCursorShape,
+    CursorShape,    KeyWaiting,        ReadKey,          Bell,        SoundByte,  DelayTicks,
+    Present,        Shutdown,          ScreenRows,
 };
 
 }  // namespace
@@ -112,11 +115,17 @@ const console::ConsoleBackend* Install(const Options& options) {
     state.options = options;
     state.palette.assign(options.startPalette, options.startPalette + 16);
     state.cursorShape = options.startCursorShape;
+    state.rows = options.rows > 0 ? options.rows : options.ega ? 43 : 25;
     // A fresh machine: the screen is blank in the colour found at start.
     const std::uint8_t attribute = options.pcScreen ? 0x07 : options.startAttribute;
     for (auto& row : console::state.screen)
         for (auto& cell : row) cell = {' ', attribute};
     return &kBackend;
+}
+
+void Resize(int rows) {
+    state.rows = rows;
+    console::DeviceResized();
 }
 
 void QueueText(std::string_view characters) {
@@ -136,7 +145,7 @@ std::size_t PendingKeys() {
 }
 
 std::string RowText(int row) {
-    if (row < 1 || row > console::kScreenHeight) return {};
+    if (row < 1 || row > console::ScreenHeight()) return {};
     std::string text(console::kScreenWidth, ' ');
     for (int column = 0; column < console::kScreenWidth; ++column)
         text[column] = static_cast<char>(console::state.screen[row - 1][column].character);
@@ -144,12 +153,12 @@ std::string RowText(int row) {
 }
 
 std::uint8_t ColorAt(int x, int y) {
-    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::kScreenHeight) return 0;
+    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::ScreenHeight()) return 0;
     return console::ShownColor(console::state.screen[y - 1][x - 1]);
 }
 
 std::uint8_t CharAt(int x, int y) {
-    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::kScreenHeight) return 0;
+    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::ScreenHeight()) return 0;
     return console::state.screen[y - 1][x - 1].character;
 }
 

@@ -18,6 +18,8 @@ struct Options {
     bool fourGreys = false;   // native screen only
     int videoMode = 3;        // 7 = monochrome text adapter
     bool ega = false;
+    // The text lines the device can show; 0 for a PC's screen: 25 lines, 43 with the EGA.
+    int rows = 0;
     int ticksPerSecond = 50;
     std::uint8_t startAttribute = 0;         // the machine's current attribute at start
     std::uint8_t startPalette[16] = {0x70};  // slot 0: light grey on black
@@ -36,6 +38,7 @@ struct State {
     int paletteWrites = 0;
     std::uint16_t cursorShape = 0x0607;
     int cursorColumn = 0, cursorRow = 0;
+    int rows = 25;
     int presents = 0;
     bool shutDown = false;
     // Called when a key is wanted and the queue is empty; it may queue more keys.
@@ -49,6 +52,9 @@ extern State state;
 // A fresh back-end with the given options; returns the table for InitConsole.
 const console::ConsoleBackend* Install(const Options& options = {});
 
+// The device changes size (as a terminal window does): the console hears of it at once.
+void Resize(int rows);
+
 // Queues keys: ordinary characters (code page 865 bytes), or an extended key by scan code.
 void QueueText(std::string_view characters);
 void QueueKey(std::uint8_t character, std::uint8_t scanCode = 0);
@@ -56,7 +62,7 @@ void QueueExtended(std::uint8_t scanCode);
 std::size_t PendingKeys();
 
 // Reading the screen memory back: one row's characters (1-based row), one cell's shown colour
-// (1-based column and row). Outside the screen: an empty row and colour 0.
+// (1-based column and row). Outside the rows in use: an empty row and colour 0.
 std::string RowText(int row);
 std::uint8_t ColorAt(int x, int y);
 // The character of one cell (1-based column and row); 0 outside the screen.

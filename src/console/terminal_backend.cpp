@@ -1,6 +1,7 @@
-// The terminal console back-end: the 80 x 25 cells shown through ncursesw at the top left of
-// the terminal, keys read from it (decoded in terminal_keys.cpp), and the terminal given back
-// as it was found on every way out (normal end, end of input, termination and crash signals).
+// The terminal console back-end: the 80 x 25 cells (24 or 43 rows, as the console's text mode
+// says) shown through ncursesw at the top left of the terminal, keys read from it (decoded in
+// terminal_keys.cpp), and the terminal given back as it was found on every way out (normal
+// end, end of input, termination and crash signals).
 #include "console/terminal_backend.h"
 
 #define NCURSES_NOMACROS
@@ -9,6 +10,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>  // setupterm: the terminal description read without output
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,7 +29,6 @@
 
 namespace terminal_console {
 
-using console::kScreenHeight;
 using console::kScreenWidth;
 using console::RawKey;
 
@@ -57,6 +58,7 @@ struct TerminalState {
 
     Showing showing = Showing::kNothing;
     console::ScreenCells shown{};  // the cells last presented: character and shown colour
+    int shownHeight = 0;           // the rows they had
     bool redrawAll = true;
 
     int cursorColumn = 0, cursorRow = 0;
@@ -163,18 +165,26 @@ void PutCell(int row, int column, const console::ScreenCell& cell) {
 }
 
 bool TerminalTooSmall() {
-    return LINES < kScreenHeight || COLS < kScreenWidth;
+    return LINES < console::ScreenHeight() || COLS < kScreenWidth;
 }
 
 void ShowTooSmallNotice() {
     werase(stdscr);
     const std::string_view notice =
-        "Terminalen er for lille: Tavlekalk skal bruge 80 x 25 tegn."_cp;
+        "Terminalen er for lille: Tavlekalk skal bruge 80 x 24 tegn."_cp;
     for (std::size_t i = 0; i < notice.size(); ++i) {
         const int row = static_cast<int>(i) / COLS;
         if (row >= LINES) break;
         PutCell(row, static_cast<int>(i) % COLS, {static_cast<std::uint8_t>(notice[i]), 0x07});
     }
+}
+
+// The terminal's own cursor style back. Where the style is set by DECSCUSR, its parameter 0
+// gives the terminal's default; terminfo's Se often names a steady block instead.
+const char* CursorStyleReset() {
+    if (t.cursorStyleReset == nullptr || std::strstr(t.cursorStyleSet, " q") != nullptr)
+        return "\033[0 q";
+    return t.cursorStyleReset;
 }
 
 // The cursor as the shape asks: hidden by bit 13 or by a start line below the cell; a thin
@@ -208,14 +218,16 @@ void ApplyCursor() {
 
 void ShowCells(const console::ScreenCells& cells) {
     const bool tooSmall = TerminalTooSmall();
+    const int height = console::ScreenHeight();
     const Showing wanted = tooSmall ? Showing::kTooSmallNotice : Showing::kCells;
-    if (wanted != t.showing) {
+    if (wanted != t.showing || height != t.shownHeight) {
         werase(stdscr);
         t.redrawAll = true;
         t.showing = wanted;
+        t.shownHeight = height;
         if (tooSmall) ShowTooSmallNotice();
     }
-    for (int row = 0; row < kScreenHeight; ++row) {
+    for (int row = 0; row < height; ++row) {
         for (int column = 0; column < kScreenWidth; ++column) {
             const console::ScreenCell cell = {cells[row][column].character,
                                               console::ShownColor(cells[row][column])};
@@ -239,9 +251,16 @@ void HandleResize() {
         resize_term(size.ws_row, size.ws_col);
     clearok(curscr, TRUE);
     t.showing = Showing::kNothing;
-    console::ScreenCells cells;
-    std::memcpy(cells, t.shown, sizeof cells);
-    ShowCells(cells);
+    console::DeviceResized();  // the text mode may follow the new size and redraw its cells
+    ShowCells(console::state.screen);
+}
+
+// Keys typed while the notice hides the screen are read and dropped: nobody saw what they
+// would act on.
+void DropKeysBehindNotice() {
+    if (!TerminalTooSmall()) return;
+    t.keys.clear();
+    t.nextKey = 0;
 }
 
 // ---- input
@@ -349,8 +368,12 @@ int VideoMode() {
 int ActivePage() {
     return 0;
 }
+// The text mode with the 8 x 8 font (43 lines) is offered whenever the terminal has the rows.
 bool HasEga() {
-    return false;
+    return LINES >= console::kTallScreenHeight;
+}
+int ScreenRows() {
+    return LINES;
 }
 void ReadCursor(int& column, int& row) {
     column = t.cursorColumn;
@@ -358,7 +381,7 @@ void ReadCursor(int& column, int& row) {
 }
 void SetCursor(int, int column, int row) {
     if (column >= 0 && column < kScreenWidth) t.cursorColumn = column;
-    if (row >= 0 && row < kScreenHeight) t.cursorRow = row;
+    if (row >= 0 && row < console::kMaxScreenHeight) t.cursorRow = row;
 }
 std::uint8_t CurrentAttribute() {
     return 0;  // slot 0, whose pair below is light grey on black
@@ -377,14 +400,15 @@ std::uint16_t CursorShape() {
 }
 
 bool KeyWaiting() {
-    if (t.nextKey < t.keys.size()) return true;
-    if (!t.active) return false;
-    ReadInput(0);
+    if (!t.active) return t.nextKey < t.keys.size();
+    if (t.nextKey >= t.keys.size()) ReadInput(0);
+    DropKeysBehindNotice();
     return t.nextKey < t.keys.size();
 }
 
 RawKey ReadKey() {
     for (;;) {
+        if (t.active) DropKeysBehindNotice();
         if (t.nextKey < t.keys.size()) return t.keys[t.nextKey++];
         if (!t.active) return {27, 0};
         if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting) {
@@ -423,7 +447,7 @@ void Shutdown() {
     signalRestoreArmed = 0;
     t.active = false;
     if (t.cursorStyle >= 0) {
-        const char* reset = t.cursorStyleReset != nullptr ? t.cursorStyleReset : "\033[0 q";
+        const char* reset = CursorStyleReset();
         WriteAll(t.options.outputFd, reset, std::strlen(reset));
     }
     curs_set(1);
@@ -439,10 +463,10 @@ void Shutdown() {
 }
 
 const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
-    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
-    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
-    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,   ActivePage, HasEga,
+    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette, SetPalette, SetCursorShape,
+    CursorShape,    KeyWaiting,        ReadKey,          Bell,        SoundByte,  DelayTicks,
+    Present,        Shutdown,          ScreenRows,
 };
 
 // ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.
@@ -483,6 +507,23 @@ void ShutdownAtExit() {
     Shutdown();
 }
 
+// Whether the terminal type (TERM) is known and can place the cursor; a message on standard
+// error when not. Only the description is read: nothing is sent to the terminal.
+bool CanAddressCursor(int outputFd) {
+    const char* type = std::getenv("TERM");
+    const char* name = type != nullptr ? type : "";
+    int status = 0;
+    if (setupterm(nullptr, outputFd, &status) != OK) {
+        std::fprintf(stderr, "tavlekalk: terminaltypen \"%s\" kendes ikke\n", name);
+        return false;
+    }
+    const bool addressable = TerminfoString("cup") != nullptr;
+    del_curterm(cur_term);
+    if (!addressable)
+        std::fprintf(stderr, "tavlekalk: terminaltypen \"%s\" kan ikke flytte markøren\n", name);
+    return addressable;
+}
+
 }  // namespace
 
 const console::ConsoleBackend* Install() {
@@ -495,6 +536,7 @@ const console::ConsoleBackend* Install(const Options& options) {
         std::fputs("tavlekalk: skal køres i en terminal\n", stderr);
         return nullptr;
     }
+    if (!CanAddressCursor(options.outputFd)) return nullptr;
     t = TerminalState{};
     t.options = options;
     UseUtf8Locale();
@@ -532,8 +574,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     AppendRestore("\030");
     AppendRestore(TerminfoString("sgr0"));
     AppendRestore(TerminfoString("cnorm"));
-    if (t.cursorStyleSet != nullptr)
-        AppendRestore(t.cursorStyleReset != nullptr ? t.cursorStyleReset : "\033[0 q");
+    if (t.cursorStyleSet != nullptr) AppendRestore(CursorStyleReset());
     AppendRestore(TerminfoString("rmcup"));
 
     std::memset(t.palette, 0x70, sizeof t.palette);

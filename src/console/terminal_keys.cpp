@@ -1,5 +1,8 @@
 // Decoding the bytes a terminal sends into PC keys: UTF-8 characters into code page 865 bytes,
-// xterm, rxvt and Linux console escape sequences into extended keys.
+// xterm, rxvt and Linux console escape sequences into extended keys. Esc is always the Esc key:
+// an Esc before anything but the terminal's own sequences is Esc and then that key. Alt and the
+// modifier combinations nobody uses give no key at all, since their PC codes would collide
+// with the Danish letters (Alt-W, Alt-E and Shift-Tab are æ, Æ and Å as key codes).
 #include "console/terminal_keys.h"
 
 #include <cstdint>
@@ -15,59 +18,57 @@ namespace {
 // PC scan codes.
 constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
                        kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81,
-                       kScanIns = 82, kScanDel = 83, kScanShiftTab = 15;
+                       kScanIns = 82, kScanDel = 83;
 
-// A key of the cursor block with its plain, Ctrl and Alt scan codes.
+// A key of the cursor block with its plain and Ctrl scan codes.
 struct CursorKey {
-    std::uint8_t plain, ctrl, alt;
+    std::uint8_t plain, ctrl;
 };
-constexpr CursorKey kUpKey{kScanUp, 141, 152}, kDownKey{kScanDown, 145, 160},
-    kLeftKey{kScanLeft, 115, 155}, kRightKey{kScanRight, 116, 157}, kHomeKey{kScanHome, 119, 151},
-    kEndKey{kScanEnd, 117, 159}, kPgUpKey{kScanPgUp, 132, 153}, kPgDnKey{kScanPgDn, 118, 161},
-    kInsKey{kScanIns, 146, 162}, kDelKey{kScanDel, 147, 163};
+constexpr CursorKey kUpKey{kScanUp, 141}, kDownKey{kScanDown, 145}, kLeftKey{kScanLeft, 115},
+    kRightKey{kScanRight, 116}, kHomeKey{kScanHome, 119}, kEndKey{kScanEnd, 117},
+    kPgUpKey{kScanPgUp, 132}, kPgDnKey{kScanPgDn, 118}, kInsKey{kScanIns, 146},
+    kDelKey{kScanDel, 147};
 
-// Modifier bits of an xterm-style parameter (the parameter minus 1).
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
-
-// Alt-letters a..z.
-constexpr std::uint8_t kAltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                         49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// Modifier bits of an xterm-style parameter (the parameter minus 1): Shift and Ctrl; any other
+// bit (Alt, Meta) makes a combination nobody uses.
+constexpr int kShift = 1, kCtrl = 4;
 
 constexpr std::size_t kMaxSequence = 64;
+
+// A sequence that means no key. The decoder never gives this pair (it is Ctrl-Break's).
+constexpr RawKey kNoKey{0, 0};
+
+bool IsNoKey(const RawKey& key) {
+    return key.character == 0 && key.scanCode == 0;
+}
 
 RawKey Extended(std::uint8_t scanCode) {
     return {0, scanCode};
 }
 
+bool UnusedModifiers(int modifiers) {
+    return (modifiers & ~(kShift | kCtrl)) != 0;
+}
+
+// A key of the cursor block; with Ctrl only where its PC scan code is below 128 (Ctrl-Left,
+// Ctrl-Right, Ctrl-Home, Ctrl-End, Ctrl-PgDn).
 RawKey CursorBlock(const CursorKey& key, int modifiers) {
-    if (modifiers & kCtrl) return Extended(key.ctrl);
-    if (modifiers & kAlt) return Extended(key.alt);
+    if (UnusedModifiers(modifiers)) return kNoKey;
+    if (modifiers & kCtrl) return key.ctrl < 128 ? Extended(key.ctrl) : kNoKey;
     return Extended(key.plain);  // Shift gives the plain key, as on a PC
 }
 
-// F1..F12 with Alt, Ctrl or Shift; Alt wins over Ctrl over Shift, as the PC keyboard does.
+// F1..F12, and F1..F10 with Ctrl or Shift (Ctrl wins, as the PC keyboard does).
 RawKey FunctionKey(int number, int modifiers) {
-    int base;
-    if (modifiers & kAlt)
-        base = number <= 10 ? 103 : 139 - 11;
-    else if (modifiers & kCtrl)
-        base = number <= 10 ? 93 : 137 - 11;
+    if (UnusedModifiers(modifiers)) return kNoKey;
+    if (number > 10)
+        return modifiers == 0 ? Extended(static_cast<std::uint8_t>(122 + number)) : kNoKey;
+    int base = 58;
+    if (modifiers & kCtrl)
+        base = 93;
     else if (modifiers & kShift)
-        base = number <= 10 ? 83 : 135 - 11;
-    else
-        base = number <= 10 ? 58 : 133 - 11;
+        base = 83;
     return Extended(static_cast<std::uint8_t>(base + number));
-}
-
-// Alt with an ordinary key; 0 when the PC has no scan code for it.
-std::uint8_t AltScanCode(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return kAltLetter[c - 'a'];
-    if (c >= 'A' && c <= 'Z') return kAltLetter[c - 'A'];
-    if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
-    if (c == '0') return 129;
-    if (c == '-') return 130;
-    if (c == '=') return 131;
-    return 0;
 }
 
 // The final letters that CSI and SS3 sequences share: arrows, Home, End and F1-F4.
@@ -124,15 +125,7 @@ bool CsiKey(std::string_view params, char final, RawKey& key) {
     }
     const int modifiers = numbers[1] > 1 ? numbers[1] - 1 : 0;
     if (SharedFinalKey(final, modifiers, key)) return true;
-    switch (final) {
-        case 'Z':
-            key = Extended(kScanShiftTab);
-            return true;
-        case '~':
-            break;
-        default:
-            return false;
-    }
+    if (final != '~') return false;  // Shift-Tab (Z) among them
     switch (numbers[0]) {
         case 1:
         case 7:
@@ -284,7 +277,8 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view s, std::vector<Ra
             return 3;
         }
         RawKey key{};
-        if (CsiKey(s.substr(2, i - 2), static_cast<char>(final), key)) keys.push_back(key);
+        if (CsiKey(s.substr(2, i - 2), static_cast<char>(final), key) && !IsNoKey(key))
+            keys.push_back(key);
         return i + 1;
     }
     if (second == 'O') {
@@ -296,18 +290,12 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view s, std::vector<Ra
         const auto final = static_cast<unsigned char>(s[i]);
         if (final < 0x40 || final > 0x7E) return i;
         RawKey key{};
-        if (Ss3Key(modifier, static_cast<char>(final), key)) keys.push_back(key);
+        if (Ss3Key(modifier, static_cast<char>(final), key) && !IsNoKey(key)) keys.push_back(key);
         return i + 1;
     }
-    if (second == 0x1B) {
-        keys.push_back({27, 0});  // Esc pressed twice, or Esc before an Alt sequence
-        return 1;
-    }
-    if (const std::uint8_t scan = AltScanCode(second); scan != 0) {
-        keys.push_back(Extended(scan));
-        return 2;
-    }
-    keys.push_back({27, 0});  // Esc followed by an ordinary key: both count
+    // Esc before any other key (an Alt-key, Esc twice, Esc and then a key typed at once): the
+    // Esc key, and the rest is read afresh.
+    keys.push_back({27, 0});
     return 1;
 }
 
@@ -357,10 +345,9 @@ bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<RawKey>
 }
 
 void FlushKeys(KeyDecoder& decoder, std::vector<RawKey>& keys) {
-    if (decoder.pending == "\x1b")
-        keys.push_back({27, 0});
-    else if (decoder.pending == "\x1bO")
-        keys.push_back(Extended(AltScanCode('O')));  // Alt-Shift-O, not the start of a key
+    // Esc alone, or Esc and "O" that no key followed.
+    if (decoder.pending == "\x1b" || decoder.pending == "\x1bO") keys.push_back({27, 0});
+    if (decoder.pending == "\x1bO") keys.push_back({'O', 0});
     decoder.pending.clear();
 }
 

@@ -1,7 +1,8 @@
 // The cell store: one arena of bytes and a bitmap with one bit per arena byte (set = in use).
 // A record occupies exactly its content size and nothing else; the bitmap lives beside the
 // arena, so freeing a record clears exactly its bits and adjacent free bytes merge by
-// themselves. Allocation is first fit, searched from the lowest byte that may be free.
+// themselves. Allocation is first fit, searched from the lowest byte that may be free; when no
+// run is long enough although the free total is, the store is compacted and searched again.
 #include "core/cell_store.h"
 
 #include <algorithm>
@@ -75,10 +76,72 @@ void EnsureStarted() {
     if (!store.started) InitCellStore();
 }
 
-// First fit: walks the free runs from the lowest possibly free byte.
-std::uint8_t* AllocateBytes(std::size_t size) {
-    EnsureStarted();
-    if (size == 0 || size > store.freeBytes) return nullptr;
+// Whether every byte of [offset, offset + count) lies in the arena and is in use.
+bool InUse(std::size_t offset, std::size_t count) {
+    return count <= store.capacity && offset <= store.capacity - count &&
+           FindBit(offset, false, offset + count) == offset + count;
+}
+
+// A record of the sheet that lies in the arena, and the reference to it.
+struct PlacedRecord {
+    std::size_t offset;
+    std::size_t size;
+    CellRecord** reference;
+};
+
+// Moves every record of the sheet down to the start of the arena, in address order, so that
+// all free bytes form one run at the end; the sheet's references (and its current cell) follow.
+// Only done when the sheet's records account for exactly the bytes in use, each once and
+// without overlap; otherwise the store is left as it is and false returned.
+bool CompactStore() {
+    static PlacedRecord placed[kColumns * kRows];
+    std::size_t count = 0, inUse = 0;
+    const auto base = reinterpret_cast<std::uintptr_t>(store.arena.get());
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            CellRecord*& reference = sheet.cells[c][r];
+            if (reference == nullptr) continue;
+            const auto address = reinterpret_cast<std::uintptr_t>(RecordBytes(reference));
+            if (address < base || address - base >= store.capacity) continue;  // not ours
+            const std::size_t offset = address - base;
+            // The size is read only from bytes in use (released ones may be poisoned).
+            if (!InUse(offset, 3)) return false;
+            if (RecordKind(reference) == FormulaCell && !InUse(offset, 13)) return false;
+            placed[count++] = {offset, static_cast<std::size_t>(RecordSize(reference)), &reference};
+        }
+    std::sort(placed, placed + count,
+              [](const PlacedRecord& a, const PlacedRecord& b) { return a.offset < b.offset; });
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlacedRecord& p = placed[i];
+        if (p.offset < end || p.size > store.capacity - p.offset) return false;
+        if (!InUse(p.offset, p.size)) return false;
+        end = p.offset + p.size;
+        inUse += p.size;
+    }
+    if (inUse != store.capacity - store.freeBytes) return false;
+
+    std::uint8_t* arena = store.arena.get();
+    ASAN_UNPOISON_MEMORY_REGION(arena, store.capacity);
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlacedRecord& p = placed[i];
+        CellRecord* moved = reinterpret_cast<CellRecord*>(arena + to);
+        if (sheet.currentCell == *p.reference) sheet.currentCell = moved;
+        std::memmove(arena + to, arena + p.offset, p.size);
+        *p.reference = moved;
+        to += p.size;
+    }
+    std::fill(store.used.get(), store.used.get() + store.words, std::uint64_t{0});
+    MarkRange(0, to, true);
+    store.searchFrom = to;
+    ASAN_POISON_MEMORY_REGION(arena + to, store.capacity - to);
+    return true;
+}
+
+// The first fit among the free runs, from the lowest possibly free byte; null when none is
+// long enough.
+std::uint8_t* FirstFit(std::size_t size) {
     const std::size_t none = store.capacity;
     std::size_t start = FindBit(store.searchFrom, false, none);
     store.searchFrom = start;
@@ -97,6 +160,14 @@ std::uint8_t* AllocateBytes(std::size_t size) {
     return nullptr;
 }
 
+std::uint8_t* AllocateBytes(std::size_t size) {
+    EnsureStarted();
+    if (size == 0 || size > store.freeBytes) return nullptr;
+    std::uint8_t* bytes = FirstFit(size);
+    if (bytes == nullptr && CompactStore()) bytes = FirstFit(size);
+    return bytes;
+}
+
 CellRecord* NewRecord(int column, int row, std::size_t size, CellKind kind) {
     std::uint8_t* bytes = AllocateBytes(size);
     if (bytes == nullptr) return nullptr;
@@ -108,9 +179,16 @@ CellRecord* NewRecord(int column, int row, std::size_t size, CellKind kind) {
     return record;
 }
 
-std::string_view CutText(std::string_view text) {
-    return text.substr(0, std::min<std::size_t>(text.size(), kMaxTextLength));
-}
+// A cell text cut to 79 characters and copied out of the way: the text may lie in a record
+// of the store, which an allocation can move.
+struct CellText {
+    char characters[kMaxTextLength];
+    std::size_t length;
+    explicit CellText(std::string_view text)
+        : length(std::min<std::size_t>(text.size(), kMaxTextLength)) {
+        if (length > 0) std::memcpy(characters, text.data(), length);
+    }
+};
 
 }  // namespace
 
@@ -142,11 +220,11 @@ std::size_t CellStoreFreeBytes() {
 }
 
 bool NewTextCell(int column, int row, std::string_view text) {
-    text = CutText(text);
-    CellRecord* r = NewRecord(column, row, text.size() + 3, TextCell);
+    const CellText copy(text);
+    CellRecord* r = NewRecord(column, row, copy.length + 3, TextCell);
     if (r == nullptr) return false;
-    RecordBytes(r)[2] = static_cast<std::uint8_t>(text.size());
-    std::memmove(RecordBytes(r) + 3, text.data(), text.size());
+    RecordBytes(r)[2] = static_cast<std::uint8_t>(copy.length);
+    if (copy.length > 0) std::memcpy(RecordBytes(r) + 3, copy.characters, copy.length);
     return true;
 }
 
@@ -158,12 +236,12 @@ bool NewNumberCell(int column, int row, Real80 value) {
 }
 
 bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value) {
-    formula = CutText(formula);
-    CellRecord* r = NewRecord(column, row, formula.size() + 13, FormulaCell);
+    const CellText copy(formula);
+    CellRecord* r = NewRecord(column, row, copy.length + 13, FormulaCell);
     if (r == nullptr) return false;
     SetRecordValue(r, value);
-    RecordBytes(r)[12] = static_cast<std::uint8_t>(formula.size());
-    std::memmove(RecordBytes(r) + 13, formula.data(), formula.size());
+    RecordBytes(r)[12] = static_cast<std::uint8_t>(copy.length);
+    if (copy.length > 0) std::memcpy(RecordBytes(r) + 13, copy.characters, copy.length);
     return true;
 }
 

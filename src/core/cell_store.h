@@ -6,8 +6,16 @@
 // and the store's fixed overhead per record is 0 bytes: the bookkeeping is a bitmap kept outside
 // the store (one bit per store byte). So CellStoreFreeBytes() is the capacity minus the sum of
 // the sizes of the live records, and releasing every record restores the starting figure.
-// Free bytes are not always contiguous: after mixed deletions a record can fail to find a run of
-// its size although the figure exceeds it. The default capacity (640 KiB) holds a full sheet of
+// Free bytes are not always contiguous: after mixed deletions no run may be long enough for a
+// record although the figure exceeds it. Then the store is compacted: every record of the sheet
+// moves down, the sheet's references (sheet.cells and sheet.currentCell) follow, and the search
+// is repeated, so a record fails only when the figure is smaller than its size.
+//
+// So a record pointer held across a constructor call may afterwards point elsewhere: read the
+// record again through sheet.cells after creating a cell. (A text passed to a constructor may
+// lie in a record: it is copied before the allocation.)
+//
+// The default capacity (640 KiB) holds a full sheet of
 // 5,000 of the largest records (92 bytes each, 460,000 bytes) with 195,360 bytes to spare.
 // The store starts itself with the default capacity on first use.
 

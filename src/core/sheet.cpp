@@ -42,6 +42,18 @@ void ResetSheet() {
     sheet.formulaView = false;
 }
 
+void ReleaseAllCells() {
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            CellRecord*& record = sheet.cells[c][r];
+            if (record == nullptr) continue;
+            ReleaseCellRecord(record);
+            record = nullptr;
+        }
+    sheet.currentCell = nullptr;
+    sheet.modified = true;
+}
+
 std::string ColumnName(int column) {
     std::string name;
     if (column > 26) name += static_cast<char>('A' + (column - 1) / 26 - 1);

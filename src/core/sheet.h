@@ -99,6 +99,9 @@ inline int ColumnWidth(int column) {
 
 // Every field to its default; does not release records (callers delete the cells first).
 void ResetSheet();
+// Releases every record of the sheet in one pass: all positions become empty (formats, widths
+// and the extent are left to ResetSheet).
+void ReleaseAllCells();
 // A..Z for 1..26, AA..AX for 27..50.
 std::string ColumnName(int column);
 

@@ -85,6 +85,79 @@ EvaluatorState evaluator;
 CompiledFormula* compiling = nullptr;
 
 // ---- Parser tables ----
+//
+// The grammar; the rule numbers are those of kAction's reductions, kLeftSide and kRightLength,
+// and RuleValue computes each rule's value:
+//
+//    1  Expression -> Expression "+" Term           left + right
+//    2  Expression -> Expression "-" Term           left - right
+//    3  Expression -> Term
+//    4  Term       -> Term "*" Factor               left * right
+//    5  Term       -> Term "/" Factor               left / right (a right side of 0: error)
+//    6  Term       -> Factor
+//    7  Factor     -> Signed "^" Factor             power, grouping from the right
+//    8  Factor     -> Signed
+//    9  Signed     -> "-" Operand                   the minus binds tighter than "^"
+//   10  Signed     -> Operand
+//   11  Operand    -> reference ":" reference       the sum of a row or column stretch
+//   12  Operand    -> Primary
+//   13  Primary    -> reference                     the cell's value
+//   14  Primary    -> "(" Expression ")"
+//   15  Primary    -> number
+//   16  Primary    -> function "(" Expression ")"   the function of the value
+//
+// The states, by what the parser has read when it is in them. "operand" stands for the five
+// tokens that may start an operand: number -> 10, reference -> 7, function -> 11, "-" -> 5,
+// "(" -> 9. A state shifts (->) or accepts on the tokens listed; any other token gets the
+// last column: a reduction, or a syntax error.
+//
+//   state  after                                  on                          otherwise
+//   0      the start                              operand                     error
+//   1      Expression at the start                "+" -> 12, "-" -> 13,       error
+//                                                 end: accept
+//   2      Term (after 0, 9 or 20)                "*" -> 14, "/" -> 15        reduce 3
+//   3      Factor (after 0, 9, 12, 13 or 20)                                  reduce 6
+//   4      Signed                                 "^" -> 16                   reduce 8
+//   5      "-" where an operand may start         operand except "-"          error
+//   6      Operand without a minus                                            reduce 10
+//   7      reference                              ":" -> 18                   reduce 13
+//   8      Primary                                                            reduce 12
+//   9      "("                                    operand                     error
+//   10     number                                                             reduce 15
+//   11     function                               "(" -> 20                   error
+//   12     Expression "+"                         operand                     error
+//   13     Expression "-"                         operand                     error
+//   14     Term "*"                               operand                     error
+//   15     Term "/"                               operand                     error
+//   16     Signed "^"                             operand                     error
+//   17     "-" Operand                                                        reduce 9
+//   18     reference ":"                          reference -> 26             error
+//   19     "(" Expression                         "+" -> 12, "-" -> 13,       error
+//                                                 ")" -> 27
+//   20     function "("                           operand                     error
+//   21     Expression "+" Term                    "*" -> 14, "/" -> 15        reduce 1
+//   22     Expression "-" Term                    "*" -> 14, "/" -> 15        reduce 2
+//   23     Term "*" Factor                                                    reduce 4
+//   24     Term "/" Factor                                                    reduce 5
+//   25     Signed "^" Factor                                                  reduce 7
+//   26     reference ":" reference                                            reduce 11
+//   27     "(" Expression ")"                                                 reduce 14
+//   28     function "(" Expression                "+" -> 12, "-" -> 13,       error
+//                                                 ")" -> 29
+//   29     function "(" Expression ")"                                        reduce 16
+//
+// A reduction pops the rule's right side and pushes its left side, in the state kGoto gives
+// for that left side and the state now on top:
+//
+//   Expression  0 -> 1, 9 -> 19, 20 -> 28
+//   Term        0, 9, 20 -> 2; 12 -> 21, 13 -> 22
+//   Factor      0, 9, 12, 13, 20 -> 3; 14 -> 23, 15 -> 24, 16 -> 25
+//   Signed      0, 9, 12, 13, 14, 15, 16, 20 -> 4
+//   Operand     0, 9, 12, 13, 14, 15, 16, 20 -> 6; 5 -> 17
+//   Primary     0, 5, 9, 12, 13, 14, 15, 16, 20 -> 8
+//
+// A reducing state reduces on any token, a bad one included: the error shows in the state
+// reached afterwards. Only state 1 accepts, on the end, so the whole text must be read.
 
 // Action encoding: 0 error, 1..29 shift to that state, -1..-16 reduce by that rule, kAccept.
 constexpr std::int8_t kError = 0;

@@ -18,10 +18,8 @@ namespace {
 
 // Opens the editor on text; a non-empty text ended with Enter goes into the cursor cell.
 void EditAndEnter(std::string text) {
-    if (EditLine(text, "", kMaxTextLength) && !text.empty()) {
-        EnterCell(text);
+    if (EditLine(text, "", kMaxTextLength) && !text.empty() && EnterCell(text))
         sheet.modified = true;
-    }
 }
 
 // A whole number in Pascal's integer syntax: leading blanks, an optional + or - sign, decimal
@@ -100,39 +98,87 @@ void EditCurrentCell(const CellRecord* cell) {
     }
 }
 
-void EnterCell(std::string_view text) {
+namespace {
+
+// A cell's contents, kept while the position is re-entered.
+struct SavedCell {
+    bool present = false;
+    CellKind kind = TextCell;
+    std::uint8_t status = 0;
+    Real80 value = 0;
+    std::string text;
+};
+
+SavedCell SaveCell(const CellRecord* record) {
+    SavedCell saved;
+    if (record == nullptr) return saved;
+    saved.present = true;
+    saved.kind = RecordKind(record);
+    saved.status = RecordStatus(record);
+    if (saved.kind != TextCell) saved.value = RecordValue(record);
+    if (saved.kind != NumberCell) saved.text = RecordText(record);
+    return saved;
+}
+
+bool CreateCell(int column, int row, CellKind kind, std::string_view text, Real80 value) {
+    switch (kind) {
+        case TextCell:
+            return NewTextCell(column, row, text);
+        case NumberCell:
+            return NewNumberCell(column, row, value);
+        default:
+            return NewFormulaCell(column, row, text, value);
+    }
+}
+
+// A new cell at the position takes its place in the row's spill and in the used extent.
+void SettleNewCell(int column, int row) {
+    sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
+    if (column < kColumns) ClearSpill(column + 1, row, true);
+    if (RecordKind(CellAt(column, row)) == TextCell) {
+        DisplayCell(column, row, false);
+        MarkSpill(column, row, true);
+    }
+    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
+    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+}
+
+}  // namespace
+
+bool EnterCell(std::string_view text) {
     // Cell texts hold at most 79 characters.
     text = text.substr(0, kMaxTextLength);
     const int column = sheet.cursorColumn;
     const int row = sheet.cursorRow;
 
+    // The old cell is gone while the text is evaluated (a formula may refer to its own
+    // position), but comes back when the new one cannot be stored.
+    const SavedCell old = SaveCell(CellAt(column, row));
+    const bool wasModified = sheet.modified;
     DeleteCell(column, row, true);
     const Evaluation result = EvaluateFormula(text);
     if (result.stackOverflow) ShowError("Parser stack overflow.");
 
-    const int kind = result.code % 4;
-    bool created;
-    if (kind == 0) {
-        created = NewTextCell(column, row, text);
-        if (created) DisplayCell(column, row, false);
-    } else if (kind == 1) {
-        created = NewNumberCell(column, row, result.value);
-    } else {
-        created = NewFormulaCell(column, row, UpperCaseText(text), result.value);
-    }
-
+    const auto kind = static_cast<CellKind>(result.code % 4 == 0 ? TextCell
+                                            : result.code % 4 == 1 ? NumberCell
+                                                                   : FormulaCell);
+    const std::string stored = kind == FormulaCell ? UpperCaseText(text) : std::string(text);
+    const bool created = CreateCell(column, row, kind, stored, result.value);
     if (created) {
         SetRecordStatus(CellAt(column, row), result.code >= 4 ? 1 : 0);
-        sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
-        if (column < kColumns) ClearSpill(column + 1, row, true);
-        if (kind == 0) MarkSpill(column, row, true);
-        if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-        if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+        SettleNewCell(column, row);
         if (sheet.autoRecalc) RecalculateOnScreen();
     } else {
+        // The old record's bytes were just given back, so it fits again.
+        if (old.present && CreateCell(column, row, old.kind, old.text, old.value)) {
+            SetRecordStatus(CellAt(column, row), old.status);
+            SettleNewCell(column, row);
+        }
+        sheet.modified = wasModified;
         ShowError("Ikke nok hukommelse !");
     }
     ShowFreeMemory();
+    return created;
 }
 
 bool AskNumber(int& result, int low, int high) {

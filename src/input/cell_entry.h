@@ -7,6 +7,8 @@
 
 void StartTypedEntry(unsigned char key);
 void EditCurrentCell(const CellRecord* cell);
-void EnterCell(std::string_view text);
+// Puts the text into the cursor cell as a text, number or formula; false (with the message
+// shown and the cell's previous contents kept) when the store cannot hold it.
+bool EnterCell(std::string_view text);
 bool AskNumber(int& result, int low, int high);
 bool AskCellAddress(int& column, int& row);

@@ -17,7 +17,7 @@ bool IsTypable(KeyCode key) {
 void DrawEditedLine(const std::string& text, int pos) {
     const int row = InputLineRow();
     console::PlaceCursor(1, row);
-    console::WriteText(text);
+    console::WriteGlyphs(text);  // a text from a file may hold any byte
     console::WriteText(std::string(static_cast<std::size_t>(kMaxTextLength) - text.size(), ' '));
     console::PlaceCursor(pos, row);
 }

@@ -73,7 +73,7 @@ int Get16(const std::uint8_t* p) {
 
 bool InsideText(int column, int row) {
     return column >= 0 && row >= 0 && column < console::kScreenWidth &&
-           row < console::kScreenHeight;
+           row < console::ScreenHeight();
 }
 
 std::size_t ImageSize(const KitWindow* w) {

@@ -46,7 +46,7 @@ void DisplayCell(int column, int row, bool highlighted, bool formulasOnly) {
     DisplayText shown = CellDisplayText(column, row, DisplayMode::Grid);
     if (highlighted) shown.color = shown.color == 140 ? 159 : 31;
     SetColor(shown.color);
-    WriteAt(shown.text, ColumnStart(column), row - sheet.firstRow + kGridTop);
+    WriteGlyphsAt(shown.text, ColumnStart(column), row - sheet.firstRow + kGridTop);
 }
 
 void DrawRow(int row, bool formulasOnly) {

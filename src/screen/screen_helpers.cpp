@@ -9,6 +9,7 @@
 #include "core/sheet.h"
 #include "formula/cell_format.h"
 #include "screen/grid_display.h"
+#include "screen/screen_layout.h"
 
 // The colour table starts as the identity, so colours are right even before the start-up.
 ScreenHelpers screenHelpers = [] {
@@ -33,7 +34,7 @@ void FullWindow() {
 }
 
 bool InsideScreen(int x, int y) {
-    return x >= 1 && x <= console::kScreenWidth && y >= 1 && y <= console::kScreenHeight;
+    return x >= 1 && x <= console::kScreenWidth && y >= 1 && y <= console::ScreenHeight();
 }
 
 }  // namespace
@@ -75,8 +76,9 @@ void InitScreenHelpers() {
     DetectVideo();
     screenHelpers.startupCursor = ExchangeCursorShape(screenHelpers.hiddenCursor);
     screenHelpers.savedTextMode = console::state.lastMode;
-    sheet.visibleRows = 20;
+    FitLayoutToScreen();  // 20 grid rows; 19 on a terminal of 24 lines
     FullWindow();
+    console::SetHeightHook(FollowScreenHeight);
     if (screenHelpers.colorDisplay) {
         screenHelpers.normalCursor = 0x0607;
         screenHelpers.insertCursor = 0x0507;
@@ -101,6 +103,11 @@ void SetColor(std::uint8_t color) {
 void WriteAt(std::string_view text, int x, int y) {
     console::PlaceCursor(x, y);
     console::WriteText(text);
+}
+
+void WriteGlyphsAt(std::string_view text, int x, int y) {
+    console::PlaceCursor(x, y);
+    console::WriteGlyphs(text);
 }
 
 void ScrollRegion(int direction, int amount, int x1, int y1, int x2, int y2, std::uint8_t color) {
@@ -206,7 +213,7 @@ void ShowCellStatus() {
     WriteAt(status, 1, StatusLineRow());
 
     SetColor(14);
-    WriteAt(PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
+    WriteGlyphsAt(PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
 }
 
 void ShowPrompt(std::string_view text) {

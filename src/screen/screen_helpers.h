@@ -28,7 +28,10 @@ void DetectVideo();
 void BuildColorTable(bool monochrome);
 bool HasEgaAdapter();
 void SetColor(std::uint8_t color);
+// Writes the program's own text (its control characters act).
 void WriteAt(std::string_view text, int x, int y);
+// Writes a text from a file or from typing: every byte shows as its glyph.
+void WriteGlyphsAt(std::string_view text, int x, int y);
 void ScrollRegion(int direction, int amount, int x1, int y1, int x2, int y2, std::uint8_t color);
 void MoveScreenBlock(int sx1, int sy1, int sx2, int sy2, int dx, int dy);
 void SetCursorShape(std::uint16_t shape);

@@ -31,18 +31,33 @@ void PlaceRows(int firstRow, int cursorRow) {
     DrawGrid(false);
 }
 
+// Row moves from a placed window: the window and cursor after the keys.
+struct RowCase {
+    const char* name;
+    int firstRow, cursorRow;
+    std::vector<KeyCode> keys;
+    int expectedFirst, expectedCursor;
+};
+
+void ExpectRowMoves(const std::vector<RowCase>& cases) {
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceRows(c.firstRow, c.cursorRow);
+        for (KeyCode key : c.keys) Press({key});
+        RunQueuedKeys();
+        EXPECT_EQ(sheet.firstRow, c.expectedFirst);
+        EXPECT_EQ(sheet.cursorRow, c.expectedCursor);
+        EXPECT_EQ(sheet.lastVisibleRow, sheet.firstRow + sheet.visibleRows - 1);
+    }
+}
+
 class MainLoopTest : public CoreTest {};
 
 }  // namespace
 
 TEST_F(MainLoopTest, RowMovesAndPagesKeepTheWindowInsideTheSheet) {
-    struct Case {
-        const char* name;
-        int firstRow, cursorRow;
-        std::vector<KeyCode> keys;
-        int expectedFirst, expectedCursor;
-    };
-    const Case cases[] = {
+    EXPECT_EQ(sheet.visibleRows, 20);
+    ExpectRowMoves({
         {"Up in row 1", 1, 1, {keys::kUp}, 1, 1},
         {"Down in row 100", 81, 100, {keys::kDown}, 81, 100},
         {"Down inside the window", 1, 5, {keys::kDown}, 1, 6},
@@ -55,16 +70,27 @@ TEST_F(MainLoopTest, RowMovesAndPagesKeepTheWindowInsideTheSheet) {
         {"PgUp keeps the cursor's place", 15, 25, {keys::kPgUp}, 1, 11},
         {"PgUp by a page", 41, 50, {keys::kPgUp}, 21, 30},
         {"Home", 60, 70, {keys::kHome}, 1, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PlaceRows(c.firstRow, c.cursorRow);
-        for (KeyCode key : c.keys) Press({key});
-        RunQueuedKeys();
-        EXPECT_EQ(sheet.firstRow, c.expectedFirst);
-        EXPECT_EQ(sheet.cursorRow, c.expectedCursor);
-        EXPECT_EQ(sheet.lastVisibleRow, sheet.firstRow + 19);
-    }
+    });
+}
+
+// A terminal of 24 lines shows 19 rows, and the pages move by them.
+class ShortTerminalLoopTest : public CoreTest {
+  protected:
+    ShortTerminalLoopTest() { options.rows = 24; }
+};
+
+TEST_F(ShortTerminalLoopTest, PagesMoveByTheNineteenRowsShown) {
+    EXPECT_EQ(sheet.visibleRows, 19);
+    ExpectRowMoves({
+        {"Down at the bottom scrolls", 1, 19, {keys::kDown}, 2, 20},
+        {"PgDn from the top", 1, 1, {keys::kPgDn}, 20, 20},
+        {"PgDn near the end keeps the cursor's place", 75, 90, {keys::kPgDn}, 82, 97},
+        {"second PgDn goes to row 100", 75, 90, {keys::kPgDn, keys::kPgDn}, 82, 100},
+        {"PgUp keeps the cursor's place", 15, 25, {keys::kPgUp}, 1, 11},
+        {"PgUp by a page", 41, 50, {keys::kPgUp}, 22, 31},
+    });
+    EXPECT_EQ(ScreenRow(22).substr(0, 8), "A31 Tom");
+    EXPECT_EQ(InputLineRow(), 24);
 }
 
 TEST_F(MainLoopTest, ColumnMovesWithEqualWidths) {
@@ -188,17 +214,16 @@ TEST_F(MainLoopTest, TypedEntryAndDelete) {
     EXPECT_EQ(Describe(Current()), Describe({1, 7, 1, 20, 1, 2}));
 
     // Del removes the cursor's cell, redraws it and gives its bytes back.
-    const std::size_t freeBefore = CellStoreFreeBytes();
     PutText(1, 2, "hello");
     DisplayCell(1, 2, false);
+    ASSERT_EQ(CellStoreFreeBytes(), 655360u - 8);
     ASSERT_NE(memory_console::RowText(4).substr(3, 10).find("hello"), std::string::npos);
     Press({keys::kDel});
     RunQueuedKeys();
     EXPECT_EQ(CellAt(1, 2), nullptr);
-    EXPECT_EQ(CellStoreFreeBytes(), freeBefore);
+    EXPECT_EQ(CellStoreFreeBytes(), 655360u);
     EXPECT_EQ(memory_console::RowText(4).substr(3, 10), std::string(10, ' '));
-    const std::string figure = FreeFigure();
-    EXPECT_EQ(memory_console::RowText(1).substr(17, figure.size()), figure);
+    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655360");
     EXPECT_EQ(ScreenRow(23), "A2 Tom");
 }
 

@@ -19,7 +19,7 @@ TEST_F(SheetScreenTest, FreshStartScreenIsExact) {
     Painter p;
     for (int y = 1; y <= 25; ++y) p.Fill(1, 80, y, 15);
     p.Paint(1, 1, "Fri hukommelse :", 10);
-    p.Paint(18, 1, FreeFigure(), 12);
+    p.Paint(18, 1, "655360", 12);
     p.Paint(29, 1, "F1 giver kommandolinie.", 14);
     p.Paint(65, 1, "      ", 13);
     p.Paint(73, 1, "Auto", 11);

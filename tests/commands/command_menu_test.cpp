@@ -135,7 +135,10 @@ TEST_F(CommandMenu, AFailedSaveKeepsTheSheetInsteadOfQuittingClearingOrLoading) 
 
 TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     PutText(3, 4, "gone");
-    PutNumber(50, 100, 1.0L);
+    // Cells in the last row and the last column, and one in neither.
+    for (auto [column, row] : {std::pair{50, 100}, {1, 100}, {26, 100}, {50, 1}, {50, 50}})
+        PutNumber(column, row, 1.0L);
+    ASSERT_EQ(CellStoreFreeBytes(), 655360u - 7 - 5 * 12);
     sheet.formats[2][2] = 0x17;
     sheet.columnWidths[5] = 30;
     sheet.formulaView = true;
@@ -162,6 +165,9 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     EXPECT_FALSE(sheet.formulaView);
     EXPECT_FALSE(sheet.modified);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
+    // Every record given back: the whole store is free again, and the top line says so.
+    EXPECT_EQ(CellStoreFreeBytes(), 655360u);
+    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655360");
 
     // An unmodified sheet is cleared without the question; so is the load prompt reached.
     waits.clear();

@@ -89,6 +89,22 @@ TEST(WriteText, ControlCharactersMoveTheCursorOrBeep) {
     EXPECT_EQ(ScreenRow(4), "");
 }
 
+TEST(WriteGlyphs, ShowsEveryByteAsItsGlyphAndWrapsAtTheWindowEdge) {
+    StartMemoryConsole();
+    SetWindow(11, 3, 15, 6);
+    PlaceCursor(2, 1);
+    const std::string bytes = {'a', 7, 8, 10, 13, 0, 'b'};
+    console::WriteGlyphs(bytes);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(CharAt(12 + i, 3), static_cast<std::uint8_t>(bytes[i])) << i;
+    EXPECT_EQ(CharAt(11, 4), 13);  // wrapped at the window's right edge, as letters do
+    EXPECT_EQ(CharAt(12, 4), 0);
+    EXPECT_EQ(CharAt(13, 4), 'b');
+    EXPECT_EQ(WhereX(), 4);
+    EXPECT_EQ(WhereY(), 2);
+    EXPECT_EQ(memory_console::state.bells, 0);
+}
+
 TEST(WriteText, WrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
     StartMemoryConsole();
     // Marks around and inside a 5 x 3 window at columns 3-7, rows 2-4.

@@ -129,14 +129,70 @@ TEST_F(CellStoreTest, RecordSkipsAGapTooSmallForIt) {
     EXPECT_EQ(CellStoreFreeBytes(), 1u);
 }
 
+TEST_F(CellStoreTest, AFragmentedStoreIsCompactedWhenTheFreeBytesWouldHoldTheRecord) {
+    // Ten numbers fill 120 bytes; every second one deleted leaves five 12-byte holes.
+    InitCellStore(120);
+    for (int r = 1; r <= 10; ++r) ASSERT_TRUE(NewNumberCell(1, r, r));
+    const std::uint8_t* base = RecordBytes(CellAt(1, 1));
+    for (int r = 1; r <= 10; r += 2) DeleteCell(1, r, false);
+    sheet.currentCell = CellAt(1, 8);
+    EXPECT_EQ(CellStoreFreeBytes(), 60u);
+
+    // 33 bytes fit in no hole, but in the 60 free ones once the records have moved together.
+    ASSERT_TRUE(NewFormulaCell(2, 1, std::string(20, 'F'), 9));
+    EXPECT_EQ(CellStoreFreeBytes(), 60u - 33);
+    for (int r = 2; r <= 10; r += 2) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(RecordBytes(CellAt(1, r)), base + 12 * (r / 2 - 1));
+        EXPECT_EQ(RecordValue(CellAt(1, r)), r);
+    }
+    EXPECT_EQ(RecordBytes(CellAt(2, 1)), base + 60);
+    EXPECT_EQ(RecordText(CellAt(2, 1)), std::string(20, 'F'));
+    EXPECT_EQ(sheet.currentCell, CellAt(1, 8));
+
+    // The remaining 27 bytes take exactly one more record of that size and nothing larger.
+    EXPECT_FALSE(NewTextCell(3, 1, std::string(25, 't')));
+    EXPECT_EQ(CellAt(3, 1), nullptr);
+    ASSERT_TRUE(NewTextCell(3, 1, std::string(24, 't')));
+    EXPECT_EQ(CellStoreFreeBytes(), 0u);
+
+    // A text taken from a record that moves is copied before it moves.
+    DeleteCell(1, 2, false);
+    DeleteCell(1, 6, false);
+    const CellRecord* source = CellAt(2, 1);
+    ASSERT_TRUE(NewTextCell(3, 2, std::string_view(
+                                      reinterpret_cast<const char*>(RecordBytes(source)) + 13, 20)));
+    EXPECT_EQ(RecordText(CellAt(3, 2)), std::string(20, 'F'));
+    EXPECT_EQ(RecordText(CellAt(2, 1)), std::string(20, 'F'));
+    EXPECT_EQ(RecordText(CellAt(3, 1)), std::string(24, 't'));
+    EXPECT_EQ(CellStoreFreeBytes(), 1u);
+#ifdef STORE_TEST_ASAN
+    // After a compaction the free bytes are poisoned again.
+    DeleteCell(3, 2, false);
+    EXPECT_NE(__asan_region_is_poisoned(const_cast<std::uint8_t*>(base) + 120 - 24, 1), nullptr);
+#endif
+}
+
+TEST_F(CellStoreTest, BytesHeldOutsideTheSheetAreNeverMoved) {
+    // A record that no position refers to any more cannot follow a move: no compaction then.
+    InitCellStore(48);
+    for (int r = 1; r <= 4; ++r) ASSERT_TRUE(NewNumberCell(1, r, r));
+    DeleteCell(1, 1, false);
+    DeleteCell(1, 3, false);
+    sheet.cells[1][4] = nullptr;  // bytes 36..47 still in use, referred to by nothing
+    EXPECT_FALSE(NewTextCell(1, 5, std::string(20, 'x')));  // 23 of 24 free, in two runs
+    EXPECT_EQ(CellAt(1, 5), nullptr);
+    EXPECT_EQ(CellStoreFreeBytes(), 24u);
+}
+
 TEST_F(CellStoreTest, DefaultStoreHoldsAFullSheetAndEmptiesToItsStartingFigure) {
     InitCellStore();
-    const std::size_t start = CellStoreFreeBytes();
-    EXPECT_EQ(start, DefaultCellStoreCapacity());
+    const std::size_t start = 655360;
+    EXPECT_EQ(CellStoreFreeBytes(), start);
     const std::string largest(79, 'F');
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r) ASSERT_TRUE(NewFormulaCell(c, r, largest, 1));
-    EXPECT_EQ(CellStoreFreeBytes(), start - 5000u * 92);
+    EXPECT_EQ(CellStoreFreeBytes(), 195360u);  // 655360 - 5000 * 92
     DeleteAllCells();
     EXPECT_EQ(CellStoreFreeBytes(), start);
 

@@ -100,3 +100,37 @@ TEST_F(SheetTest, DeletingShrinksTheUsedExtent) {
     DeleteCell(3, 40, false);  // an empty position: nothing happens
     EXPECT_EQ(sheet.lastColumn, 1);
 }
+
+TEST_F(SheetTest, TheExtentAfterADeleteTakesInTheLastColumnAndTheLastRow) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> cells;
+        std::pair<int, int> deleted;
+        std::pair<int, int> extent;  // lastColumn, lastRow afterwards
+    } cases[] = {
+        {"a column kept by a cell in the last row", {{2, 9}, {5, 3}}, {5, 3}, {2, 9}},
+        {"a row kept by a cell in the last column", {{5, 2}, {3, 9}}, {3, 9}, {5, 2}},
+        {"the corner cell of both", {{4, 6}, {4, 8}}, {4, 8}, {4, 6}},
+        {"the sheet's last column and row", {{50, 100}, {50, 1}, {1, 100}}, {50, 100}, {50, 100}},
+        {"the last cell of column 7", {{7, 5}, {3, 5}, {1, 1}}, {7, 5}, {3, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllCells();
+        ResetSheet();
+        for (auto [column, row] : c.cells) PutNumber(column, row, 1);
+        DeleteCell(c.deleted.first, c.deleted.second, false);
+        EXPECT_EQ(sheet.lastColumn, c.extent.first);
+        EXPECT_EQ(sheet.lastRow, c.extent.second);
+    }
+}
+
+TEST_F(SheetTest, DeletingTheCurrentCellForgetsIt) {
+    PutNumber(2, 2, 1);
+    PutNumber(3, 3, 2);
+    sheet.currentCell = CellAt(2, 2);
+    DeleteCell(3, 3, false);
+    EXPECT_EQ(sheet.currentCell, CellAt(2, 2));
+    DeleteCell(2, 2, false);
+    EXPECT_EQ(sheet.currentCell, nullptr);
+}

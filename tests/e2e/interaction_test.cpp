@@ -29,11 +29,13 @@ TEST(Interaction, CtrlKeysAndUnknownKeysChangeNothing) {
     e2e::Terminal term;
     StartWaiting(term);
     const std::string before = term.ScreenDump();
-    // Not Shift-Tab, Alt-W or Alt-E: as on a PC their codes are those of Å, æ and Æ.
+    // Shift-Tab among them: as a PC key code it is Å.
     for (const char* key : {"Ctrl-C", "Ctrl-S", "Ctrl-Q", "Ctrl-Z", "Tab", "Enter", "Backspace",
-                            "F3", "F12", "Shift-F5", "Ctrl-F2", "Alt-F10", "Alt-x", "Alt-9",
-                            "Ctrl-PgUp", "Ctrl-Up", "Alt-Down", "Ins", "Esc"})
+                            "F3", "F12", "Shift-F5", "Ctrl-F2", "Alt-F10", "Shift-Tab", "Ctrl-PgUp",
+                            "Ctrl-Up", "Alt-Down", "Ins", "Esc"})
         term.Press(key);
+    // Alt-W and Alt-E (æ and Æ as PC key codes) as xterm's modifyOtherKeys and kitty send them.
+    term.SendBytes("\x1b[27;3;119~\x1b[27;4;69~\x1b[119;3u");
     term.SendBytes("\x1b[99~\x1b[?1;2c\xe2\x82\xac");
     ASSERT_TRUE(term.Settle());
     EXPECT_FALSE(term.Status().ended);
@@ -88,8 +90,24 @@ TEST(Interaction, SignalsFromOutsideRestoreTheTerminal) {
     }
 }
 
-TEST(Interaction, ATerminalThatGoesAwayEndsTheProgram) {
+TEST(Interaction, AHangupGivesTheTerminalBackAndEndsTheProgram) {
+    {
+        // The hangup signal while the window is still there: the terminal as it was found,
+        // and the program ended by the signal as a hangup ends it.
+        e2e::Terminal term;
+        StartWaiting(term);
+        term.SignalHangup();
+        const e2e::ExitStatus status = term.WaitForExit();
+        ASSERT_TRUE(status.ended);
+        EXPECT_FALSE(status.exited);
+        EXPECT_EQ(status.signal, SIGHUP);
+        std::string why;
+        EXPECT_TRUE(term.Restored(&why)) << why;
+    }
     for (bool ignoreHangup : {false, true}) {
+        // The terminal itself goes away: ended by the hangup, or (under nohup) by the end of
+        // its input.
+        SCOPED_TRACE(ignoreHangup ? "SIGHUP ignored" : "SIGHUP");
         e2e::Terminal term;
         term.ignoreHangupSignal = ignoreHangup;
         StartWaiting(term);
@@ -97,7 +115,10 @@ TEST(Interaction, ATerminalThatGoesAwayEndsTheProgram) {
         const e2e::ExitStatus status = term.WaitForExit();
         ASSERT_TRUE(status.ended);
         if (ignoreHangup) {
-            EXPECT_TRUE(status.exited && status.code == 0);  // end of input
+            EXPECT_TRUE(status.exited && status.code == 0);
+        } else {
+            EXPECT_FALSE(status.exited);
+            EXPECT_EQ(status.signal, SIGHUP);
         }
     }
 }
@@ -122,6 +143,99 @@ TEST(Interaction, AResizeRedrawsTheSheetTopLeftOrShowsANoticeWhenTooSmall) {
         EXPECT_EQ(term.Text(1, y, 80), y <= 25 ? rows[y - 1] : std::string(80, ' ')) << y;
         EXPECT_EQ(term.Text(81, y, 20), std::string(20, ' ')) << y;
     }
+    term.Press("F1");
+    term.Press("q");
+    ExpectCleanEnd(term);
+}
+
+}  // namespace
+
+namespace {
+
+// The cell editor's line, the status line's start and the contents of A1 after the keys.
+struct EditorView {
+    std::string input, status, a1;
+};
+EditorView View(const e2e::Terminal& term) {
+    return {term.Text(1, 25, 6), term.Text(1, 23, 7), term.Text(4, 3, 10)};
+}
+
+TEST(Interaction, EscFollowedAtOnceByAKeyIsEscAndThenThatKey) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    term.Type("12");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(View(term).input, "12    ");
+    term.SendBytes(
+        "\x1b"
+        "5");  // in one write, as a fast typist's Esc and 5 arrive
+    ASSERT_TRUE(term.Settle());
+    // The entry in A1 is cancelled, the cursor went down, and 5 starts the next entry.
+    EXPECT_EQ(View(term).input, "5     ");
+    EXPECT_EQ(View(term).status, "A2 Tom ");
+    EXPECT_EQ(View(term).a1, std::string(10, ' '));
+    term.Type("\r");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Text(4, 4, 10), "      5.00");
+    // An Alt-key sent as Esc and the key is the two keys: never a Danish letter.
+    term.Type("ab");
+    term.Press("Alt-w");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Text(1, 25, 4), "w   ");
+    EXPECT_EQ(term.Text(1, 23, 7), "A4 Tom ");
+}
+
+TEST(Interaction, KeysBehindTheTooSmallNoticeAreDropped) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    const std::string before = term.ScreenDump();
+    term.Resize(23, 80);
+    ASSERT_TRUE(term.Settle());
+    ASSERT_NE(term.RowText(1).find("for lille"), std::string::npos) << term.RowText(1);
+    term.Press("F1");
+    term.Type("q");
+    ASSERT_TRUE(term.Settle());
+    term.Type("7");
+    term.Press("Del");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_FALSE(term.Status().ended);
+    EXPECT_NE(term.RowText(1).find("for lille"), std::string::npos) << term.RowText(1);
+    term.Resize(25, 80);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_FALSE(term.Status().ended);
+    EXPECT_EQ(term.ScreenDump(), before);  // no menu, no editor
+    term.Press("F1");
+    term.Press("q");
+    ExpectCleanEnd(term);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Interaction, ATerminalMadeALineShorterOrLongerMovesTheBottomLinesWithIt) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    term.Press("PgDn");
+    term.Press("Down", 19);  // the cell cursor on the last row shown: A40
+    term.Press("F1");        // the command menu waits on the prompt line
+    ASSERT_TRUE(term.Settle());
+    const std::string menu = term.RowText(24);
+    ASSERT_NE(menu.find("Ark"), std::string::npos) << menu;
+    term.Resize(24, 80);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.RowText(23), menu);
+    EXPECT_EQ(term.Text(1, 22, 8), "A40 Tom ");
+    EXPECT_EQ(term.Text(1, 3, 3), "22 ");  // one row less, the cell cursor still in view
+    EXPECT_EQ(term.Text(1, 21, 3), "40 ");
+    EXPECT_EQ(term.Attribute(4, 21), 31);
+    term.Press("Esc");  // the menu goes on where it moved to
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.RowText(23).find("Ark"), std::string::npos);
+    term.Resize(25, 80);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Text(1, 23, 8), "A40 Tom ");
+    EXPECT_EQ(term.Text(1, 22, 3), "41 ");
     term.Press("F1");
     term.Press("q");
     ExpectCleanEnd(term);

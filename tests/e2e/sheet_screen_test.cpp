@@ -135,3 +135,108 @@ TEST(SheetScreen, NavigationKeysMoveTheCursorAndTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a terminal of 24 lines the grid shows 19 rows and the three bottom lines are 22 to 24.
+TEST(ShortTerminal, ShowsNineteenRowsAndNavigatesByThem) {
+    e2e::Terminal term(24, 80);
+    StartSheet(term);
+    EXPECT_EQ(term.Text(1, 3, 3), "1  ");
+    EXPECT_EQ(term.Text(1, 21, 3), "19 ");
+    EXPECT_EQ(term.Attribute(1, 21), 79);
+    EXPECT_EQ(term.Text(1, 22, 7), "A1 Tom ");
+    EXPECT_EQ(term.Attribute(1, 22), 10);
+    EXPECT_EQ(term.RowText(23), std::string(80, ' '));
+    EXPECT_EQ(term.RowText(24), std::string(80, ' '));
+    EXPECT_EQ(term.Attribute(4, 3), 31);  // the cell cursor
+
+    struct Case {
+        const char* key;
+        int times;
+        const char* status;    // start of the status line on row 22
+        const char* firstRow;  // the number shown in screen row 3
+        int cursorLine;        // the screen row of the cell cursor
+    };
+    const Case cases[] = {
+        {"Down", 18, "A19 Tom", "1  ", 21}, {"Down", 19, "A20 Tom", "2  ", 21},
+        {"PgDn", 1, "A20 Tom", "20 ", 3},   {"PgDn", 4, "A77 Tom", "77 ", 3},
+        {"PgDn", 5, "A82 Tom", "82 ", 3},   {"PgDn", 6, "A100 Tom", "82 ", 21},
+        {"End", 1, "A1 Tom", "1  ", 3},
+    };
+    for (const Case& c : cases) {
+        term.Press(c.key, c.times);
+        ASSERT_TRUE(term.Settle());
+        const std::string status = std::string(c.status) + " ";
+        EXPECT_EQ(term.Text(1, 22, static_cast<int>(status.size())), status)
+            << c.times << " x " << c.key;
+        EXPECT_EQ(term.Text(1, 3, 3), c.firstRow) << c.times << " x " << c.key;
+        EXPECT_EQ(term.Attribute(4, c.cursorLine), 31) << c.times << " x " << c.key;
+        term.Press("PgUp", 6);
+        ASSERT_TRUE(term.Settle());
+        EXPECT_EQ(term.Text(1, 22, 7), "A1 Tom ");
+    }
+    // Typing goes to the input line on row 24, the contents to row 23.
+    term.Type("Hej\r");
+    term.Press("Up");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Text(1, 23, 3), "Hej");
+    term.Press("F2");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Text(1, 24, 4), "Hej ");
+    term.Press("Esc");
+    term.Press("F1");
+    term.Press("q");
+    term.Press("n");
+    ASSERT_TRUE(term.WaitForExit().ended);
+}
+
+// A sheet file made by hand: texts holding the bell, backspace, line feed and carriage return.
+std::string SheetWithControlBytes() {
+    std::string bytes = "Tavlekalk Arkformat v1 Spreadsheet\x1a\x0a";
+    bytes += std::string("\x02\x00\x01\x00\x32\x00", 6);  // extent B1, 50 widths
+    bytes += std::string(50, '\x0a');
+    const auto text = [&](char column, const std::string& characters) {
+        bytes += std::string(1, column) + std::string("\x00\x01\x00\x42", 4);
+        bytes += static_cast<char>(characters.size() + 3);
+        bytes += std::string("\x00\x00\x00", 3);
+        bytes += static_cast<char>(characters.size());
+        bytes += characters;
+    };
+    text('\x02', "a\rb\nc");   // B1
+    text('\x01', "\a\b\n\r");  // A1
+    return bytes;
+}
+
+TEST(SheetScreen, ControlBytesInTextsShowAsGlyphsAndLeaveTheScreenIntact) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("styr.QRB", SheetWithControlBytes()));
+    ASSERT_TRUE(term.Start({"styr"}));
+    ASSERT_FALSE(term.Status().ended);
+    // Bell, backspace, line feed and carriage return: the PC's glyphs for 7, 8, 10 and 13.
+    const std::string a1 = "\u2022\u25d8\u25d9\u266a";
+    EXPECT_EQ(term.Text(4, 3, 10), "      " + a1) << term.ScreenDump();
+    EXPECT_EQ(term.Text(14, 3, 10), "     a\u266ab\u25d9c");
+    EXPECT_EQ(term.Text(1, 24, 5), a1 + " ");
+    EXPECT_EQ(term.Text(1, 4, 3), "2  ");
+    const std::string before = term.ScreenDump();
+    for (const char* move : {"", "Right"}) {
+        if (*move != '\0') term.Press(move);
+        ASSERT_TRUE(term.Settle());
+        const std::string shown = term.ScreenDump();
+        term.Press("F2");
+        ASSERT_TRUE(term.Settle());
+        EXPECT_EQ(term.Text(1, 25, 6), *move ? "a\u266ab\u25d9c " : a1 + "  ");
+        EXPECT_EQ(term.CursorY(), 25);
+        term.Press("Esc");
+        ASSERT_TRUE(term.Settle());
+        EXPECT_EQ(term.ScreenDump(), shown) << move;
+    }
+    term.Press("Left");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.ScreenDump(), before);
+    EXPECT_EQ(term.Bells(), 0);
+    EXPECT_FALSE(term.Status().ended);
+}
+
+}  // namespace

@@ -26,12 +26,12 @@ class TerminalBackend : public testing::Test {
   protected:
     void SetUp() override {
         winsize size{};
-        size.ws_row = 25;
+        size.ws_row = static_cast<unsigned short>(rows_);
         size.ws_col = 80;
         ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         ::setenv("TERM", "xterm-256color", 1);
-        vterm_ = vterm_new(25, 80);
+        vterm_ = vterm_new(rows_, 80);
         vterm_set_utf8(vterm_, 1);
         screen_ = vterm_obtain_screen(vterm_);
         vterm_screen_enable_altscreen(screen_, 1);
@@ -96,6 +96,7 @@ class TerminalBackend : public testing::Test {
                    : -1;
     }
 
+    int rows_ = 25;  // the terminal's lines
     int master_ = -1, slave_ = -1;
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
@@ -139,6 +140,30 @@ TEST_F(TerminalBackend, APresentSendsOnlyWhatChanged) {
     EXPECT_EQ(bytes.find('.'), std::string::npos);  // no unchanged cell is sent again
     EXPECT_LT(bytes.size(), 64u) << testing::PrintToString(bytes);
     EXPECT_EQ(Cell(40, 12).chars[0], U'#');
+}
+
+// A terminal of 50 lines offers the 43-line text mode; its rows show, and going back to 25
+// lines leaves nothing of them behind.
+class TallTerminalBackend : public TerminalBackend {
+  protected:
+    TallTerminalBackend() { rows_ = 50; }
+};
+
+TEST_F(TallTerminalBackend, ShowsThe43LinesOfTheTallModeAndClearsThemWhenItEnds) {
+    ASSERT_TRUE(console::HasEga());
+    console::SetTextMode(3 + console::kFont8x8);
+    ASSERT_EQ(console::ScreenHeight(), 43);
+    console::PlaceCursor(1, 43);
+    console::WriteText("bund");
+    Present();
+    EXPECT_EQ(Cell(0, 42).chars[0], U'b');
+    EXPECT_EQ(Cell(3, 42).chars[0], U'd');
+    console::SetTextMode(3);
+    console::PlaceCursor(1, 25);
+    console::WriteText("top");
+    Present();
+    EXPECT_EQ(Cell(0, 24).chars[0], U't');
+    EXPECT_EQ(Cell(0, 42).chars[0], 0u);  // the tall mode's last line is gone
 }
 
 }  // namespace

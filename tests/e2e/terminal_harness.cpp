@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +28,9 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Longer than the program's longest pause (an error message's half-second tone).
+constexpr int kQuietMs = 700;
 
 // ANSI colour order back to PC order.
 constexpr int kPcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -103,9 +108,14 @@ Terminal::Terminal(int rows, int columns) : rows_(rows), columns_(columns) {
     if (::mkdtemp(pattern.data()) != nullptr) workDirectory_ = pattern;
 }
 
-bool Terminal::PutFile(const std::string& name, std::string_view bytes) const {
-    std::ofstream file(workDirectory_ + "/" + name, std::ios::binary);
+bool Terminal::PutFile(const std::string& name, std::string_view bytes) {
+    const std::string path = workDirectory_ + "/" + name;
+    std::ofstream file(path, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    // A file the test puts there is not one the program wrote.
+    if (const auto marks = FileMarks(); marks.count(path) != 0)
+        filesAtSettle_[path] = marks.at(path);
     return static_cast<bool>(file);
 }
 
@@ -132,6 +142,9 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{TAVLEKALK_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
 
+    // What the program writes is counted from here: the files put there before are not its.
+    filesAtSettle_ = FileMarks();
+    lastActivity_ = Clock::now();
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) return false;
     if (pid_ == 0) {
@@ -267,15 +280,56 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
-// All the bytes the program has read so far (its terminal input and any files); -1 when the
-// system does not tell.
-long long Terminal::BytesReadByProgram() const {
+// One of the program's I/O counts: "rchar" (bytes read: its terminal input and any files) or
+// "wchar" (bytes written: to the terminal and any files); -1 when the system does not tell.
+long long Terminal::ProgramIo(const char* counter) const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
+    const std::string wanted = std::string(counter) + ":";
     std::string name;
     long long value = 0;
     while (file >> name >> value)
-        if (name == "rchar:") return value;
+        if (name == wanted) return value;
     return -1;
+}
+
+// The regular files below the working directory, each with what tells a change.
+std::map<std::string, Terminal::FileMark> Terminal::FileMarks() const {
+    std::map<std::string, FileMark> marks;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(workDirectory_, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        marks[it->path().string()] = {static_cast<unsigned long long>(info.st_ino),
+                                      static_cast<unsigned long long>(info.st_size),
+                                      info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+    }
+    return marks;
+}
+
+// The bytes of the files in the working directory that are new or changed since the last
+// settled moment: what the program wrote there rather than to the terminal.
+long long Terminal::FileBytesSinceSettle() const {
+    long long bytes = 0;
+    for (const auto& [path, mark] : FileMarks()) {
+        const auto known = filesAtSettle_.find(path);
+        if (known == filesAtSettle_.end() || !(known->second == mark))
+            bytes += static_cast<long long>(mark.size);
+    }
+    return bytes;
+}
+
+void Terminal::NoteSettled() {
+    readAtSettle_ = ProgramIo("rchar");
+    writtenAtSettle_ = ProgramIo("wchar");
+    outputAtSettle_ = output_.size();
+    sentSinceSettle_ = 0;
+    filesAtSettle_ = FileMarks();
+}
+
+void Terminal::SayFallback(const std::string& why) {
+    std::fprintf(stderr, "e2e harness: %s; settled after a quiet spell of %d ms instead\n",
+                 why.c_str(), kQuietMs);
 }
 
 // 1 when the program waits for a key (it sits in poll() without a time limit), 0 when it does
@@ -295,6 +349,18 @@ int Terminal::KeyWaitState() const {
 #endif
     if (call == SYS_ppoll) return arg[2] == "0x0";
     return 0;
+}
+
+// Whether a signal waits to be handled by the program (a resize's SIGWINCH, sent while it
+// was busy): it is not settled until it has taken the signal in.
+bool Terminal::SignalPending() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+        if (std::strtoull(line.c_str() + 7, nullptr, 16) != 0) return true;
+    }
+    return false;
 }
 
 bool Terminal::Sleeping() const {
@@ -319,33 +385,44 @@ ExitStatus Terminal::Status() {
 
 bool Terminal::Settle(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
+    const auto quiet = std::chrono::milliseconds(kQuietMs);
     while (Clock::now() < deadline) {
         Pump(5);
         if (Status().ended) {
-            while (Pump(0)) {
-            }
+            DrainToEnd();
             return true;
         }
-        // Order matters: all input read, then a wait for more, then the output drained. The
+        // Order matters: all input read, then a wait for more, then the output counted. The
         // bytes sent reach the program's input queue a little later than the write to the
-        // pseudo-terminal, so the bytes it has read are counted too.
-        const long long read = BytesReadByProgram();
+        // pseudo-terminal, so the bytes it has read are counted too; and what it wrote reaches
+        // this side a little later than its write, so its written bytes are counted as well.
+        const long long read = ProgramIo("rchar");
         const int waiting = KeyWaitState();
-        bool settled;
-        if (read >= 0 && waiting >= 0) {
-            settled = read - readAtSettle_ >= sentSinceSettle_ && BytesUnread() == 0 && waiting;
-        } else {
+        const long long written = ProgramIo("wchar");
+        if (read < 0 || waiting < 0 || written < 0) {
             // Where the system hides what the program does (a slow stand-in): asleep, input
-            // read, and a quiet spell longer than the program's longest pause (an error
-            // message's half-second tone).
-            settled = BytesUnread() == 0 && Sleeping() &&
-                      Clock::now() - lastActivity_ >= std::chrono::milliseconds(700);
-        }
-        if (settled) {
-            while (Pump(0)) {
+            // read, and a quiet spell.
+            if (BytesUnread() == 0 && Sleeping() && Clock::now() - lastActivity_ >= quiet) {
+                SayFallback("the system does not show the program's state and I/O counts");
+                NoteSettled();
+                return true;
             }
-            readAtSettle_ = BytesReadByProgram();
-            sentSinceSettle_ = 0;
+            continue;
+        }
+        if (read - readAtSettle_ < sentSinceSettle_ || BytesUnread() != 0 || !waiting ||
+            SignalPending())
+            continue;
+        const long long shown = static_cast<long long>(output_.size() - outputAtSettle_);
+        const long long missing = (written - writtenAtSettle_) - shown;
+        if (missing <= 0 || missing <= FileBytesSinceSettle()) {
+            NoteSettled();
+            return true;
+        }
+        if (Clock::now() - lastActivity_ >= quiet) {
+            SayFallback(std::to_string(missing) +
+                        " bytes the program wrote were seen neither on the terminal nor in its "
+                        "working directory");
+            NoteSettled();
             return true;
         }
     }
@@ -355,9 +432,28 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
 ExitStatus Terminal::WaitForExit(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     while (!Status().ended && Clock::now() < deadline) Pump(5);
-    while (Pump(0)) {
-    }
+    if (status_.ended) DrainToEnd();
     return status_;
+}
+
+// Once the program has ended and this side's own handle on the terminal is closed, reading
+// the terminal ends with an error only when everything written to it has been read.
+void Terminal::DrainToEnd() {
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (master_ >= 0 && Clock::now() < deadline) {
+        pollfd poller{master_, POLLIN, 0};
+        if (::poll(&poller, 1, 100) < 0 && errno != EINTR) return;
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            output_.append(buffer, static_cast<std::size_t>(n));
+            vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            return;
+        }
+    }
 }
 
 void Terminal::SendSignal(int signalNumber) {
@@ -378,6 +474,37 @@ void Terminal::Hangup() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
 }
+
+void Terminal::SignalHangup() {
+    // As a terminal emulator does: to the terminal's foreground process group.
+    const pid_t group = master_ >= 0 ? ::tcgetpgrp(master_) : -1;
+    if (group > 0) ::kill(-group, SIGHUP);
+}
+
+namespace {
+// Whether the terminal's line modes are those of a new pseudo-terminal.
+void CheckLineModes(int master, std::ostringstream& problems) {
+    termios now{}, fresh{};
+    int referenceMaster = -1, referenceSlave = -1;
+    if (::tcgetattr(master, &now) != 0 ||
+        ::openpty(&referenceMaster, &referenceSlave, nullptr, nullptr, nullptr) != 0) {
+        problems << "line modes not readable; ";
+        return;
+    }
+    const bool read = ::tcgetattr(referenceSlave, &fresh) == 0;
+    ::close(referenceMaster);
+    ::close(referenceSlave);
+    if (!read) {
+        problems << "line modes of a new terminal not readable; ";
+        return;
+    }
+    if (now.c_iflag != fresh.c_iflag) problems << "input modes changed; ";
+    if (now.c_oflag != fresh.c_oflag) problems << "output modes changed; ";
+    if (now.c_lflag != fresh.c_lflag) problems << "local modes (echo, line editing) changed; ";
+    if (now.c_cc[VMIN] != fresh.c_cc[VMIN] || now.c_cc[VTIME] != fresh.c_cc[VTIME])
+        problems << "read timing changed; ";
+}
+}  // namespace
 
 std::string Terminal::RowText(int row) const {
     return Text(1, row, columns_);
@@ -468,6 +595,7 @@ std::vector<ControlSequence> Terminal::ControlSequences() const {
 
 bool Terminal::Restored(std::string* why) const {
     std::ostringstream problems;
+    if (master_ >= 0) CheckLineModes(master_, problems);
     if (alternateScreen_) problems << "still on the alternate screen; ";
     if (!cursorVisible_) problems << "cursor hidden; ";
     // Private modes: every one switched on must be off again, except those on by default.
@@ -500,8 +628,8 @@ bool Terminal::Restored(std::string* why) const {
             if (!item.empty() && item != "0" && item != "39" && item != "49") plain = false;
     }
     if (!plain) problems << "attributes left as SGR " << lastSgr << "; ";
-    if (!lastCursorStyle.empty() && lastCursorStyle != "0" && lastCursorStyle != "1" &&
-        lastCursorStyle != "2")
+    // DECSCUSR 0 (or no parameter) gives the terminal's own default style.
+    if (!lastCursorStyle.empty() && lastCursorStyle != "0")
         problems << "cursor style left as " << lastCursorStyle << "; ";
     // The keypad in application mode (ESC =) must be back in numeric mode (ESC >).
     const std::size_t application = output_.rfind("\x1b=");

@@ -8,12 +8,16 @@
 //   ASSERT_TRUE(term.Settle());
 //   EXPECT_EQ(term.RowText(2).substr(0, 3), "   ");
 //
-// Settle() waits until the program has read every byte sent and waits for the next key with
-// nothing left to draw; it polls with a generous time limit and never sleeps a fixed time.
+// Settle() waits until the program has read every byte sent and taken in every signal (a
+// resize), waits for the next key, and every byte it wrote to the terminal has been read (its
+// write count, less what went into files in its working directory); it polls with a generous
+// time limit and never sleeps a fixed time. Where the system does not tell these counts, or
+// bytes stay missing, it falls back to a quiet spell and says so on standard error.
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,7 +63,7 @@ class Terminal {
     std::vector<std::pair<std::string, std::string>> environment;
     const std::string& WorkDirectory() const { return workDirectory_; }
     // Writes a file into the working directory.
-    bool PutFile(const std::string& name, std::string_view bytes) const;
+    bool PutFile(const std::string& name, std::string_view bytes);
 
     // Keys by name: "F1", "Shift-F5", "Ctrl-Right", "Alt-x", "Up", "PgDn", "Enter", "Esc",
     // "Tab", "Shift-Tab", "Backspace", "Space", "Ctrl-C", or a single character. Esc is sent
@@ -81,6 +85,9 @@ class Terminal {
     void Resize(int rows, int columns);
     // Ends the terminal side: the program sees its terminal hang up.
     void Hangup();
+    // The hangup signal the terminal sends to the program's process group as its window
+    // closes, with the terminal still there to look at.
+    void SignalHangup();
 
     // The screen (1-based positions). Colours are PC colour numbers: foreground 0-15 (a bold
     // dark foreground counts as light), background 0-7; the terminal's default colours count
@@ -109,15 +116,28 @@ class Terminal {
     const std::string& Output() const { return output_; }
     std::vector<ControlSequence> ControlSequences() const;
     // Whether the terminal is as the program found it: normal screen, cursor shown in its
-    // usual shape, attributes and private modes reset. An explanation goes to why.
+    // usual shape, attributes and private modes reset, and (while the terminal is open) its
+    // line modes those of a new terminal (echo, line editing, signals). An explanation goes to
+    // why.
     bool Restored(std::string* why = nullptr) const;
 
   private:
     bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
+    void DrainToEnd();         // after the program ended: reads until the terminal is empty
     int KeyWaitState() const;
     bool Sleeping() const;
+    bool SignalPending() const;
     int BytesUnread() const;
-    long long BytesReadByProgram() const;
+    long long ProgramIo(const char* counter) const;
+    struct FileMark {
+        unsigned long long inode, size;
+        long long modified;
+        bool operator==(const FileMark&) const = default;
+    };
+    std::map<std::string, FileMark> FileMarks() const;
+    long long FileBytesSinceSettle() const;
+    void NoteSettled();
+    void SayFallback(const std::string& why);
 
     int rows_, columns_;
     pid_t pid_ = -1;
@@ -128,8 +148,11 @@ class Terminal {
     VTerm* vterm_ = nullptr;
     VTermScreen* screen_ = nullptr;
     ExitStatus status_;
-    long long readAtSettle_ = 0;     // the program's bytes read at the last settled moment
-    long long sentSinceSettle_ = 0;  // bytes sent to it since
+    long long readAtSettle_ = 0;      // the program's bytes read at the last settled moment
+    long long sentSinceSettle_ = 0;   // bytes sent to it since
+    long long writtenAtSettle_ = 0;   // the program's bytes written at the last settled moment
+    std::size_t outputAtSettle_ = 0;  // the terminal bytes read by then
+    std::map<std::string, FileMark> filesAtSettle_;       // the working directory's files by then
     std::chrono::steady_clock::time_point lastActivity_;  // last output seen or input sent
     bool cursorVisible_ = true;
     int cursorShape_ = 1;

@@ -134,6 +134,52 @@ TEST(EnterCell, ExhaustedStoreShowsTheMessageAndLeavesThePositionEmpty) {
     EXPECT_EQ(memory_console::PendingKeys(), 0u);
 }
 
+TEST(EnterCell, AFragmentedStoreTakesWhatTheFreeFigureSaysFitsAndAFailureKeepsTheOldCell) {
+    // 136 bytes: numbers in A1..A5 (12 bytes each), a 21-character text in A6 (24) spilling
+    // over B6 until the number there (12) stops it; 40 bytes free at the end.
+    StartInputTest(136);
+    for (int r = 1; r <= 5; ++r) EnterAt(1, r, std::to_string(r));
+    EnterAt(1, 6, "Lang tekst der flyder");
+    EnterAt(2, 6, "7");
+    // Replacing A1 and A3 by 14-byte texts leaves 12-byte holes where the numbers were.
+    EnterAt(1, 1, "Tekst tekst");
+    EnterAt(1, 3, "Tekst tekst");
+    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "    36");
+    // A5 frees a third hole; every free run is now 12 bytes long, 48 bytes in all.
+    EnterAt(1, 5, "Tekst tekst");
+    ASSERT_NE(CellAt(1, 5), nullptr);
+    EXPECT_EQ(RecordText(CellAt(1, 5)), "Tekst tekst");
+    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "    34");
+    for (int r : {1, 3}) EXPECT_EQ(RecordText(CellAt(1, r)), "Tekst tekst");
+    for (int r : {2, 4}) EXPECT_EQ(RecordValue(CellAt(1, r)), r);
+    EXPECT_EQ(RecordText(CellAt(1, 6)), "Lang tekst der flyder");
+
+    // 82 bytes do not fit in 34 + the 12 of the number they would replace: the number stays,
+    // and the text on its left does not flow over it.
+    sheet.modified = false;
+    std::string line;
+    CaptureErrorLine(line);
+    EnterAt(2, 6, std::string(79, 'x'));
+    EXPECT_EQ(line, "Ikke nok hukommelse !  Tryk på en tast for at fortsætte."_cp);
+    ASSERT_NE(CellAt(2, 6), nullptr);
+    EXPECT_EQ(RecordKind(CellAt(2, 6)), NumberCell);
+    EXPECT_EQ(RecordValue(CellAt(2, 6)), 7);
+    EXPECT_FALSE(Spilled(2, 6));
+    EXPECT_FALSE(Spilled(3, 6));
+    EXPECT_EQ(sheet.lastColumn, 2);
+    EXPECT_FALSE(sheet.modified);
+    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "    34");
+
+    // Typing it through the editor does not count as a change either.
+    CaptureErrorLine(line);
+    memory_console::QueueText(std::string(78, 'y') + "\r");
+    sheet.cursorColumn = 1;
+    sheet.cursorRow = 4;
+    StartTypedEntry('y');
+    EXPECT_EQ(RecordValue(CellAt(1, 4)), 4);
+    EXPECT_FALSE(sheet.modified);
+}
+
 TEST(StartTypedEntry, EntersTheTypedTextOrNothingOnEsc) {
     StartInputTest();
     memory_console::QueueText("otal\r");

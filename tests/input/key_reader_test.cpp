@@ -192,3 +192,18 @@ TEST(ChooseMenuLetter, ShowsTheCapitalsInTheirOwnColour) {
         EXPECT_EQ(memory_console::ColorAt(x, PromptLineRow()), ch >= 'A' && ch <= 'Z' ? 31 : 15);
     }
 }
+
+TEST(EditLine, ShowsControlBytesOfTheTextAsGlyphs) {
+    StartInputTest();
+    std::string text = "a\rb\n\a\b";
+    WhenIdle([] {
+        EXPECT_EQ(memory_console::RowText(25).substr(0, 7), std::string("a\rb\n\a\b "));
+        EXPECT_EQ(ScreenRow(24), "");
+        EXPECT_EQ(console::WhereX(), 7);  // after the six characters
+        EXPECT_EQ(console::WhereY(), 25);
+        QueueKeys({'\r'});
+    });
+    EXPECT_TRUE(EditLine(text, "", 79));
+    EXPECT_EQ(text, "a\rb\n\a\b");
+    EXPECT_EQ(memory_console::state.bells, 0);
+}

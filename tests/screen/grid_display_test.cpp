@@ -22,15 +22,17 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
         bool fromLast;
         int expectedFirst, expectedLast;
         std::vector<int> expectedX;
-        int firstClearedColumn;  // 81: nothing cleared right of the grid
+        int firstClearedColumn;   // 81: nothing cleared right of the grid
+        std::string firstHeader;  // the header above the first column
     };
+    const std::string centredE = std::string(38, ' ') + "E" + std::string(38, ' ');
     const Case cases[] = {
-        {"widths 10", {}, 1, 0, false, 1, 7, {4, 14, 24, 34, 44, 54, 64}, 74},
-        {"from column 48", {}, 48, 0, false, 48, 50, {4, 14, 24}, 34},
-        {"to column 10", {}, 0, 10, true, 4, 10, {4, 14, 24, 34, 44, 54, 64}, 74},
-        {"one column of 77", {{5, 77}}, 5, 0, false, 5, 5, {4}, 81},
-        {"77 from the last", {{5, 77}}, 0, 5, true, 5, 5, {4}, 81},
-        {"widths adding to 76", {{7, 16}}, 1, 0, false, 1, 7, {4, 14, 24, 34, 44, 54, 64}, 80},
+        {"widths 10", {}, 1, 0, false, 1, 7, {4, 14, 24, 34, 44, 54, 64}, 74, "    A     "},
+        {"from column 48", {}, 48, 0, false, 48, 50, {4, 14, 24}, 34, "    AV    "},
+        {"to column 10", {}, 0, 10, true, 4, 10, {4, 14, 24, 34, 44, 54, 64}, 74, "    D     "},
+        {"one column of 77", {{5, 77}}, 5, 0, false, 5, 5, {4}, 81, centredE},
+        {"77 from the last", {{5, 77}}, 0, 5, true, 5, 5, {4}, 81, centredE},
+        {"widths adding to 76", {{7, 16}}, 1, 0, false, 1, 7, {4, 14, 24, 34, 44, 54, 64}, 80, "    A     "},
         {"narrow columns",
          {{1, 3}, {2, 3}, {3, 3}},
          1,
@@ -39,7 +41,8 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
          1,
          9,
          {4, 7, 10, 13, 23, 33, 43, 53, 63},
-         73},
+         73,
+         " A "},
         {"packed tight at the left",
          {{9, 3}, {10, 40}},
          0,
@@ -48,7 +51,8 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
          6,
          10,
          {4, 14, 24, 34, 37},
-         77},
+         77,
+         "    F     "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,9 +84,7 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
         }
         // The header bar: all of it in colour 79, each name centred above its column.
         for (int x = 1; x <= 80; ++x) EXPECT_EQ(memory_console::ColorAt(x, 2), 79) << x;
-        const int first = sheet.firstColumn;
-        EXPECT_EQ(memory_console::RowText(2).substr(sheet.columnX[0] - 1, ColumnWidth(first)),
-                  ColumnHeader(first));
+        EXPECT_EQ(memory_console::RowText(2).substr(3, c.firstHeader.size()), c.firstHeader);
     }
 }
 
@@ -156,8 +158,8 @@ TEST_F(GridDisplayTest, IndicatorsAndFreeMemory) {
     ShowFormulaIndicator(false);
     EXPECT_EQ(memory_console::RowText(1).substr(64, 6), "      ");
 
-    PutText(2, 2, std::string(50, 'x'));
+    PutText(2, 2, std::string(50, 'x'));  // 53 bytes
     ShowFreeMemory();
-    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), FreeFigure());
+    EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655307");
     EXPECT_EQ(memory_console::ColorAt(18, 1), 12);
 }

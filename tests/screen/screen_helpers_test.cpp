@@ -178,6 +178,17 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
     EXPECT_EQ(ScreenRow(24), "hej");
 }
 
+TEST_F(ScreenHelpersTest, ControlBytesOfACellShowAsGlyphsInTheGridAndTheContentsLine) {
+    const std::string bytes = "\a\b\n\r";
+    PutText(1, 1, bytes);
+    DisplayCell(1, 1, false);
+    ShowCellStatus();
+    EXPECT_EQ(memory_console::RowText(3).substr(3, 10), "      " + bytes);  // right-aligned
+    EXPECT_EQ(memory_console::RowText(24).substr(0, 5), bytes + " ");
+    EXPECT_EQ(memory_console::RowText(4).substr(0, 3), "2  ");  // no line fed, no scroll
+    EXPECT_EQ(memory_console::state.bells, 0);
+}
+
 TEST_F(ScreenHelpersTest, PromptAndInputLine) {
     WriteAt(std::string(80, 'z'), 1, 24);
     ShowPrompt("Kolonnebredde :");

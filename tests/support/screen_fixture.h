@@ -33,15 +33,8 @@ inline void PressRepeated(KeyCode code, int times) {
     for (int i = 0; i < times; ++i) Press({code});
 }
 
-// The top line's free-memory figure: the store's free bytes right-aligned in 6 characters.
-inline std::string FreeFigure() {
-    std::string figure = std::to_string(CellStoreFreeBytes());
-    if (figure.size() < 6) figure.insert(0, 6 - figure.size(), ' ');
-    return figure;
-}
-
 struct ScreenImage {
-    console::ScreenCell cells[console::kScreenHeight][console::kScreenWidth];
+    console::ScreenCells cells;
 };
 
 inline ScreenImage TakeScreen() {

@@ -1,11 +1,11 @@
 // The terminal back-end's decoding of terminal bytes into PC keys.
+#include "console/terminal_keys.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
-
-#include "console/terminal_backend.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoPcKeys) {
     const Case cases[] = {
         // ordinary and control keys
         {"aZ5", "a Z 5"},
-        {"\r\t\x1b[Z", "13 9 #15"},
+        {"\r\t", "13 9"},
         {"\x7f\x08", "8 8"},
         {"\x03\x13\x11\x1a", "3 19 17 26"},
         {"\x00", ""},
@@ -56,31 +56,36 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoPcKeys) {
          "b",
          "b"},
         {"\xe2\x94\x80", "196"},
-        // function keys, also with Shift, Ctrl and Alt
+        // function keys, F1..F10 also with Shift and Ctrl
         {"\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[23~\x1b[24~", "#59 #62 #63 #68 #133 #134"},
         {"\x1b[11~\x1b[[A\x1b[[E", "#59 #59 #63"},
-        {"\x1b[1;2P\x1b[21;2~\x1b[23;2~\x1b[24;2~", "#84 #93 #135 #136"},
-        {"\x1b[1;5P\x1b[21;5~\x1b[24;5~", "#94 #103 #138"},
-        {"\x1b[1;3P\x1b[21;3~\x1b[24;3~\x1b[1;7P", "#104 #113 #140 #104"},
+        {"\x1b[1;2P\x1b[21;2~\x1b[1;6P", "#84 #93 #94"},
+        {"\x1b[1;5P\x1b[21;5~", "#94 #103"},
         // the cursor block
         {"\x1b[A\x1b[B\x1b[D\x1b[C\x1bOA\x1bOD", "#72 #80 #75 #77 #72 #75"},
         {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~\x1bOH\x1bOF", "#71 #79 #71 #79 #71 #79 #71 #79"},
         {"\x1b[5~\x1b[6~\x1b[2~\x1b[3~", "#73 #81 #82 #83"},
-        {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~", "#115 #116 #119 #117 #132 #118"},
+        {"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[6;5~", "#115 #116 #119 #117 #118"},
         {"\x1bOd\x1bOc", "#115 #116"},
-        {"\x1b[1;2A\x1b[1;3B\x1b[1;5A", "#72 #160 #141"},
-        // Alt-letters and Alt-digits, the scan codes of 128 and more included
+        {"\x1b[1;2A\x1b[1;2D", "#72 #75"},
+        // Alt, Meta and the combinations nobody uses give no key: Shift-Tab, Ctrl-PgUp,
+        // Ctrl-Up, Ctrl-Down, Ctrl-Ins, Ctrl-Del, F11 and F12 with a modifier, rxvt's Ctrl-Up
+        {"\x1b[1;3P\x1b[21;3~\x1b[1;3B\x1b[5;3~\x1b[1;7P\x1b[1;9A\x1b[3;4~", ""},
+        {"\x1b[Z\x1b[5;5~\x1b[1;5A\x1b[1;5B\x1b[2;5~\x1b[3;5~\x1bOa", ""},
+        {"\x1b[23;2~\x1b[24;5~\x1b[23;3~", ""},
+        // xterm's and kitty's Alt-w and Alt-E (modifyOtherKeys, CSI u)
+        {"\x1b[27;3;119~\x1b[119;3u\x1b[27;4;69~", ""},
+        // Esc before an ordinary key is the Esc key and then that key: Alt-x, Alt-Q and
+        // Alt-digits as terminals send them, Esc typed before a digit, Esc twice
         {"\x1bx\x1bQ\x1b"
-         "a\x1b"
-         "1\x1b"
-         "8\x1b"
-         "9\x1b"
-         "0\x1b-\x1b=",
-         "#45 #16 #30 #120 #127 #128 #129 #130 #131"},
-        // keys after keys, and Esc before a key
-        {"\x1b[A\x1b[Bx", "#72 #80 x"},
+         "5\x1b"
+         "0\x1b-\x1b\xc3\xa6",
+         "27 x 27 Q 27 5 27 0 27 - 27 145"},
         {"\x1b\x1b[A", "27 #72"},
-        {"\x1b\r", "27 13"},
+        {"\x1b\x1b", "27 27"},
+        {"\x1b\r\x1b\x01\x1b\x7f", "27 13 27 1 27 8"},
+        // keys after keys
+        {"\x1b[A\x1b[Bx", "#72 #80 x"},
         // unknown and private sequences mean nothing
         {"\x1b[99~\x1b[?1;2c\x1b[<0;3;4M\x1b[200~q", "q"},
         // broken sequences are dropped up to the byte that broke them
@@ -96,7 +101,7 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoPcKeys) {
         // a lone Esc, and an unfinished sequence at the end
         {"\x1b", "27"},
         {"\x1b[1;", ""},
-        {"\x1bO", "#24"},
+        {"\x1bO", "27 O"},
     };
     for (const Case& c : cases) {
         const std::string bytes = c.bytes[0] == 0 ? std::string(1, '\0') : std::string(c.bytes);
