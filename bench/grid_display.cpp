@@ -6,37 +6,11 @@
 
 #include <string>
 
-#include "app/main_loop.h"
-#include "console/console.h"
-#include "console/memory_backend.h"
-#include "core/cell_store.h"
 #include "core/sheet.h"
+#include "filled_sheet.h"
 #include "screen/screen_helpers.h"
 
 namespace {
-
-void DeleteAllCells() {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
-}
-
-// Every position of the sheet filled: numbers with decimals and texts, alternating.
-void StartFilledSheet() {
-    DeleteAllCells();
-    console::InitConsole(memory_console::Install());
-    StartProgram("");
-    for (int c = 1; c <= kColumns; ++c) {
-        for (int r = 1; r <= kRows; ++r) {
-            if ((c + r) % 2 == 0)
-                NewNumberCell(c, r, c * 1234.5678L + r);
-            else
-                NewTextCell(c, r, "Tekst " + ColumnName(c) + std::to_string(r));
-        }
-    }
-    sheet.lastColumn = kColumns;
-    sheet.lastRow = kRows;
-}
 
 void BM_DrawGridFilled(benchmark::State& state) {
     StartFilledSheet();

@@ -1,3 +1,157 @@
-// Stand-in until printing lands.
+// Printing: the file-name prompt, the two questions, and the printout through the printer
+// channel, strip by strip and page by page.
 #include "commands/printing.h"
-void PrintSheet() {}
+
+#include <string>
+
+#include "commands/settings_menu.h"
+#include "commands/sheet_file.h"
+#include "console/cp865.h"
+#include "console/printer_channel.h"
+#include "core/sheet.h"
+#include "formula/cell_format.h"
+#include "input/error_message.h"
+#include "input/key_reader.h"
+#include "screen/screen_helpers.h"
+
+namespace {
+
+constexpr int kPageLength = 66;
+constexpr int kTopMargin = 5;  // empty lines before the first page of every strip
+constexpr int kRowNumberWidth = 3;
+constexpr int kNarrowLine = 80, kWideLine = 132;
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kFormFeed = "\f";
+
+constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
+constexpr std::string_view kNotCompleted = "Udskriften blev ikke fuldført."_cp;
+
+struct Printout {
+    int lastColumn = 1;  // the used columns, widened to take in spilled text
+    int lineWidth = kNarrowLine;
+    bool frame = false;
+};
+
+Printout printout;
+
+// Texts that spill beyond the last used column widen the printed area to where they end.
+int PrintLastColumn() {
+    int last = sheet.lastColumn;
+    for (int row = 1; row <= sheet.lastRow; ++row)
+        for (int column = last; column <= kColumns; ++column)
+            if (sheet.formats[column][row] & format::kSpilled) last = column;
+    return last;
+}
+
+// The columns of the strip from first on: as many as the line takes whole.
+int ColumnsOnPage(int first) {
+    int room = printout.lineWidth - (first == 1 && printout.frame ? kRowNumberWidth : 0);
+    int column = first;
+    while (room > 0 && column <= printout.lastColumn) room -= ColumnWidth(column++);
+    if (room < 0) --column;
+    return column - first;
+}
+
+int RowsOnPage(int first, bool firstPage) {
+    int rows = firstPage ? kPageLength - kTopMargin : kPageLength;
+    if (printout.frame) --rows;
+    const int left = sheet.lastRow - first + 1;
+    return left < rows ? left : rows;
+}
+
+void PrintLine(std::string& line) {
+    line += kLineEnd;
+    console::PrintBytes(line);
+    line.clear();
+}
+
+void PrintStrip(int first, int end) {
+    const bool numbered = first == 1 && printout.frame;  // the row numbers, first strip only
+    std::string line;
+    bool firstPage = true;
+    for (int startRow = 1; startRow <= sheet.lastRow;) {
+        const int endRow = startRow + RowsOnPage(startRow, firstPage);
+        int lines = 0;
+        if (firstPage) {
+            for (; lines < kTopMargin; ++lines) PrintLine(line);
+        }
+        for (int row = startRow; row < endRow; ++row) {
+            if (printout.frame && firstPage && row == startRow) {
+                if (numbered) line += Spaces(kRowNumberWidth);
+                for (int column = first; column < end; ++column) line += ColumnHeader(column);
+                PrintLine(line);
+                ++lines;
+            }
+            if (numbered)
+                line += PadRight(IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
+            for (int column = first; column < end; ++column)
+                line += CellDisplayText(column, row, DisplayMode::Grid).text;
+            PrintLine(line);
+            ++lines;
+        }
+        startRow = endRow;
+        firstPage = false;
+        if (lines < kPageLength) console::PrintBytes(kFormFeed);
+    }
+}
+
+void PrintStrips() {
+    for (int first = 1; first <= printout.lastColumn;) {
+        const int end = first + ColumnsOnPage(first);
+        PrintStrip(first, end);
+        first = end;
+    }
+    console::PrintBytes(printerSettings.printEndSequence);
+    console::PrintBytes(kLineEnd);
+}
+
+// False on Esc.
+bool Ask(std::string_view question, bool& yes) {
+    char answer = 'N';
+    if (!AskYesNo(answer, question)) return false;
+    yes = answer == 'Y';
+    return true;
+}
+
+// The print file, or for the printer the check that a spooler is there (its job starts only
+// once both questions are answered).
+bool OpenOutput(const std::string& name) {
+    if (name.empty()) return console::PrinterInstalled();
+    std::string path;
+    return sheet_file::FileNameToUtf8(name, path) && console::OpenPrintFile(path);
+}
+
+}  // namespace
+
+void PrintSheet() {
+    ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
+    std::string name;
+    if (!EditLine(name, "", kMaxTextLength)) return;
+    const bool toPrinter = name.empty();
+    if (!OpenOutput(name)) {
+        ShowError(kCannotOpen);
+        return;
+    }
+    printout.lastColumn = PrintLastColumn();
+
+    bool wide = false, frame = false;
+    const bool answered = Ask("Ønskes udskrift med 132 tegn pr. linie?"_cp, wide);
+    // A print file holds the wide sequence even when the next question is left with Esc.
+    if (answered && wide && !toPrinter) console::PrintBytes(printerSettings.widePrintSequence);
+    if (!answered || !Ask("Udskriv rammen?", frame)) {
+        if (!toPrinter) console::ClosePrintJob();
+        return;
+    }
+    printout.lineWidth = wide ? kWideLine : kNarrowLine;
+    printout.frame = frame;
+
+    if (toPrinter) {
+        if (!console::OpenPrinterJob()) {
+            ShowError(kCannotOpen);
+            return;
+        }
+        if (wide) console::PrintBytes(printerSettings.widePrintSequence);
+    }
+    PrintStrips();
+    if (!console::ClosePrintJob()) ShowError(kNotCompleted);
+}

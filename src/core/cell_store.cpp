@@ -63,9 +63,12 @@ std::size_t MarkRange(std::size_t offset, std::size_t count, bool inUse) {
         std::size_t take = std::min(count, kWordBits - shift);
         std::uint64_t mask =
             (take == kWordBits ? ~std::uint64_t{0} : ((std::uint64_t{1} << take) - 1)) << shift;
-        std::uint64_t before = store.used[word];
+        const std::uint64_t before = store.used[word];
         store.used[word] = inUse ? before | mask : before & ~mask;
-        changed += static_cast<std::size_t>(std::popcount(before ^ store.used[word]));
+        // Usually every bit changes (a free run taken, a whole record given back); the count
+        // of the others is only needed when some did not.
+        const std::uint64_t flipped = before ^ store.used[word];
+        changed += flipped == mask ? take : static_cast<std::size_t>(std::popcount(flipped));
         offset += take;
         count -= take;
     }
@@ -179,14 +182,20 @@ CellRecord* NewRecord(int column, int row, std::size_t size, CellKind kind) {
     return record;
 }
 
-// A cell text cut to 79 characters and copied out of the way: the text may lie in a record
-// of the store, which an allocation can move.
+// A cell text cut to 79 characters, copied out of the way when it lies in the store, where an
+// allocation can move it; a text from elsewhere (typed, or in a file image) is used in place.
 struct CellText {
-    char characters[kMaxTextLength];
+    char copy[kMaxTextLength];
+    const char* characters;
     std::size_t length;
     explicit CellText(std::string_view text)
-        : length(std::min<std::size_t>(text.size(), kMaxTextLength)) {
-        if (length > 0) std::memcpy(characters, text.data(), length);
+        : characters(text.data()), length(std::min<std::size_t>(text.size(), kMaxTextLength)) {
+        const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+        const auto base = reinterpret_cast<std::uintptr_t>(store.arena.get());
+        if (length > 0 && address >= base && address - base < store.capacity) {
+            std::memcpy(copy, text.data(), length);
+            characters = copy;
+        }
     }
 };
 
@@ -243,6 +252,36 @@ bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value)
     RecordBytes(r)[12] = static_cast<std::uint8_t>(copy.length);
     if (copy.length > 0) std::memcpy(RecordBytes(r) + 13, copy.characters, copy.length);
     return true;
+}
+
+void ReleaseSheetRecords() {
+    const auto base = reinterpret_cast<std::uintptr_t>(store.arena.get());
+    std::size_t inUse = 0;
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            const CellRecord* record = sheet.cells[c][r];
+            if (record == nullptr) continue;
+            const auto address = reinterpret_cast<std::uintptr_t>(RecordBytes(record));
+            if (address >= base && address - base < store.capacity)
+                inUse += static_cast<std::size_t>(RecordSize(record));
+        }
+    // When the sheet's records are every byte in use, the whole store is given back at once;
+    // otherwise record by record, so that nothing else is freed.
+    const bool everything = store.arena != nullptr && inUse == store.capacity - store.freeBytes;
+    if (everything) {
+        std::fill(store.used.get(), store.used.get() + store.words, std::uint64_t{0});
+        store.freeBytes = store.capacity;
+        store.searchFrom = 0;
+        ASAN_POISON_MEMORY_REGION(store.arena.get(), store.capacity);
+    }
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            CellRecord*& record = sheet.cells[c][r];
+            if (record == nullptr) continue;
+            if (!everything) ReleaseCellRecord(record);
+            record = nullptr;
+        }
+    sheet.currentCell = nullptr;
 }
 
 void ReleaseCellRecord(CellRecord* record) {

@@ -40,3 +40,5 @@ bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value)
 
 // Gives a record's bytes back to the store (used by DeleteCell).
 void ReleaseCellRecord(CellRecord* record);
+// Gives back every record of the sheet and empties its positions (clearing and loading).
+void ReleaseSheetRecords();

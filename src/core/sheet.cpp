@@ -43,14 +43,7 @@ void ResetSheet() {
 }
 
 void ReleaseAllCells() {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r) {
-            CellRecord*& record = sheet.cells[c][r];
-            if (record == nullptr) continue;
-            ReleaseCellRecord(record);
-            record = nullptr;
-        }
-    sheet.currentCell = nullptr;
+    ReleaseSheetRecords();
     sheet.modified = true;
 }
 

@@ -1,0 +1,45 @@
+// Time of printing a full sheet (5,000 cells, numbers and texts) into a print file, through the
+// prompt and both questions, with and without the frame and at both line widths.
+#include "commands/printing.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/memory_backend.h"
+#include "filled_sheet.h"
+
+namespace {
+
+// args: 132 characters a line (0/1), the frame (0/1).
+void BM_PrintFullSheetToFile(benchmark::State& state) {
+    char pattern[] = "/tmp/tavlekalk-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string path = std::string(pattern) + "/sheet.prn";
+    StartFilledSheet();
+    const std::string keys =
+        path + "\r" + (state.range(0) ? "j" : "n") + (state.range(1) ? "j" : "n");
+    for (auto _ : state) {
+        memory_console::QueueText(keys);
+        PrintSheet();
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+    DeleteAllCells();
+    std::filesystem::remove_all(pattern);
+}
+
+BENCHMARK(BM_PrintFullSheetToFile)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"wide", "frame"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

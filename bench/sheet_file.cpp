@@ -1,0 +1,81 @@
+// Loading and saving a sheet of 5,000 formulas: the file image read into the sheet (no disk),
+// the image encoded, and a whole save with its durability calls, measured apart.
+#include "commands/sheet_file.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "core/cell_store.h"
+#include "core/sheet.h"
+#include "formula/evaluator.h"
+#include "random_formulas.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
+
+namespace {
+
+std::vector<std::uint8_t> image;
+
+void FillSheet() {
+    static bool filled = false;
+    if (filled) return;
+    filled = true;
+    console::InitConsole(memory_console::Install());
+    InitCellStore();
+    InitScreenHelpers();
+    InitFormulaEngine();
+    ResetSheet();
+    LayoutColumnsFromFirst();
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 1; row <= kRows; ++row)
+            if (!NewFormulaCell(column, row, bench_formulas::Formula(), row)) std::abort();
+    sheet.lastColumn = kColumns;
+    sheet.lastRow = kRows;
+    const std::string bytes = sheet_file::EncodeSheet();
+    image.assign(bytes.begin(), bytes.end());
+}
+
+void BM_LoadSheetImage(benchmark::State& state) {
+    FillSheet();
+    for (auto _ : state)
+        if (!sheet_file::LoadSheetImage(image)) std::abort();
+    state.counters["bytes"] = static_cast<double>(image.size());
+}
+BENCHMARK(BM_LoadSheetImage)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeSheet(benchmark::State& state) {
+    FillSheet();
+    for (auto _ : state) benchmark::DoNotOptimize(sheet_file::EncodeSheet());
+}
+BENCHMARK(BM_EncodeSheet)->Unit(benchmark::kMicrosecond);
+
+// A whole save into a directory of its own, fsync of the file and the directory included: the
+// wall time is mostly the disk's, the CPU time the program's.
+void BM_SaveSheetToDisk(benchmark::State& state) {
+    FillSheet();
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("tavlekalk-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    for (auto _ : state) {
+        memory_console::QueueText("bench\r");
+        if (std::filesystem::exists("bench.QRB")) memory_console::QueueText("j");
+        sheet.modified = true;
+        if (SaveSheet() != SaveOutcome::Saved) std::abort();
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_SaveSheetToDisk)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

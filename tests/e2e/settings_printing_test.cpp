@@ -1,0 +1,121 @@
+// The settings menu and printing through the pseudo-terminal: the menu line by the terminal's
+// height, the tall layout and back, the printer model's question, the formula view, and a
+// printout to a file with the screen left as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "e2e/terminal_harness.h"
+
+namespace {
+
+constexpr int kPromptRow = 24;
+constexpr int kInputRow = 25;
+
+void Send(e2e::Terminal& term, const std::string& keys) {
+    term.Type(keys);
+    ASSERT_TRUE(term.Settle());
+}
+
+std::string Trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST(SettingsAndPrinting, DiverseThenUdskrivToAFile) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.Start());
+    Send(term, "Hej\r12.5\ra2*2\r");
+    EXPECT_EQ(term.Text(4, 5, 10), "     25.00");
+
+    // Diverse: the three items of a display without the tall mode, capitals highlighted.
+    term.Press("F1");
+    Send(term, "d");
+    const std::string menu = "Beregn, Formel, Skift printer";
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), menu);
+    EXPECT_EQ(term.Attribute(1, kPromptRow), 31);
+    EXPECT_EQ(term.Attribute(2, kPromptRow), 15);
+    Send(term, "t");  // not offered: ignored
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), menu);
+    EXPECT_EQ(term.Text(1, 22, 3), "20 ");
+    Send(term, "s");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "\u00d8nsker du at \u00e6ndre til  MP180 ?");
+    Send(term, "j");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "");
+
+    term.Press("F1");
+    Send(term, "df");
+    EXPECT_EQ(term.Text(65, 1, 6), "Formel");
+    EXPECT_EQ(term.Text(4, 5, 10), "      A2*2");
+    const std::string sheetBefore = term.ScreenDump();
+
+    term.Press("F1");
+    Send(term, "au");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)),
+              "Angiv et filnavn eller tryk <retur> for udskrift p\u00e5 printer.");
+    Send(term, "ud.prn\r");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "\u00d8nskes udskrift med 132 tegn pr. linie?");
+    Send(term, "j");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "Udskriv rammen?");
+    Send(term, "n");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "");
+    EXPECT_EQ(Trimmed(term.RowText(kInputRow)), "");
+    EXPECT_EQ(term.ScreenDump(), sheetBefore);
+
+    // MP180's wide and end sequences around 5 empty lines, the three rows and a form feed.
+    EXPECT_EQ(ReadFile(term.WorkDirectory() + "/ud.prn"),
+              "\x1d\r\n\r\n\r\n\r\n\r\n       Hej\r\n     12.50\r\n      A2*2\r\n\f\x1e\r\n");
+
+    term.Press("F1");
+    Send(term, "q");
+    Send(term, "n");
+    EXPECT_TRUE(term.WaitForExit().ended);
+}
+
+// A terminal of 43 lines or more offers the tall layout: 38 grid rows with the status, prompt
+// and input lines at rows 41 to 43; T again, or a terminal made too small, gives the normal one.
+TEST(SettingsAndPrinting, TheTallLayoutOnATerminalOf50Lines) {
+    e2e::Terminal term(50, 80);
+    ASSERT_TRUE(term.Start());
+    const std::string menu = "Beregn, Formel, Skift printer , Toggle 43-line mode";
+    auto expectNormal = [&] {
+        EXPECT_EQ(term.Text(1, 22, 3), "20 ") << term.ScreenDump();
+        EXPECT_EQ(term.Text(1, 23, 6), "A1 Tom");
+        EXPECT_EQ(Trimmed(term.RowText(26)), "");
+        EXPECT_EQ(Trimmed(term.RowText(41)), "");
+    };
+    term.Press("F1");
+    Send(term, "d");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), menu);
+    Send(term, "t");
+    EXPECT_EQ(term.Text(1, 40, 3), "38 ") << term.ScreenDump();
+    EXPECT_EQ(term.Text(1, 41, 6), "A1 Tom");
+    EXPECT_EQ(Trimmed(term.RowText(42)), "");
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "22");  // a grid row now
+
+    term.Press("F1");
+    Send(term, "d");
+    EXPECT_EQ(Trimmed(term.RowText(42)), menu);
+    Send(term, "t");
+    expectNormal();
+
+    term.Press("F1");
+    Send(term, "dt");
+    EXPECT_EQ(term.Text(1, 41, 6), "A1 Tom");
+    term.Resize(30, 80);
+    ASSERT_TRUE(term.Settle());
+    expectNormal();
+
+    term.Press("F1");
+    Send(term, "q");
+    EXPECT_TRUE(term.WaitForExit().ended);
+}
+
+}  // namespace
