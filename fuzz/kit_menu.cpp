@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "kit/drawing.h"
 #include "kit/field_editor.h"
 #include "kit/graphics_screen.h"
 #include "kit/kit_keys.h"
@@ -44,8 +45,8 @@ struct Tree {
     std::string cell = "A2", title = " ";
     bool flag = true, other = false;
 };
-constexpr std::string_view kHeading[] = {"Fastl\x91g :", "", "min", "", "max", "",
-                                         "celle",       "", "flag", "", "andet"};
+constexpr std::string_view kHeading[] = {"Fastl\x91g :", "", "min",  "", "max",  "",
+                                         "celle",        "", "flag", "", "andet"};
 constexpr std::string_view kOk[] = {"OK"};
 
 Tree tree;
@@ -121,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     kit::InitKit(6);
     if (data[0] & 1) kit::EnterGraphics();
+    console::SetPresentHook(nullptr);  // nobody looks at the picture: the surface is checked
     DefineTree();
     for (std::size_t i = 1; i < size; ++i) {
         if (data[i] == 0) {

@@ -23,7 +23,7 @@ struct FieldEdit {
     int normalMode = 0;
 
     int Length() const { return static_cast<int>(text.size()); }
-    // count characters of text from index from (0-based) on; fewer at the end of the text.
+    // Up to count characters of the text from the 0-based index `from` on.
     std::string_view Part(int from, int count) const {
         if (from < 0 || from >= Length() || count <= 0) return {};
         return std::string_view(text).substr(static_cast<std::size_t>(from),

@@ -240,6 +240,23 @@ TEST(FieldEditor, KeysThatEndEditing) {
     }
 }
 
+// The bell is only a sound: a field on the screen's last row does not scroll the screen.
+TEST(FieldEditor, TheBellLeavesTheScreenAlone) {
+    StartKit();
+    kit::WriteTextAt(0, 0, "top line");
+    kit::KitWindow* box = nullptr;
+    kit::DefineTextWindow(box, 10, 15, 24, 24);
+    kit::OpenWindow(box);
+    Queue({"abcdefg", kEsc});
+    std::string text;
+    int cursor = 0;
+    bool changed = false, insert = false;
+    kit::EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
+    EXPECT_EQ(memory_console::state.bells, 1);
+    EXPECT_EQ(ScreenText(0, 0, 8), "top line");
+    EXPECT_EQ(ScreenText(10, 24, 6), "bcdef ");
+}
+
 TEST(FieldEditor, ConsoleCursorInTextMode) {
     StartKit();
     OpenFieldBox();

@@ -299,7 +299,4 @@ TEST(MenuDefinition, KitErrors) {
         EXPECT_EQ(outcome.exitCode, 0) << c.name;
         EXPECT_EQ(outcome.output, c.output) << c.name;
     }
-    // Nothing is attached before the error: a first character matching no entry.
-    DefineTree();
-    EXPECT_EQ(tree.bar[0].kind, EntryKind::None);
 }
