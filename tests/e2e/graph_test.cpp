@@ -24,10 +24,10 @@ void Send(e2e::Terminal& term, const std::string& keys) {
 
 // The screen but the colours of the input line's blanks, which a recalculation leaves blinking
 // and a fresh screen does not: they look the same.
-std::string ScreenWithoutInputLineColours(const e2e::Terminal& term) {
+std::string ScreenWithoutInputLineColours(const e2e::Terminal& term, int rows) {
     std::string dump = term.ScreenDump();
     dump.erase(dump.rfind('\n', dump.size() - 2) + 1);
-    EXPECT_EQ(term.RowText(25), std::string(80, ' '));
+    EXPECT_EQ(term.RowText(rows), std::string(80, ' '));
     return dump;
 }
 
@@ -49,8 +49,12 @@ void PutRecordingSpooler(e2e::Terminal& term) {
     term.environment.emplace_back("PATH", bin.string() + ":" + (path != nullptr ? path : ""));
 }
 
-TEST(Graph, TheGraphScreenIsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
-    e2e::Terminal term;
+// On terminals of 25 and of 24 lines.
+class GraphScreen : public ::testing::TestWithParam<int> {};
+
+TEST_P(GraphScreen, IsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
+    const int rows = GetParam();
+    e2e::Terminal term(rows, 80);
     PutRecordingSpooler(term);
     ASSERT_TRUE(term.Start());
     // x in A2..A4, y in B2..B4.
@@ -62,9 +66,9 @@ TEST(Graph, TheGraphScreenIsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
     term.Press("Home");
     ASSERT_TRUE(term.Settle());
     EXPECT_EQ(term.Text(14, 4, 10), "      2.00");
-    const std::string sheetScreen = ScreenWithoutInputLineColours(term);
+    const std::string sheetScreen = ScreenWithoutInputLineColours(term, rows);
     std::vector<std::string> sheetRows;
-    for (int row = 1; row <= 23; ++row) sheetRows.push_back(term.RowText(row));
+    for (int row = 1; row < rows - 1; ++row) sheetRows.push_back(term.RowText(row));
 
     term.Press("F1");
     Send(term, "t");
@@ -73,7 +77,8 @@ TEST(Graph, TheGraphScreenIsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
     EXPECT_EQ(term.CharAt(1, 1), U'\u28FF');
 #else
     // A console that shows no pictures keeps the text the kit leaves: the sheet's rows.
-    for (int row = 1; row <= 23; ++row) EXPECT_EQ(term.RowText(row), sheetRows[row - 1]) << row;
+    for (int row = 1; row < rows - 1; ++row)
+        EXPECT_EQ(term.RowText(row), sheetRows[row - 1]) << row;
 #endif
     // The series: A2 to A4 against B2, column-wise; each typed character overwrites one.
     Send(term, "v");
@@ -104,7 +109,7 @@ TEST(Graph, TheGraphScreenIsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
               "c1\r\n");
 
     Send(term, "q");
-    EXPECT_EQ(ScreenWithoutInputLineColours(term), sheetScreen);
+    EXPECT_EQ(ScreenWithoutInputLineColours(term, rows), sheetScreen);
     term.Press("Right");
     Send(term, "9\r");
     EXPECT_EQ(term.Text(14, 3, 10), "      9.00");
@@ -117,6 +122,8 @@ TEST(Graph, TheGraphScreenIsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
     EXPECT_EQ(status.code, 0);
     EXPECT_TRUE(term.Restored());
 }
+
+INSTANTIATE_TEST_SUITE_P(Heights, GraphScreen, ::testing::Values(25, 24));
 
 TEST(Graph, WithoutTheFontFileTheProgramEndsWithTheKitsTwoLines) {
     const fs::path installed = fs::path(TAVLEKALK_INSTALLED_FONT);
