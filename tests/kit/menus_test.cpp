@@ -77,6 +77,7 @@ TEST(MenuRunner, PathsOfTheChoices) {
         {"enter on the first entry", {kEnter}, "F"},
         {"right twice", {kRight, kRight, kEnter}, "Q"},
         {"left from the first wraps to the last", {kLeft, kEnter, kEsc, kEsc}, ""},
+        {"right from the last wraps to the first", {kLeft, kRight, kEnter}, "F"},
         {"a key no entry has does nothing", {"x", "q"}, "Q"},
         {"pull-down", {"m", "a"}, "MA"},
         {"pull-down below a pull-down", {"M", kDown, kEnter, "c"}, "MBC"},
