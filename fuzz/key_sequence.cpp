@@ -1,7 +1,8 @@
 // Runs the whole program on the in-memory console with the input as the keys typed: every byte
 // is a key, and a 0 byte makes the next byte the scan code of an extended key (F1 = 0 59,
-// Up = 0 72, Del = 0 83 ...). When the keys run out the program is asked to quit and Esc is
-// pressed until it does; a run that needs too many of those has hung. Sheets are saved and
+// Up = 0 72, Del = 0 83 ...). When the keys run out the program is asked to quit and Esc and Q
+// are pressed in turn until it does (the graph menu is left only by its Quit); a run that needs
+// too many of those has hung. Sheets are saved and
 // loaded in a private temporary directory that is emptied after every run. The extended key
 // 0 254, which the program skips, switches failing writes on and off: a disk that is full.
 #include <dirent.h>
@@ -22,6 +23,7 @@
 #include "core/cell_store.h"
 #include "core/key_codes.h"
 #include "core/sheet.h"
+#include "kit/graphics_screen.h"
 
 namespace {
 
@@ -158,6 +160,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::atexit(RemoveRunDirectory);
     AbsolutePaths(argc, argv, startDirectory);
     sheet_file::SetWriteFunction(FuzzWrite);
+    kit::board.fontPath = TAVLEKALK_FONT_FILE;
     return 0;
 }
 
@@ -182,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::printf("%s\n", memory_console::RowText(row).c_str());
         Check(++closingKeys <= kMaxClosingKeys);
         quitRequested = true;
-        memory_console::QueueKey(keys::kEsc);
+        memory_console::QueueKey(closingKeys % 2 == 1 ? keys::kEsc : 'Q');
     };
     StartProgram("");
     RunMainLoop();

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "kit/kit_demo.h"
+#include "kit/menu_demo.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     // A developer's switch: the graphics kit's demonstration picture, shown or written as PNG.
     if (argc > 1 && std::strcmp(argv[1], "--kit-demo") == 0)
         return kit::RunKitDemo(argc > 2 ? argv[2] : "");
+    // And the menu kit's: axes with a grid under a menu bar, run by keys or written as PNG.
+    if (argc > 1 && std::strcmp(argv[1], "--kit-menu-demo") == 0)
+        return kit::RunMenuDemo(argc > 2 ? argv[2] : "");
     const console::ConsoleBackend* backend = terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);

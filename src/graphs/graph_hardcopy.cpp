@@ -4,6 +4,13 @@
 #include "graphs/graph_hardcopy.h"
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "console/cp865.h"
+#include "console/printer_channel.h"
+#include "graphs/graph_message.h"
+#include "kit/graphics_screen.h"
 
 namespace {
 
@@ -101,6 +108,10 @@ void Mp180Landscape(const Screen& s, std::string& out) {
     out += "\x03\x02\x1b\x18";
 }
 
+constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
+constexpr std::string_view kNotCompleted = "Udskriften blev ikke fuldført."_cp;
+constexpr std::size_t kBlockSize = 64 * 1024;
+
 using LayoutWriter = void (*)(const Screen&, std::string&);
 constexpr LayoutWriter kLayouts[] = {Mp140Portrait, Mp140Landscape, Mp180Portrait, Mp180Landscape};
 
@@ -115,4 +126,19 @@ std::string DumpStream(int layout, const DumpPicture& picture) {
     out.reserve(static_cast<std::size_t>(picture.width) * picture.height / 2 + 4096);
     kLayouts[layout - 1](screen, out);
     return out;
+}
+
+void DumpGraph(int layout) {
+    const std::vector<std::uint8_t> rows = kit::SurfaceRows();
+    const std::string stream =
+        DumpStream(layout, {rows.data(), kit::SurfaceWidth(), kit::SurfaceHeight()});
+    if (stream.empty()) return;
+    if (!console::OpenPrinterJob()) {
+        ShowGraphMessage(GraphMessageLine(kCannotOpen));
+        return;
+    }
+    const std::string_view bytes = stream;
+    for (std::size_t at = 0; at < bytes.size(); at += kBlockSize)
+        console::PrintBytes(bytes.substr(at, kBlockSize));
+    if (!console::ClosePrintJob()) ShowGraphMessage(GraphMessageLine(kNotCompleted));
 }

@@ -24,3 +24,7 @@ struct DumpPicture {
 // The whole stream a dump of the picture sends in the layout (1 to 4); empty for another
 // layout or a picture too small to dump.
 std::string DumpStream(int layout, const DumpPicture& picture);
+
+// Sends the stream of the graphics screen as it is now to the printer spooler. Where none can be
+// started, or where it does not take every byte, the graph program's message window says so.
+void DumpGraph(int layout);

@@ -2,9 +2,11 @@
 // scrolling that moves screen cells, and the start and end of the program.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "app_fixture.h"
+#include "kit/graphics_screen.h"
 
 namespace {
 
@@ -306,4 +308,47 @@ TEST_F(MainLoopTest, StartAndEndOfTheProgram) {
     EndProgram();
     EXPECT_EQ(console::state.textAttribute, 7);
     EXPECT_EQ(memory_console::state.cursorShape, 0x0607);  // as found at start
+}
+
+TEST_F(MainLoopTest, TegnRunsTheGraphAndDrawsTheSheetScreenAnewAtA1) {
+    ScreenImage before, after;
+    int graphWaits = 0;
+    const auto next = [&] {
+        switch (graphWaits++) {
+            case 0:  // the sheet screen with the cursor on A1
+                before = TakeScreen();
+                Press({keys::kDown, keys::kDown, keys::kRight, keys::kF1});
+                memory_console::QueueText("T");
+                break;
+            case 1:  // the graph menu
+                EXPECT_FALSE(kit::display.textModeActive);
+                EXPECT_TRUE(console::PictureShown());
+                memory_console::QueueText("TQ");
+                break;
+            default:
+                after = TakeScreen();
+                EXPECT_EQ(memory_console::state.cursorShape, 0x2000);  // hidden again
+                quitRequested = true;
+                Press({keys::kEsc});
+        }
+    };
+    memory_console::QueueText("5\rTekst\r");
+    Press({keys::kRight});
+    memory_console::QueueText("7\r");
+    Press({keys::kHome});
+    memory_console::state.onEmptyQueue = next;
+    RunMainLoop();
+    EXPECT_EQ(graphWaits, 3);
+    EXPECT_TRUE(kit::display.textModeActive);
+    EXPECT_FALSE(console::PictureShown());
+    EXPECT_EQ(sheet.cursorColumn, 1);
+    EXPECT_EQ(sheet.cursorRow, 1);
+    // The input line is blank in both, whatever colour its blanks were written in.
+    EXPECT_TRUE(SameRows(before, after, 1, 24));
+    for (int x = 1; x <= 80; ++x) {
+        EXPECT_EQ(before.cells[24][x - 1].character, ' ');
+        EXPECT_EQ(after.cells[24][x - 1].character, ' ');
+        EXPECT_EQ(after.cells[24][x - 1].attribute & 0x70,
+                  before.cells[24][x - 1].attribute & 0x70);
+    }
 }

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "core/cell_store.h"
+#include "graphs/graph_menu.h"
 #include "graphs/graph_settings.h"
 #include "kit/kit_fixture.h"
+#include "support/exit_guard.h"
 #include "support/sheet_cells.h"
 
 class GraphTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        exit_guard::InstallExitGuard();
         DeleteAllCells();
         StartGraphics();
         InitCellStore();
@@ -36,3 +39,23 @@ class GraphTest : public ::testing::Test {
         ASSERT_TRUE(NewTextCell(column, row, text));
     }
 };
+
+// The graph module started as the program starts it (the kit with the build's font file, the
+// menu tree, the default settings), on an empty sheet and a fresh console, in text mode.
+inline void StartGraphModule() {
+    exit_guard::InstallExitGuard();
+    DeleteAllCells();
+    StartMemoryConsole();
+    kit::board = kit::BoardModel{};
+    kit::board.fontPath = TAVLEKALK_TEST_FONT;
+    InitGraphModule();
+    InitCellStore();
+    ResetSheet();
+}
+
+// And what a test of it leaves: the chart window closed, text mode, no cells.
+inline void StopGraphModule() {
+    kit::CloseWindow(chartWindow);
+    kit::LeaveGraphics();
+    DeleteAllCells();
+}
