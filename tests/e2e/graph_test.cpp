@@ -67,19 +67,11 @@ TEST_P(GraphScreen, IsDrivenByKeysAndQuitGivesBackTheSheetScreen) {
     ASSERT_TRUE(term.Settle());
     EXPECT_EQ(term.Text(14, 4, 10), "      2.00");
     const std::string sheetScreen = ScreenWithoutInputLineColours(term, rows);
-    std::vector<std::string> sheetRows;
-    for (int row = 1; row < rows - 1; ++row) sheetRows.push_back(term.RowText(row));
 
     term.Press("F1");
     Send(term, "t");
-#if __has_include("console/braille_encoder.h")
     // The graph screen in braille: the menu bar's frame is a row of lit dots.
     EXPECT_EQ(term.CharAt(1, 1), U'\u28FF');
-#else
-    // A console that shows no pictures keeps the text the kit leaves: the sheet's rows.
-    for (int row = 1; row < rows - 1; ++row)
-        EXPECT_EQ(term.RowText(row), sheetRows[row - 1]) << row;
-#endif
     // The series: A2 to A4 against B2, column-wise; each typed character overwrites one.
     Send(term, "v");
     Send(term, "\rA4\r\r\r\r");
