@@ -91,7 +91,10 @@ bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection)
         SetColor(15);
         console::WriteText(formula.substr(end));
         char answer = 'N';
-        if (!AskYesNo(answer, "Juster denne celle?")) return false;
+        if (!AskYesNo(answer, "Juster denne celle?")) {
+            ClearStatusLine();  // the cell status line's short text would not cover the formula
+            return false;
+        }
         if (answer == 'Y' && ordinal < 64) selection |= AdjustSelection{1} << ordinal;
     }
     ClearStatusLine();

@@ -141,6 +141,8 @@ TEST_F(CopyFormula, EscOrASourceThatIsNoFormulaCopiesNothing) {
         CopyFormulaDown(1, 1);
         EXPECT_EQ(waits.size(), keys.size());
         EXPECT_EQ(CellAt(1, 2), nullptr);
+        // The cell status line shows only its short text afterwards: no formula is left there.
+        EXPECT_EQ(memory_console::RowText(23), std::string(80, ' '));
     }
     waits.clear();
     CopyFormulaDown(2, 2);
