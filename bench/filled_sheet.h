@@ -9,6 +9,7 @@
 #include "console/memory_backend.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
+#include "kit/graphics_screen.h"
 
 inline void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
@@ -19,6 +20,7 @@ inline void DeleteAllCells() {
 inline void StartFilledSheet() {
     DeleteAllCells();
     console::InitConsole(memory_console::Install());
+    kit::board.fontPath = TAVLEKALK_FONT_FILE;  // the program start reads the font
     StartProgram("");
     for (int c = 1; c <= kColumns; ++c) {
         for (int r = 1; r <= kRows; ++r) {

@@ -16,6 +16,7 @@
 #include "core/sheet.h"
 #include "formula/reference_scan.h"
 #include "input/recalculation.h"
+#include "kit/graphics_screen.h"
 #include "random_formulas.h"
 
 namespace {
@@ -40,6 +41,7 @@ void Start() {
     if (started) return;
     started = true;
     console::InitConsole(memory_console::Install());
+    kit::board.fontPath = TAVLEKALK_FONT_FILE;  // the program start reads the font
     StartProgram("");
 }
 
