@@ -116,7 +116,7 @@ const console::ConsoleBackend kBackend = {
     TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,      ActivePage, HasEga,
     ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
     CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
-    Present,        Shutdown,          ScreenRows,       PresentPicture,
+    Present,        Shutdown,          ScreenRows,       PresentPicture, nullptr,
 };
 
 }  // namespace
