@@ -74,6 +74,7 @@ struct Description {
     const char *bold = nullptr, *blink = nullptr, *rev = nullptr;
     const char *civis = nullptr, *cnorm = nullptr, *smcup = nullptr, *rmcup = nullptr;
     const char *smam = nullptr, *rmam = nullptr, *op = nullptr;
+    const char *csr = nullptr, *ind = nullptr, *ri = nullptr;
     bool backColorErase = false;  // an erase fills with the current background
     bool autoMargin = false, newlineGlitch = false;
 };
@@ -304,34 +305,129 @@ bool Erasable(int attribute) {
 
 // ---- cursor movement
 
+// A cursor movement string, formatted by hand where it is the usual "ESC [ n ; m <final>"
+// (tiparm is slow for the many moves of a redraw).
+struct Movement {
+    const char* text = nullptr;
+    bool two = false;  // it takes a row and a column
+    char final = 0;    // the usual form's last character; 0: formatted by tiparm
+    bool oneBased = false;
+};
+
+Movement MovementOf(const char* text, bool two = false) {
+    Movement movement{text, two};
+    if (text == nullptr) return movement;
+    const std::string_view form = text;
+    for (char final : {'H', 'd', 'G', 'C', 'D'}) {
+        const bool pair = final == 'H';
+        for (bool oneBased : {false, true}) {
+            std::string usual = "\033[";
+            usual += oneBased ? "%i%p1%d" : "%p1%d";
+            if (pair) usual += ";%p2%d";
+            usual += final;
+            if (form == usual) {
+                movement.final = final;
+                movement.oneBased = oneBased;
+            }
+        }
+    }
+    return movement;
+}
+
+struct Movements {
+    Movement cup, vpa, hpa, cuf, cub;
+    bool backspaceLeft = false;  // cub1 is a backspace
+    bool crlfDown = false;       // the terminal goes down a line with CR LF (cud1 is LF)
+};
+Movements movements;
+
+void AppendNumber(std::string& out, int value) {
+    char digits[12];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (length > 0) out += digits[--length];
+}
+
+// Appends the movement with its parameters; false when the terminal has none.
+bool AppendMovement(std::string& out, const Movement& movement, int a, int b = 0) {
+    if (movement.text == nullptr) return false;
+    if (movement.final == 0) {
+        const char* text = movement.two ? tiparm(movement.text, a, b) : tiparm(movement.text, a);
+        if (text == nullptr) return false;
+        out += text;
+        return true;
+    }
+    const int offset = movement.oneBased ? 1 : 0;
+    out += "\033[";
+    AppendNumber(out, a + offset);
+    if (movement.final == 'H') {
+        out += ';';
+        AppendNumber(out, b + offset);
+    }
+    out += movement.final;
+    return true;
+}
+
+// The way along the row from column `from` to `to`.
+void AppendColumnMove(std::string& out, int from, int to) {
+    if (from == to) return;
+    std::string best;
+    auto consider = [&](std::string& candidate) {
+        if (best.empty() || candidate.size() < best.size()) best.swap(candidate);
+        candidate.clear();
+    };
+    std::string candidate;
+    if (to == 0) {
+        out += '\r';
+        return;
+    }
+    if (to < from && from - to <= 2 && movements.backspaceLeft) {
+        candidate.assign(static_cast<std::size_t>(from - to), '\b');
+        consider(candidate);
+    }
+    if (to > from && AppendMovement(candidate, movements.cuf, to - from)) consider(candidate);
+    if (to < from && AppendMovement(candidate, movements.cub, from - to)) consider(candidate);
+    if (AppendMovement(candidate, movements.hpa, to)) consider(candidate);
+    candidate = "\r";
+    if (AppendMovement(candidate, movements.cuf, to)) consider(candidate);
+    candidate.clear();
+    out += best;
+}
+
 // The cheapest way from where the cursor is to (row, column), 0-based.
 void MoveTo(int row, int column) {
     if (row == t.atRow && column == t.atColumn) return;
-    const Description& d = t.terminal;
-    std::string best = Parameterized(d.cup, row, column);
+    std::string& out = t.output;
+    const std::size_t mark = out.size();
+    AppendMovement(out, movements.cup, row, column);
     if (t.atRow >= 0 && t.atColumn >= 0) {
-        auto consider = [&](std::string candidate) {
-            if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+        std::string best = out.substr(mark);
+        std::string candidate;
+        auto consider = [&] {
+            if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
+            candidate.clear();
         };
-        std::string rowPart;
-        bool rowReachable = row == t.atRow;
-        if (!rowReachable && d.vpa != nullptr) {
-            rowPart = Parameterized(d.vpa, row);
-            rowReachable = !rowPart.empty();
+        if (row == t.atRow) {
+            AppendColumnMove(candidate, t.atColumn, column);
+            consider();
+        } else {
+            if (AppendMovement(candidate, movements.vpa, row)) {
+                AppendColumnMove(candidate, t.atColumn, column);
+                consider();
+            }
+            // Down a line or two by CR LF (never from the bottom line: it would scroll).
+            if (movements.crlfDown && row > t.atRow && row - t.atRow <= 2) {
+                for (int r = t.atRow; r < row; ++r) candidate += "\r\n";
+                AppendColumnMove(candidate, 0, column);
+                consider();
+            }
         }
-        if (rowReachable) {
-            if (column == t.atColumn) consider(rowPart);
-            if (column == 0) consider(rowPart + "\r");
-            if (column > t.atColumn && d.cuf != nullptr)
-                consider(rowPart + Parameterized(d.cuf, column - t.atColumn));
-            if (column < t.atColumn && d.cub != nullptr)
-                consider(rowPart + Parameterized(d.cub, t.atColumn - column));
-            if (column > 0 && d.cuf != nullptr)
-                consider(rowPart + "\r" + Parameterized(d.cuf, column));
-            if (d.hpa != nullptr) consider(rowPart + Parameterized(d.hpa, column));
-        }
+        out.resize(mark);
+        out += best;
     }
-    t.output += best;
     t.atRow = row;
     t.atColumn = column;
 }
@@ -426,6 +522,65 @@ void DrawRow(int row) {
     }
 }
 
+// The cells of a row that the terminal shows as wanted.
+int SameCells(int wantedRow, int shownRow) {
+    const Glyph* want = &t.wanted[static_cast<std::size_t>(wantedRow) * t.columnCount];
+    const Glyph* have = &t.shown[static_cast<std::size_t>(shownRow) * t.columnCount];
+    int same = 0;
+    for (int column = 0; column < t.columnCount; ++column) same += want[column] == have[column];
+    return same;
+}
+
+// Where rows the terminal shows are wanted one row higher or lower (the grid scrolled by a
+// row), the terminal moves them inside a scrolling region instead of drawing them again.
+void ScrollWhereItPays() {
+    const Description& d = t.terminal;
+    if (d.csr == nullptr || d.ind == nullptr || d.ri == nullptr || t.rowCount < 3) return;
+    // The rows the wanted row r gains by coming from the shown row r + shift.
+    std::vector<int> gain(static_cast<std::size_t>(t.rowCount));
+    int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = -1;
+    for (int shift : {1, -1}) {
+        const int from = shift > 0 ? 0 : 1, to = shift > 0 ? t.rowCount - 2 : t.rowCount - 1;
+        int runGain = 0, runFirst = from;
+        for (int row = from; row <= to; ++row) {
+            const int same = SameCells(row, row);
+            const int rowGain = same == t.columnCount ? -t.columnCount
+                                                      : SameCells(row, row + shift) - same;
+            if (runGain <= 0) {
+                runGain = 0;
+                runFirst = row;
+            }
+            runGain += rowGain;
+            if (runGain > bestGain) {
+                bestGain = runGain;
+                bestShift = shift;
+                bestFirst = runFirst;
+                bestLast = row;
+            }
+        }
+    }
+    if (bestGain < 2 * t.columnCount) return;  // too little to move
+    // The region holds the moved rows and the row they leave.
+    const int top = bestShift > 0 ? bestFirst : bestFirst - 1;
+    const int bottom = bestShift > 0 ? bestLast + 1 : bestLast;
+    t.output += Parameterized(d.csr, top, bottom);
+    t.atRow = t.atColumn = -1;  // setting the region moves the cursor on some terminals
+    MoveTo(bestShift > 0 ? bottom : top, 0);
+    Put(bestShift > 0 ? d.ind : d.ri);
+    t.output += Parameterized(d.csr, 0, t.rowCount - 1);
+    t.atRow = t.atColumn = -1;
+    const auto rowAt = [](int row) {
+        return t.shown.begin() + static_cast<std::ptrdiff_t>(row) * t.columnCount;
+    };
+    if (bestShift > 0)
+        std::move(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
+    else
+        std::move_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+    // The row that came in is blank in a colour not worth guessing: it is drawn in full.
+    const int fresh = bestShift > 0 ? bottom : top;
+    std::fill(rowAt(fresh), rowAt(fresh + 1), kUnknownGlyph);
+}
+
 // The wanted glyphs go to the terminal: a clear first when one is due, then each row's
 // difference from what it shows.
 void DrawWanted() {
@@ -440,11 +595,13 @@ void DrawWanted() {
             Put(t.terminal.sgr0);
             t.penAttribute = -1;
         }
+        if (t.terminal.csr != nullptr) t.output += Parameterized(t.terminal.csr, 0, t.rowCount - 1);
         Put(t.terminal.clear);
         t.atRow = t.atColumn = t.terminal.clear != nullptr ? 0 : -1;
         std::fill(t.shown.begin(), t.shown.end(),
                   erasable ? kBlankGlyph : kUnknownGlyph);
     }
+    if (t.showing == Showing::kCells) ScrollWhereItPays();
     for (int row = 0; row < t.rowCount; ++row) DrawRow(row);
 }
 
@@ -929,6 +1086,9 @@ void ReadDescription() {
     d.smam = TerminfoString("smam");
     d.rmam = TerminfoString("rmam");
     d.op = TerminfoString("op");
+    d.csr = TerminfoString("csr");
+    d.ind = TerminfoString("ind");
+    d.ri = TerminfoString("ri");
     d.backColorErase = TerminfoFlag("bce");
     d.autoMargin = TerminfoFlag("am");
     d.newlineGlitch = TerminfoFlag("xenl");
@@ -941,6 +1101,17 @@ void ReadDescription() {
             t.colors = TerminalState::Colors::kEight;
     }
     MakeLooks();
+    movements = Movements{};
+    movements.cup = MovementOf(d.cup, true);
+    movements.vpa = MovementOf(d.vpa);
+    movements.hpa = MovementOf(d.hpa);
+    movements.cuf = MovementOf(d.cuf);
+    movements.cub = MovementOf(d.cub);
+    const char* cub1 = TerminfoString("cub1");
+    const char* cud1 = TerminfoString("cud1");
+    movements.backspaceLeft = cub1 != nullptr && std::strcmp(cub1, "\b") == 0;
+    // CR LF goes down a line inside the whole-screen scrolling region set at every clear.
+    movements.crlfDown = cud1 != nullptr && std::strcmp(cud1, "\n") == 0 && d.csr != nullptr;
 }
 
 // Raw input: every key arrives as its bytes, Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z included.
