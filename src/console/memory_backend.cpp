@@ -94,8 +94,9 @@ void DelayTicks(int ticks) {
     state.clockMs = state.clockTicks * 1000 / state.options.ticksPerSecond;
 }
 
-void Present(const console::ScreenCells&) {
+void Present(const console::ScreenCells& cells) {
     ++state.presents;
+    std::memcpy(state.presented, cells, sizeof state.presented);
     state.pictureOnScreen = false;
 }
 
@@ -160,6 +161,14 @@ std::string RowText(int row) {
     std::string text(console::kScreenWidth, ' ');
     for (int column = 0; column < console::kScreenWidth; ++column)
         text[column] = static_cast<char>(console::state.screen[row - 1][column].character);
+    return text;
+}
+
+std::string PresentedRowText(int row) {
+    if (row < 1 || row > console::ScreenHeight()) return {};
+    std::string text(console::kScreenWidth, ' ');
+    for (int column = 0; column < console::kScreenWidth; ++column)
+        text[column] = static_cast<char>(state.presented[row - 1][column].character);
     return text;
 }
 
