@@ -41,18 +41,6 @@ void SameResult(const Evaluation& a, const Evaluation& b) {
     Check(std::memcmp(&a.value, &b.value, 10) == 0);
 }
 
-// One recalculation pass that evaluates every formula's text, in the pass's order.
-void TextPass() {
-    for (int column = 1; column <= sheet.lastColumn; ++column)
-        for (int row = 1; row <= sheet.lastRow; ++row) {
-            CellRecord* record = sheet.cells[column][row];
-            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
-            const Evaluation result = EvaluateFormula(RecordText(record));
-            SetRecordValue(record, result.value);
-            SetRecordStatus(record, result.code >= 4 ? 1 : 0);
-        }
-}
-
 void Setup() {
     static bool done = false;
     if (done) return;
@@ -469,7 +457,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (RecordKind(sheet.cells[column][row]) != TextCell)
                 std::memcpy(RecordBytes(sheet.cells[column][row]), before[i].data(), 12);
         }
-        TextPass();
+        RecalculateSheetFromTexts();
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto [column, row] = placed[i];
             const CellRecord* record = sheet.cells[column][row];

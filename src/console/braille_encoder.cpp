@@ -23,7 +23,7 @@ BrailleCells EncodeBraille(const PictureView& picture) {
     const int rowBytes = RowBytes(picture.width);
     // Bits past the width are not pixels.
     const int tail = picture.width % 8;
-    const std::uint8_t lastMask = tail == 0 ? 0xFF : static_cast<std::uint8_t>(0xFF << (8 - tail));
+    const auto lastMask = static_cast<std::uint8_t>(tail == 0 ? 0xFF : 0xFF << (8 - tail));
     for (int y = 0; y < picture.height; ++y) {
         const std::uint8_t* in = picture.rows + static_cast<std::size_t>(y) * rowBytes;
         std::uint8_t* out =

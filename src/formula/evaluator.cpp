@@ -693,17 +693,31 @@ void EmitRule(int rule, const StackEntry* s) {
         program.ops.push_back({op, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
                                static_cast<std::uint8_t>(c), 0});
     };
+    // A constant or a cell pushed last is the right operand (or the argument): it is folded into
+    // the operation, which then reads it itself, in the same order.
+    // The forms follow each other in the enumeration: the operation, +5 with a constant, +10
+    // with a cell.
+    auto fold = [&program](CompiledOp op) {
+        CompiledStep& last = program.ops.back();
+        const auto base = static_cast<int>(op);
+        if (last.op == CompiledOp::Constant)
+            last.op = static_cast<CompiledOp>(base + 5);
+        else if (last.op == CompiledOp::Reference)
+            last.op = static_cast<CompiledOp>(base + 10);
+        else
+            program.ops.push_back({op, 0, 0, 0, 0});
+    };
     switch (rule) {
         case 1:
-            return emit(CompiledOp::Add);
+            return fold(CompiledOp::Add);
         case 2:
-            return emit(CompiledOp::Subtract);
+            return fold(CompiledOp::Subtract);
         case 4:
-            return emit(CompiledOp::Multiply);
+            return fold(CompiledOp::Multiply);
         case 5:
-            return emit(CompiledOp::Divide);
+            return fold(CompiledOp::Divide);
         case 7:
-            return emit(CompiledOp::Power);
+            return fold(CompiledOp::Power);
         case 9:
             return emit(CompiledOp::Negate);
         case 11: {
@@ -719,7 +733,12 @@ void EmitRule(int rule, const StackEntry* s) {
         case 13:
             return emit(CompiledOp::Reference, s[0].column, s[0].row);
         case 16:
-            return emit(CompiledOp::Function, s[-3].function);
+            if (program.ops.back().op == CompiledOp::Reference) {  // a cell's function
+                program.ops.back().op = CompiledOp::FunctionOfCell;
+                program.ops.back().c = s[-3].function;
+                return;
+            }
+            return emit(CompiledOp::Function, 0, 0, s[-3].function);
         default:
             return;  // the value is handed on
     }
@@ -865,6 +884,13 @@ const RangeMemo& RangeSum(CellValues& cells, const CompiledStep& step) {
     return memo;
 }
 
+// A function's value as ApplyFunction gives it, the two commonest here inline.
+inline Real80 Function(int function, Real80 x) {
+    if (function == Abs) return std::fabs(x);
+    if (function == Sqrt) return x < 0 ? NumericError() : std::sqrt(x);
+    return ApplyFunction(function, x);
+}
+
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
 // the program stops at the first; a range's sum is tested once at its end, since a sum that
@@ -895,37 +921,92 @@ Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
                 top = sum.sum;
                 break;
             }
-            case CompiledOp::Add:
-                top = Checked(below[--depth] + top);
+            case CompiledOp::Add: {
+                const Real80 left = below[--depth];
+                top = Checked(left + top);
                 break;
-            case CompiledOp::Subtract:
-                top = Checked(below[--depth] - top);
+            }
+            case CompiledOp::Subtract: {
+                const Real80 left = below[--depth];
+                top = Checked(left - top);
                 break;
-            case CompiledOp::Multiply:
-                top = Checked(below[--depth] * top);
+            }
+            case CompiledOp::Multiply: {
+                const Real80 left = below[--depth];
+                top = Checked(left * top);
                 break;
-            case CompiledOp::Divide:
+            }
+            case CompiledOp::Divide: {
+                const Real80 left = below[--depth];
                 if (top == 0) return NumericError();
-                top = Checked(below[--depth] / top);
+                top = Checked(left / top);
                 break;
-            case CompiledOp::Power:
-                top = RaiseToPower(below[--depth], top);
+            }
+            case CompiledOp::Power: {
+                const Real80 left = below[--depth];
+                top = RaiseToPower(left, top);
                 break;
+            }
+            case CompiledOp::AddConstant:
+                top = Checked(top + constants[step.a]);
+                break;
+            case CompiledOp::SubtractConstant:
+                top = Checked(top - constants[step.a]);
+                break;
+            case CompiledOp::MultiplyConstant:
+                top = Checked(top * constants[step.a]);
+                break;
+            case CompiledOp::DivideConstant:
+                if (constants[step.a] == 0) return NumericError();
+                top = Checked(top / constants[step.a]);
+                break;
+            case CompiledOp::PowerConstant:
+                top = RaiseToPower(top, constants[step.a]);
+                break;
+            case CompiledOp::AddCell: {
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                const Real80 right = cells.value[step.a][step.b];
+                top = Checked(top + right);
+                break;
+            }
+            case CompiledOp::SubtractCell: {
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                const Real80 right = cells.value[step.a][step.b];
+                top = Checked(top - right);
+                break;
+            }
+            case CompiledOp::MultiplyCell: {
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                const Real80 right = cells.value[step.a][step.b];
+                top = Checked(top * right);
+                break;
+            }
+            case CompiledOp::DivideCell: {
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                const Real80 right = cells.value[step.a][step.b];
+                if (right == 0) return NumericError();
+                top = Checked(top / right);
+                break;
+            }
+            case CompiledOp::PowerCell: {
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                const Real80 right = cells.value[step.a][step.b];
+                top = RaiseToPower(top, right);
+                break;
+            }
             case CompiledOp::Negate:
                 top = -top;
                 break;
+            case CompiledOp::FunctionOfCell:
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                below[depth++] = top;
+                top = Function(step.c, cells.value[step.a][step.b]);
+                break;
             case CompiledOp::Function:
-                // The two commonest functions here, as ApplyFunction computes them.
-                if (step.a == Abs) {
-                    top = std::fabs(top);
-                } else if (step.a == Sqrt) {
-                    if (top < 0) return NumericError();
-                    top = std::sqrt(top);
-                } else {
-                    top = ApplyFunction(step.a, top);
-                }
+                top = Function(step.c, top);
                 break;
         }
+
         if (evaluator.numericError) return 0;
     }
     return depth == 1 ? top : 0;

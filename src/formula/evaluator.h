@@ -28,13 +28,26 @@ enum class CompiledOp : std::uint8_t {
     Reference,    // a column, b row
     RowRange,     // a first column, b row, c last column
     ColumnRange,  // a column, b first row, c last row
+    // Binary operations take their right operand from the stack; in the Constant and Cell forms
+    // it is folded into them (the constant a, or the cell a, b) and read by the operation.
     Add,
     Subtract,
     Multiply,
     Divide,
     Power,
+    AddConstant,
+    SubtractConstant,
+    MultiplyConstant,
+    DivideConstant,
+    PowerConstant,
+    AddCell,
+    SubtractCell,
+    MultiplyCell,
+    DivideCell,
+    PowerCell,
     Negate,
-    Function,  // a: the function
+    Function,        // c: the function, of the value on the stack
+    FunctionOfCell,  // c: the function, of the cell a, b
 };
 struct CompiledStep {
     CompiledOp op;

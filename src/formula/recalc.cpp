@@ -66,6 +66,19 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     }
 }
 
+void RecalculateSheetFromTexts() {
+    const int lastColumn = sheet.lastColumn < kColumns ? sheet.lastColumn : kColumns;
+    const int lastRow = sheet.lastRow < kRows ? sheet.lastRow : kRows;
+    for (int column = 1; column <= lastColumn; ++column)
+        for (int row = 1; row <= lastRow; ++row) {
+            CellRecord* record = sheet.cells[column][row];
+            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
+            const Evaluation result = EvaluateFormula(RecordText(record));
+            SetRecordValue(record, result.value);
+            SetRecordStatus(record, result.code >= 4 ? 1 : 0);
+        }
+}
+
 void DropCompiledFormulas() {
     for (auto& column : compiled)
         for (auto& slot : column) slot.reset();

@@ -25,18 +25,6 @@ std::string RandomFormula(std::mt19937& random) {
     return text.substr(0, kMaxTextLength);
 }
 
-// Every formula evaluated from its text, in the pass's order.
-void TextPass() {
-    for (int column = 1; column <= sheet.lastColumn; ++column)
-        for (int row = 1; row <= sheet.lastRow; ++row) {
-            CellRecord* record = sheet.cells[column][row];
-            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
-            const Evaluation result = EvaluateFormula(RecordText(record));
-            SetRecordValue(record, result.value);
-            SetRecordStatus(record, result.code >= 4 ? 1 : 0);
-        }
-}
-
 }  // namespace
 
 TEST_F(RecalculatedFile, CompiledAndTextPassesSaveTheSameBytes) {
@@ -58,7 +46,7 @@ TEST_F(RecalculatedFile, CompiledAndTextPassesSaveTheSameBytes) {
     const std::string compiled = sheet_file::EncodeSheet();
 
     ASSERT_TRUE(sheet_file::LoadSheetImage(image));
-    for (int pass = 0; pass < 3; ++pass) TextPass();
+    for (int pass = 0; pass < 3; ++pass) RecalculateSheetFromTexts();
     const std::string text = sheet_file::EncodeSheet();
 
     EXPECT_EQ(compiled, text);

@@ -28,7 +28,10 @@ TestPicture Make(int width, int height, Rule lit) {
     TestPicture p{width, height, std::vector<std::uint8_t>(((width + 7) / 8) * height)};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (lit(x, y)) p.rows[y * ((width + 7) / 8) + x / 8] |= 0x80 >> (x % 8);
+            if (lit(x, y)) {
+                auto& byte = p.rows[y * ((width + 7) / 8) + x / 8];
+                byte = static_cast<std::uint8_t>(byte | (0x80 >> (x % 8)));
+            }
     return p;
 }
 
