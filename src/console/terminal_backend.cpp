@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -536,6 +537,13 @@ int SameCells(int wantedRow, int shownRow) {
 void ScrollWhereItPays() {
     const Description& d = t.terminal;
     if (d.csr == nullptr || d.ind == nullptr || d.ri == nullptr || t.rowCount < 3) return;
+    int changedRows = 0;
+    for (int row = 0; row < t.rowCount; ++row) {
+        const auto at = static_cast<std::ptrdiff_t>(row) * t.columnCount;
+        changedRows += !std::equal(t.wanted.begin() + at, t.wanted.begin() + at + t.columnCount,
+                                   t.shown.begin() + at);
+    }
+    if (changedRows < 3) return;  // no scroll to find
     // The rows the wanted row r gains by coming from the shown row r + shift.
     std::vector<int> gain(static_cast<std::size_t>(t.rowCount));
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = -1;
