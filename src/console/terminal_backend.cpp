@@ -571,9 +571,22 @@ void ScrollWhereItPays() {
     // The region holds the moved rows and the row they leave.
     const int top = bestShift > 0 ? bestFirst : bestFirst - 1;
     const int bottom = bestShift > 0 ? bestLast + 1 : bestLast;
+    const int fresh = bestShift > 0 ? bottom : top;
+    // The row that comes in is blank in the current background: in the colour of most of the
+    // wanted row's blanks where the terminal erases in it, else in a colour not worth guessing.
+    int counts[256]{};
+    const Glyph* want = &t.wanted[static_cast<std::size_t>(fresh) * t.columnCount];
+    for (int column = 0; column < t.columnCount; ++column)
+        if (want[column].character == U' ') ++counts[want[column].attribute];
+    int blankAttribute = -1;
+    for (int attribute = 0; attribute < 256; ++attribute)
+        if (counts[attribute] > 0 && Erasable(attribute) &&
+            (blankAttribute < 0 || counts[attribute] > counts[blankAttribute]))
+            blankAttribute = attribute;
     t.output += Parameterized(d.csr, top, bottom);
     t.atRow = t.atColumn = -1;  // setting the region moves the cursor on some terminals
-    MoveTo(bestShift > 0 ? bottom : top, 0);
+    MoveTo(fresh, 0);
+    if (blankAttribute >= 0) SetPen(blankAttribute);
     Put(bestShift > 0 ? d.ind : d.ri);
     t.output += Parameterized(d.csr, 0, t.rowCount - 1);
     t.atRow = t.atColumn = -1;
@@ -584,9 +597,10 @@ void ScrollWhereItPays() {
         std::move(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
     else
         std::move_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
-    // The row that came in is blank in a colour not worth guessing: it is drawn in full.
-    const int fresh = bestShift > 0 ? bottom : top;
-    std::fill(rowAt(fresh), rowAt(fresh + 1), kUnknownGlyph);
+    std::fill(rowAt(fresh), rowAt(fresh + 1),
+              blankAttribute >= 0
+                  ? Glyph{U' ', static_cast<std::uint8_t>(blankAttribute)}
+                  : kUnknownGlyph);
 }
 
 // The wanted glyphs go to the terminal: a clear first when one is due, then each row's
