@@ -7,9 +7,9 @@
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "kit/graphics_screen.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
-#include "kit/graphics_screen.h"
 
 inline void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
@@ -20,7 +20,7 @@ inline void DeleteAllCells() {
 inline void StartFilledSheet() {
     DeleteAllCells();
     console::InitConsole(memory_console::Install());
-    kit::board.fontPath = TAVLEKALK_FONT_FILE;  // the program start reads the font
+    kit::board.fontPath = TAVLEKALK_FONT_FILE;
     StartProgram("");
     for (int c = 1; c <= kColumns; ++c) {
         for (int r = 1; r <= kRows; ++r) {

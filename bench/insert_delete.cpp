@@ -12,11 +12,11 @@
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "kit/graphics_screen.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/reference_scan.h"
 #include "input/recalculation.h"
-#include "kit/graphics_screen.h"
 #include "random_formulas.h"
 
 namespace {
@@ -41,7 +41,7 @@ void Start() {
     if (started) return;
     started = true;
     console::InitConsole(memory_console::Install());
-    kit::board.fontPath = TAVLEKALK_FONT_FILE;  // the program start reads the font
+    kit::board.fontPath = TAVLEKALK_FONT_FILE;
     StartProgram("");
 }
 

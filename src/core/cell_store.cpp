@@ -33,6 +33,7 @@ struct CellStore {
     std::size_t words = 0;
     std::size_t freeBytes = 0;
     std::size_t searchFrom = 0;  // no free byte lies below this offset
+    std::size_t nextFrom = 0;    // where the last allocation ended
     bool started = false;
 };
 
@@ -137,28 +138,35 @@ bool CompactStore() {
     }
     std::fill(store.used.get(), store.used.get() + store.words, std::uint64_t{0});
     MarkRange(0, to, true);
-    store.searchFrom = to;
+    store.searchFrom = store.nextFrom = to;
     ASAN_POISON_MEMORY_REGION(arena + to, store.capacity - to);
     return true;
 }
 
-// The first fit among the free runs, from the lowest possibly free byte; null when none is
-// long enough.
-std::uint8_t* FirstFit(std::size_t size) {
-    const std::size_t none = store.capacity;
-    std::size_t start = FindBit(store.searchFrom, false, none);
-    store.searchFrom = start;
-    while (start < store.capacity) {
-        // Only the first 'size' bytes of the free run need to be looked at.
-        std::size_t end = FindBit(start, true, start + size);
-        if (end - start >= size) {
-            MarkRange(start, size, true);
-            ASAN_UNPOISON_MEMORY_REGION(store.arena.get() + start, size);
-            store.freeBytes -= size;
-            if (start == store.searchFrom) store.searchFrom = start + size;
-            return store.arena.get() + start;
+// The next fit among the free runs: from where the last allocation ended to the end of the
+// arena, then from the lowest possibly free byte; null when no run is long enough. Starting
+// where the last one ended keeps a run of replacements from walking past the same small holes
+// again and again.
+std::uint8_t* NextFit(std::size_t size) {
+    const std::size_t from[2] = {std::max(store.nextFrom, store.searchFrom), store.searchFrom};
+    const std::size_t limit[2] = {store.capacity, std::max(store.nextFrom, store.searchFrom)};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t start = FindBit(from[pass], false, limit[pass]);
+        // From the lowest possibly free byte, the first free one found is the new lowest.
+        if (from[pass] == store.searchFrom) store.searchFrom = start;
+        while (start < limit[pass]) {
+            // Only the first 'size' bytes of the free run need to be looked at.
+            const std::size_t end = FindBit(start, true, start + size);
+            if (end - start >= size) {
+                MarkRange(start, size, true);
+                ASAN_UNPOISON_MEMORY_REGION(store.arena.get() + start, size);
+                store.freeBytes -= size;
+                if (start == store.searchFrom) store.searchFrom = start + size;
+                store.nextFrom = start + size;
+                return store.arena.get() + start;
+            }
+            start = FindBit(end, false, limit[pass]);
         }
-        start = FindBit(end, false, none);
     }
     return nullptr;
 }
@@ -166,8 +174,8 @@ std::uint8_t* FirstFit(std::size_t size) {
 std::uint8_t* AllocateBytes(std::size_t size) {
     EnsureStarted();
     if (size == 0 || size > store.freeBytes) return nullptr;
-    std::uint8_t* bytes = FirstFit(size);
-    if (bytes == nullptr && CompactStore()) bytes = FirstFit(size);
+    std::uint8_t* bytes = NextFit(size);
+    if (bytes == nullptr && CompactStore()) bytes = NextFit(size);
     return bytes;
 }
 
@@ -271,7 +279,7 @@ void ReleaseSheetRecords() {
     if (everything) {
         std::fill(store.used.get(), store.used.get() + store.words, std::uint64_t{0});
         store.freeBytes = store.capacity;
-        store.searchFrom = 0;
+        store.searchFrom = store.nextFrom = 0;
         ASAN_POISON_MEMORY_REGION(store.arena.get(), store.capacity);
     }
     for (int c = 1; c <= kColumns; ++c)
