@@ -1,7 +1,8 @@
 // Bytes the terminal back-end sends for the program's own screen work: one cursor step, one
-// scrolled row, a redraw of the whole grid, the sheet screen drawn from blank. The back-end writes
-// into a file standing in for the terminal; the bytes per present are reported as the counter
-// "bytes".
+// scrolled row, a redraw of the whole grid, the sheet screen drawn from blank; on a sheet of
+// numbers, on the empty sheet and on a sheet of 5,000 formulas. The back-end writes into a file
+// standing in for the terminal; the bytes per present are reported as the counter "bytes", the
+// time includes drawing the screen.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@
 #include "console/terminal_backend.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
+#include "formula/evaluator.h"
+#include "formula/recalc.h"
+#include "random_formulas.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 #include "terminal_file.h"
@@ -38,16 +42,31 @@ void ForgetOutput() {
     bench::ForgetOutput(outputFd);
 }
 
-// The sheet screen of the program itself, as at start, with some numbers in it.
-void StartSheetScreen() {
-    InitCellStore();
+enum class Sheet { kNumbers, kEmpty, kFormulas };
+
+// The sheet screen of the program itself, as at start: with some numbers in it, empty, or
+// every cell a formula of up to 79 characters (recalculated, so that it shows their values).
+void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
+    InitCellStore(1024 * 1024);
+    InitFormulaEngine();
     InitScreenHelpers();
     SetColor(15);
     console::ClearConsoleWindow();
     ResetSheet();
-    for (int row = 1; row <= 40; ++row)
-        for (int column = 1; column <= 12; ++column)
-            NewNumberCell(column, row, static_cast<Real80>(column * 100 + row) / 7);
+    DropCompiledFormulas();
+    if (kind == Sheet::kNumbers) {
+        for (int row = 1; row <= 40; ++row)
+            for (int column = 1; column <= 12; ++column)
+                NewNumberCell(column, row, static_cast<Real80>(column * 100 + row) / 7);
+    } else if (kind == Sheet::kFormulas) {
+        bench_formulas::generator.seed(1);
+        for (int column = 1; column <= kColumns; ++column)
+            for (int row = 1; row <= kRows; ++row)
+                if (!NewFormulaCell(column, row, bench_formulas::Formula(), 0)) std::abort();
+        sheet.lastColumn = kColumns;
+        sheet.lastRow = kRows;
+        RecalculateSheet();
+    }
     ResetScreen();
 }
 
@@ -66,12 +85,12 @@ void Present() {
 // Runs setup (not measured) and step once per iteration, and reports the bytes that the
 // present after step sends, on average per iteration.
 template <class Setup, class Step>
-void MeasureBytes(benchmark::State& state, Setup setup, Step step) {
+void MeasureBytes(benchmark::State& state, Setup setup, Step step, Sheet kind = Sheet::kNumbers) {
     if (!StartTerminal()) {
         state.SkipWithError("the terminal back-end did not start");
         return;
     }
-    StartSheetScreen();
+    StartSheetScreen(kind);
     MainLoopPass();
     Present();
     long long bytes = 0;
@@ -90,21 +109,35 @@ void MeasureBytes(benchmark::State& state, Setup setup, Step step) {
 void NoSetup(benchmark::State&) {}
 
 // Right and Left in turn inside the window: nothing scrolls.
-void BM_TerminalBytesCursorStep(benchmark::State& state) {
+void CursorSteps(benchmark::State& state, Sheet kind) {
     bool right = true;
-    MeasureBytes(state, NoSetup, [&] {
-        if (right)
-            MoveCursorRight();
-        else
-            MoveCursorLeft();
-        right = !right;
-        MainLoopPass();
-    });
+    MeasureBytes(
+        state, NoSetup,
+        [&] {
+            if (right)
+                MoveCursorRight();
+            else
+                MoveCursorLeft();
+            right = !right;
+            MainLoopPass();
+        },
+        kind);
+}
+void BM_TerminalBytesCursorStep(benchmark::State& state) {
+    CursorSteps(state, Sheet::kNumbers);
 }
 BENCHMARK(BM_TerminalBytesCursorStep);
+void BM_TerminalBytesCursorStepEmptySheet(benchmark::State& state) {
+    CursorSteps(state, Sheet::kEmpty);
+}
+BENCHMARK(BM_TerminalBytesCursorStepEmptySheet);
+void BM_TerminalBytesCursorStepFormulaSheet(benchmark::State& state) {
+    CursorSteps(state, Sheet::kFormulas);
+}
+BENCHMARK(BM_TerminalBytesCursorStepFormulaSheet);
 
 // Down at the bottom edge of the first window: the grid scrolls by one row.
-void BM_TerminalBytesScrollStep(benchmark::State& state) {
+void ScrollSteps(benchmark::State& state, Sheet kind) {
     auto toBottomRow = [](benchmark::State& s) {
         if (sheet.firstRow == 1 && sheet.cursorRow == sheet.lastVisibleRow) return;
         s.PauseTiming();
@@ -114,12 +147,22 @@ void BM_TerminalBytesScrollStep(benchmark::State& state) {
         Present();
         s.ResumeTiming();
     };
-    MeasureBytes(state, toBottomRow, [] {
-        MoveCursorDown();
-        MainLoopPass();
-    });
+    MeasureBytes(
+        state, toBottomRow,
+        [] {
+            MoveCursorDown();
+            MainLoopPass();
+        },
+        kind);
+}
+void BM_TerminalBytesScrollStep(benchmark::State& state) {
+    ScrollSteps(state, Sheet::kNumbers);
 }
 BENCHMARK(BM_TerminalBytesScrollStep);
+void BM_TerminalBytesScrollStepFormulaSheet(benchmark::State& state) {
+    ScrollSteps(state, Sheet::kFormulas);
+}
+BENCHMARK(BM_TerminalBytesScrollStepFormulaSheet);
 
 // PgDn and PgUp in turn: every cell of the grid is drawn anew.
 void BM_TerminalBytesFullRedraw(benchmark::State& state) {

@@ -317,6 +317,7 @@ void ShowSaving() {
     SetColor(14);
     WriteAt("Gemmer...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
+    console::ShowNow();  // seen while the file is written and made durable
 }
 
 // ---- temporary files
@@ -691,6 +692,7 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     SetColor(14);
     WriteAt("Henter...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
+    console::ShowNow();
     ClearSheet();
 
     for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = StoredWidth(bytes, c);

@@ -342,6 +342,12 @@ void WaitMilliseconds(int ms) {
     if (ticks > 0) Backend().delayTicks(static_cast<int>(ticks));
 }
 
+void ShowNow() {
+    if (!state.open) return;
+    Present();
+    if (Backend().flush != nullptr) Backend().flush();
+}
+
 void StartTone(int hz) {
     if (!state.open || hz == 0) return;
     const long long divisor = 2000000LL / (32LL * hz);

@@ -70,6 +70,10 @@ void ClearConsoleWindow();
 void ClearToLineEnd();
 std::uint8_t ReadRawKey();
 void WaitMilliseconds(int ms);
+// Shows the screen and sends it to the device at once, before something that may block or
+// take long (a save's durability calls, the printer spooler, a recalculation), so that the
+// message about it is seen meanwhile.
+void ShowNow();
 void StartTone(int hz);
 void StopTone();
 // Mode 3 is 80 x 25 (80 x 24 on a terminal of 24 lines); 3 + kFont8x8 is 80 x 43 where the

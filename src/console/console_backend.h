@@ -78,6 +78,9 @@ struct ConsoleBackend {
     // only when the generation or the device changed). A later present gives the cells back
     // and leaves no picture behind.
     void (*presentPicture)(const PictureFrame& picture);
+    // What was presented goes to the device now, not at the next wait (nullptr: it always
+    // does at once).
+    void (*flush)();
 };
 
 }  // namespace console

@@ -94,8 +94,9 @@ void DelayTicks(int ticks) {
     state.clockMs = state.clockTicks * 1000 / state.options.ticksPerSecond;
 }
 
-void Present(const console::ScreenCells&) {
+void Present(const console::ScreenCells& cells) {
     ++state.presents;
+    std::memcpy(state.presented, cells, sizeof state.presented);
     state.pictureOnScreen = false;
 }
 
@@ -116,7 +117,7 @@ const console::ConsoleBackend kBackend = {
     TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,      ActivePage, HasEga,
     ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
     CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
-    Present,        Shutdown,          ScreenRows,       PresentPicture,
+    Present,        Shutdown,          ScreenRows,       PresentPicture, nullptr,
 };
 
 }  // namespace
@@ -160,6 +161,14 @@ std::string RowText(int row) {
     std::string text(console::kScreenWidth, ' ');
     for (int column = 0; column < console::kScreenWidth; ++column)
         text[column] = static_cast<char>(console::state.screen[row - 1][column].character);
+    return text;
+}
+
+std::string PresentedRowText(int row) {
+    if (row < 1 || row > console::ScreenHeight()) return {};
+    std::string text(console::kScreenWidth, ' ');
+    for (int column = 0; column < console::kScreenWidth; ++column)
+        text[column] = static_cast<char>(state.presented[row - 1][column].character);
     return text;
 }
 

@@ -40,6 +40,7 @@ struct State {
     int cursorColumn = 0, cursorRow = 0;
     int rows = 25;
     int presents = 0;
+    console::ScreenCells presented{};  // the cells as last presented: what the user sees
     bool shutDown = false;
     // The picture last asked for, and whether it is on the screen (a later present of the
     // cells takes it off).
@@ -72,6 +73,8 @@ std::size_t PendingKeys();
 // (1-based column and row). Outside the rows in use: an empty row and colour 0.
 std::string RowText(int row);
 std::uint8_t ColorAt(int x, int y);
+// One row's characters (1-based row) as last presented.
+std::string PresentedRowText(int row);
 // The character of one cell (1-based column and row); 0 outside the screen.
 std::uint8_t CharAt(int x, int y);
 

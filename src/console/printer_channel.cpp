@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "console/console.h"
+
 extern char** environ;
 
 namespace console {
@@ -119,6 +121,7 @@ bool PrinterInstalled() {
 
 bool OpenPrinterJob() {
     if (job.open) return false;
+    console::ShowNow();  // the spooler may keep the program waiting
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     pid_t pid = -1;

@@ -1,19 +1,20 @@
 // The terminal console back-end: the 80 x 25 cells (24 or 43 rows, as the console's text mode
-// says) shown through ncursesw at the top left of the terminal, keys read from it (decoded in
-// terminal_keys.cpp), and the terminal given back as it was found on every way out (normal
-// end, end of input, termination and crash signals).
+// says) shown at the top left of the terminal, keys read from it (decoded in terminal_keys.cpp),
+// and the terminal given back as it was found on every way out (normal end, end of input,
+// termination and crash signals). The terminal's description comes from terminfo (ncursesw);
+// the cells are compared with what the terminal shows and only the difference is sent, built
+// into one buffer that goes out in one write before the program waits.
 #include "console/terminal_backend.h"
 
-#define NCURSES_NOMACROS
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <term.h>  // setupterm: the terminal description read without output
+#include <term.h>  // setupterm, tigetstr, tiparm: the terminal description
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
 
 #include "console/console.h"
 #include "console/cp865.h"
@@ -42,40 +42,83 @@ namespace {
 
 constexpr int kEscapeDelayMs = 50;
 constexpr int kTicksPerSecond = 1000;  // a tick is a millisecond
+// Presents that follow each other without a wait (typed-ahead keys) share the buffer up to
+// this size.
+constexpr std::size_t kOutputLimit = 64 * 1024;
 
 // PC colour order (blue = 1, red = 4) to ANSI order (red = 1, blue = 4).
-constexpr short kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // What the terminal shows: the text cells, the notice that the terminal is too small, or a
 // picture instead of the cells.
 enum class Showing { kNothing, kCells, kTooSmallNotice, kPicture };
 
+// One character cell as the terminal shows it: the character and the PC attribute it shows in.
+struct Glyph {
+    char32_t character;
+    std::uint8_t attribute;
+    bool operator==(const Glyph&) const = default;
+};
+// What the terminal is not known to show (after a clear without colours, say): never equal
+// to a cell.
+constexpr Glyph kUnknownGlyph = {0xFFFFFFFF, 0};
+constexpr Glyph kBlankGlyph = {U' ', 0x07};
+
+// Attribute flags besides the colours.
+constexpr int kBold = 1, kBlink = 2, kReverse = 4;
+
+// The terminal's description, read from terminfo once at start.
+struct Description {
+    const char *cup = nullptr, *hpa = nullptr, *vpa = nullptr, *cuf = nullptr, *cub = nullptr;
+    const char *el = nullptr, *clear = nullptr, *bel = nullptr;
+    const char *sgr0 = nullptr, *setaf = nullptr, *setab = nullptr;
+    const char *bold = nullptr, *blink = nullptr, *rev = nullptr;
+    const char *civis = nullptr, *cnorm = nullptr, *smcup = nullptr, *rmcup = nullptr;
+    const char *smam = nullptr, *rmam = nullptr, *op = nullptr;
+    const char *csr = nullptr, *ind = nullptr, *ri = nullptr;
+    bool backColorErase = false;  // an erase fills with the current background
+    bool autoMargin = false, newlineGlitch = false;
+};
+
+// How one attribute byte is set: its flags and colours as terminal attribute parameters
+// ("1", "5", "97", "44") where the terminal's strings are plain SGR sequences, else as the
+// terminal's own strings.
+struct Look {
+    int flags = 0;
+    int foreground = -1, background = -1;  // terminal colour numbers, -1 none
+    std::string foregroundParameters, backgroundParameters;
+};
+
 struct TerminalState {
     Options options;
     bool active = false;
-    SCREEN* screen = nullptr;
-    FILE* outFile = nullptr;
-    FILE* inFile = nullptr;
     termios savedTermios{};
     bool haveTermios = false;
+    int rowCount = 0, columnCount = 0;  // the terminal's size
+
+    Description terminal;
+    bool combinedSgr = false;  // every attribute change fits one "ESC [ ... m"
+    std::string flagParameters[3];
+    Look looks[256];
+    std::string utf8[256];  // code page 865 characters as UTF-8
+
+    std::string output;  // what goes out at the next flush
+    std::vector<Glyph> wanted, shown;  // lines x columns: to show, and what the terminal shows
+    bool clearNext = true;             // clear the terminal before the next drawing
+    int penAttribute = -1;             // the attribute the terminal writes in; -1 unknown
+    int atRow = -1, atColumn = -1;     // where the terminal's cursor is; -1 unknown
 
     Showing showing = Showing::kNothing;
-    console::ScreenCells shown{};  // the cells last presented: character and shown colour
-    int shownHeight = 0;           // the rows they had
-    bool redrawAll = true;
+    int shownHeight = 0;  // the rows the cells had
 
     int cursorColumn = 0, cursorRow = 0;
     std::uint16_t cursorShape = 0x0607;
-    int cursorVisibility = -1;               // what curs_set was last given
+    int cursorVisibility = -1;               // shown (1) or hidden (0) last; -1 not yet said
     int cursorStyle = -1;                    // the DECSCUSR style last sent
     const char* cursorStyleSet = nullptr;    // terminfo Ss, when the terminal has it
     const char* cursorStyleReset = nullptr;  // terminfo Se
 
     enum class Colors { kNone, kEight, kSixteen } colors = Colors::kNone;
-    // Colour pairs are made as colours are first used, so that the usual 64 pairs of an
-    // eight-colour terminal are enough; 0 = not made yet, -1 = no pair was left.
-    short pairOf[16][8]{};
-    int nextPair = 1;
 
     KeyDecoder decoder;
     std::vector<RawKey> keys;
@@ -118,8 +161,19 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
     }
 }
 
+// Everything built up goes to the terminal, in one write.
+void Flush() {
+    if (t.output.empty()) return;
+    WriteAll(t.options.outputFd, t.output.data(), t.output.size());
+    t.output.clear();
+}
+
+void Put(const char* text) {
+    if (text != nullptr) t.output += text;
+}
+
 void AppendRestore(const char* text) {
-    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+    if (text == nullptr) return;
     const std::size_t length = std::strlen(text);
     if (restoreLength + length >= sizeof restoreBytes) return;
     std::memcpy(restoreBytes + restoreLength, text, length);
@@ -128,67 +182,481 @@ void AppendRestore(const char* text) {
 
 const char* TerminfoString(const char* name) {
     char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+    if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == 0) return nullptr;
     return value;
 }
 
-// The colour pair of a PC foreground and background, made on first use; -1 when the terminal
-// has no pair left.
-short PairOf(int foreground, int background) {
-    short& pair = t.pairOf[foreground][background];
-    if (pair != 0) return pair;
-    if (t.nextPair >= COLOR_PAIRS || t.nextPair > 32767) {
-        pair = -1;
-        return pair;
-    }
-    pair = static_cast<short>(t.nextPair++);
-    init_pair(pair, static_cast<short>(kAnsiOfPc[foreground & 7] + (foreground & 8)),
-              kAnsiOfPc[background]);
-    return pair;
+bool TerminfoFlag(const char* name) {
+    return tigetflag(name) > 0;
 }
 
-// The cell's attribute as ncurses attributes and colour pair. Eight-colour terminals show the
-// light foregrounds in bold; without colours (or pairs) a coloured background shows reversed.
-void CellLook(std::uint8_t color, attr_t& attributes, short& pair) {
-    const int foreground = color & 0x0F;
-    const int background = (color >> 4) & 0x07;
-    attributes = (color & 0x80) ? A_BLINK : A_NORMAL;
-    pair = -1;
-    if (t.colors == TerminalState::Colors::kSixteen) {
-        pair = PairOf(foreground, background);
-    } else if (t.colors == TerminalState::Colors::kEight) {
-        pair = PairOf(foreground & 7, background);
-        if (foreground & 8) attributes |= A_BOLD;
-    }
-    if (pair < 0) {
-        pair = 0;
-        if (background != 0) attributes |= A_REVERSE;
-        if (foreground & 8) attributes |= A_BOLD;
+std::string Parameterized(const char* capability, int a) {
+    if (capability == nullptr) return {};
+    const char* text = tiparm(capability, a);
+    return text != nullptr ? text : "";
+}
+
+std::string Parameterized(const char* capability, int a, int b) {
+    if (capability == nullptr) return {};
+    const char* text = tiparm(capability, a, b);
+    return text != nullptr ? text : "";
+}
+
+// ---- attributes
+
+// The parameters of a plain "ESC [ parameters m"; false for anything else.
+bool SgrParameters(std::string_view text, std::string& parameters) {
+    if (text.size() < 3 || text.substr(0, 2) != "\033[" || text.back() != 'm') return false;
+    parameters = text.substr(2, text.size() - 3);
+    return parameters.find_first_not_of("0123456789;") == std::string::npos;
+}
+
+// Whether the terminal's attribute reset is "ESC [ m" or "ESC [ 0 m", perhaps with a choice of
+// the normal character set around it (which the program never leaves).
+bool PlainReset(const char* sgr0) {
+    if (sgr0 == nullptr) return false;
+    std::string_view text = sgr0;
+    if (text.substr(0, 3) == "\033(B") text.remove_prefix(3);
+    if (!text.empty() && text.back() == '\017') text.remove_suffix(1);
+    std::string parameters;
+    return SgrParameters(text, parameters) && (parameters.empty() || parameters == "0");
+}
+
+// The look of every attribute byte. Eight-colour terminals show the light foregrounds in
+// bold; without colours a coloured background shows reversed and a light foreground bold.
+void MakeLooks() {
+    const Description& d = t.terminal;
+    t.combinedSgr = PlainReset(d.sgr0);
+    const char* flagStrings[3] = {d.bold, d.blink, d.rev};
+    for (int i = 0; i < 3; ++i)
+        if (flagStrings[i] == nullptr || !SgrParameters(flagStrings[i], t.flagParameters[i]))
+            t.combinedSgr = false;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+        Look& look = t.looks[attribute];
+        const int foreground = attribute & 0x0F;
+        const int background = (attribute >> 4) & 0x07;
+        look = Look{};
+        if (attribute & 0x80) look.flags |= kBlink;
+        if (t.colors == TerminalState::Colors::kSixteen) {
+            look.foreground = kAnsiOfPc[foreground & 7] + (foreground & 8);
+            look.background = kAnsiOfPc[background];
+        } else if (t.colors == TerminalState::Colors::kEight) {
+            look.foreground = kAnsiOfPc[foreground & 7];
+            look.background = kAnsiOfPc[background];
+            if (foreground & 8) look.flags |= kBold;
+        } else {
+            if (background != 0) look.flags |= kReverse;
+            if (foreground & 8) look.flags |= kBold;
+        }
+        if (look.foreground >= 0 &&
+            !SgrParameters(Parameterized(d.setaf, look.foreground), look.foregroundParameters))
+            t.combinedSgr = false;
+        if (look.background >= 0 &&
+            !SgrParameters(Parameterized(d.setab, look.background), look.backgroundParameters))
+            t.combinedSgr = false;
     }
 }
 
-void PutCell(int row, int column, const console::ScreenCell& cell) {
-    wchar_t text[2] = {static_cast<wchar_t>(cp865::kUnicode[cell.character]), 0};
-    attr_t attributes;
-    short pair;
-    CellLook(cell.attribute, attributes, pair);
-    cchar_t shaped;
-    setcchar(&shaped, text, attributes, pair, nullptr);
-    mvwadd_wch(stdscr, row, column, &shaped);
+// The terminal writes in the attribute from here on: only what changes is sent, as one
+// sequence where the terminal's strings allow; a flag that goes off needs a reset first.
+void SetPen(int attribute) {
+    if (attribute == t.penAttribute) return;
+    const Look& to = t.looks[attribute];
+    const Look* from = t.penAttribute >= 0 ? &t.looks[t.penAttribute] : nullptr;
+    const bool reset = from == nullptr || (from->flags & ~to.flags) != 0;
+    const int addedFlags = reset ? to.flags : to.flags & ~from->flags;
+    const bool newForeground = reset || to.foreground != from->foreground;
+    const bool newBackground = reset || to.background != from->background;
+    t.penAttribute = attribute;
+    if (t.combinedSgr) {
+        std::string& out = t.output;
+        const std::size_t mark = out.size();
+        out += "\033[";
+        const std::size_t first = out.size();
+        auto add = [&](const std::string& parameters) {
+            if (parameters.empty()) return;
+            if (out.size() > first) out += ';';
+            out += parameters;
+        };
+        if (reset) out += '0';
+        for (int i = 0; i < 3; ++i)
+            if (addedFlags & (1 << i)) add(t.flagParameters[i]);
+        if (newForeground) add(to.foregroundParameters);
+        if (newBackground) add(to.backgroundParameters);
+        if (out.size() == first)
+            out.resize(mark);
+        else
+            out += 'm';
+        return;
+    }
+    const Description& d = t.terminal;
+    if (reset) Put(d.sgr0);
+    const char* flagStrings[3] = {d.bold, d.blink, d.rev};
+    for (int i = 0; i < 3; ++i)
+        if (addedFlags & (1 << i)) Put(flagStrings[i]);
+    if (newForeground && to.foreground >= 0) t.output += Parameterized(d.setaf, to.foreground);
+    if (newBackground && to.background >= 0) t.output += Parameterized(d.setab, to.background);
+}
+
+// Whether a run of blanks in the attribute can be made by erasing: the terminal erases in the
+// current background, and erased cells take no flags.
+bool Erasable(int attribute) {
+    return t.terminal.backColorErase && t.terminal.el != nullptr && t.looks[attribute].flags == 0;
+}
+
+// ---- cursor movement
+
+// A cursor movement string, formatted by hand where it is the usual "ESC [ n ; m <final>"
+// (tiparm is slow for the many moves of a redraw).
+struct Movement {
+    const char* text = nullptr;
+    bool two = false;  // it takes a row and a column
+    char final = 0;    // the usual form's last character; 0: formatted by tiparm
+    bool oneBased = false;
+};
+
+Movement MovementOf(const char* text, bool two = false) {
+    Movement movement{text, two};
+    if (text == nullptr) return movement;
+    const std::string_view form = text;
+    for (char final : {'H', 'd', 'G', 'C', 'D'}) {
+        const bool pair = final == 'H';
+        for (bool oneBased : {false, true}) {
+            std::string usual = "\033[";
+            usual += oneBased ? "%i%p1%d" : "%p1%d";
+            if (pair) usual += ";%p2%d";
+            usual += final;
+            if (form == usual) {
+                movement.final = final;
+                movement.oneBased = oneBased;
+            }
+        }
+    }
+    return movement;
+}
+
+struct Movements {
+    Movement cup, vpa, hpa, cuf, cub;
+    bool backspaceLeft = false;  // cub1 is a backspace
+    bool crlfDown = false;       // the terminal goes down a line with CR LF (cud1 is LF)
+};
+Movements movements;
+
+void AppendNumber(std::string& out, int value) {
+    char digits[12];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (length > 0) out += digits[--length];
+}
+
+// Appends the movement with its parameters; false when the terminal has none.
+bool AppendMovement(std::string& out, const Movement& movement, int a, int b = 0) {
+    if (movement.text == nullptr) return false;
+    if (movement.final == 0) {
+        const char* text = movement.two ? tiparm(movement.text, a, b) : tiparm(movement.text, a);
+        if (text == nullptr) return false;
+        out += text;
+        return true;
+    }
+    const int offset = movement.oneBased ? 1 : 0;
+    out += "\033[";
+    AppendNumber(out, a + offset);
+    if (movement.final == 'H') {
+        out += ';';
+        AppendNumber(out, b + offset);
+    }
+    out += movement.final;
+    return true;
+}
+
+// The way along the row from column `from` to `to`.
+void AppendColumnMove(std::string& out, int from, int to) {
+    if (from == to) return;
+    std::string best;
+    auto consider = [&](std::string& candidate) {
+        if (best.empty() || candidate.size() < best.size()) best.swap(candidate);
+        candidate.clear();
+    };
+    std::string candidate;
+    if (to == 0) {
+        out += '\r';
+        return;
+    }
+    if (to < from && from - to <= 2 && movements.backspaceLeft) {
+        candidate.assign(static_cast<std::size_t>(from - to), '\b');
+        consider(candidate);
+    }
+    if (to > from && AppendMovement(candidate, movements.cuf, to - from)) consider(candidate);
+    if (to < from && AppendMovement(candidate, movements.cub, from - to)) consider(candidate);
+    if (AppendMovement(candidate, movements.hpa, to)) consider(candidate);
+    candidate = "\r";
+    if (AppendMovement(candidate, movements.cuf, to)) consider(candidate);
+    candidate.clear();
+    out += best;
+}
+
+// The cheapest way from where the cursor is to (row, column), 0-based.
+void MoveTo(int row, int column) {
+    if (row == t.atRow && column == t.atColumn) return;
+    std::string& out = t.output;
+    const std::size_t mark = out.size();
+    AppendMovement(out, movements.cup, row, column);
+    if (t.atRow >= 0 && t.atColumn >= 0) {
+        std::string best = out.substr(mark);
+        std::string candidate;
+        auto consider = [&] {
+            if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
+            candidate.clear();
+        };
+        if (row == t.atRow) {
+            AppendColumnMove(candidate, t.atColumn, column);
+            consider();
+        } else {
+            if (AppendMovement(candidate, movements.vpa, row)) {
+                AppendColumnMove(candidate, t.atColumn, column);
+                consider();
+            }
+            // Down a line or two by CR LF (never from the bottom line: it would scroll).
+            if (movements.crlfDown && row > t.atRow && row - t.atRow <= 2) {
+                for (int r = t.atRow; r < row; ++r) candidate += "\r\n";
+                AppendColumnMove(candidate, 0, column);
+                consider();
+            }
+        }
+        out.resize(mark);
+        out += best;
+    }
+    t.atRow = row;
+    t.atColumn = column;
+}
+
+// ---- drawing
+
+void PutCharacter(char32_t character) {
+    if (character < 0x80) {
+        t.output += static_cast<char>(character);
+        return;
+    }
+    cp865::AppendUtf8(t.output, character);
+}
+
+// Writes one cell where the cursor is, and follows the cursor. After the last column the
+// terminal's cursor waits at the margin: where it goes next is not certain.
+void WriteGlyph(int row, int column, const Glyph& glyph) {
+    SetPen(glyph.attribute);
+    PutCharacter(glyph.character);
+    t.shown[static_cast<std::size_t>(row) * t.columnCount + column] = glyph;
+    if (column + 1 >= t.columnCount) {
+        t.atRow = t.atColumn = -1;
+    } else {
+        t.atColumn = column + 1;
+    }
+}
+
+// The bytes of a run of unchanged cells, written again instead of moving over them; -1 when
+// an attribute change would be needed.
+int RewriteCost(const Glyph* cells, int from, int to) {
+    int cost = 0;
+    for (int column = from; column < to; ++column) {
+        if (cells[column].attribute != t.penAttribute) return -1;
+        const char32_t c = cells[column].character;
+        cost += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    }
+    return cost;
+}
+
+void DrawRow(int row) {
+    const Glyph* want = &t.wanted[static_cast<std::size_t>(row) * t.columnCount];
+    Glyph* have = &t.shown[static_cast<std::size_t>(row) * t.columnCount];
+    int first = 0;
+    while (first < t.columnCount && want[first] == have[first]) ++first;
+    if (first == t.columnCount) return;
+    int last = t.columnCount - 1;
+    while (want[last] == have[last]) --last;
+
+    // Blanks to the end of the row in one attribute are erased when that is shorter.
+    int eraseFrom = t.columnCount;
+    const Glyph tail = want[t.columnCount - 1];
+    if (tail.character == U' ' && Erasable(tail.attribute)) {
+        int blanks = t.columnCount - 1;
+        while (blanks > 0 && want[blanks - 1] == tail) --blanks;
+        int changed = std::max(blanks, first);
+        while (changed <= last && want[changed] == have[changed]) ++changed;
+        if (last - changed + 1 > 3) eraseFrom = changed;
+    }
+    // The bottom-right cell of a terminal that scrolls after writing it is left alone.
+    const bool lastCellScrolls = row == t.rowCount - 1 && t.terminal.autoMargin &&
+                                 !t.terminal.newlineGlitch;
+
+    int column = first;
+    const int end = std::min(last + 1, eraseFrom);
+    while (column < end) {
+        if (want[column] == have[column]) {
+            ++column;
+            continue;
+        }
+        if (t.atRow == row && t.atColumn >= 0 && t.atColumn < column) {
+            const int rewrite = RewriteCost(want, t.atColumn, column);
+            if (rewrite >= 0 && rewrite <= 4) {
+                for (int c = t.atColumn; c < column; ++c) WriteGlyph(row, c, want[c]);
+            }
+        }
+        MoveTo(row, column);
+        if (lastCellScrolls && column == t.columnCount - 1) {
+            if (t.terminal.rmam == nullptr || t.terminal.smam == nullptr) break;
+            Put(t.terminal.rmam);
+            WriteGlyph(row, column, want[column]);
+            Put(t.terminal.smam);
+            break;
+        }
+        WriteGlyph(row, column, want[column]);
+        ++column;
+    }
+    if (eraseFrom < t.columnCount) {
+        MoveTo(row, eraseFrom);
+        SetPen(tail.attribute);
+        Put(t.terminal.el);
+        for (int c = eraseFrom; c < t.columnCount; ++c) have[c] = tail;
+    }
+}
+
+// The cells of a row that the terminal shows as wanted.
+int SameCells(int wantedRow, int shownRow) {
+    const Glyph* want = &t.wanted[static_cast<std::size_t>(wantedRow) * t.columnCount];
+    const Glyph* have = &t.shown[static_cast<std::size_t>(shownRow) * t.columnCount];
+    int same = 0;
+    for (int column = 0; column < t.columnCount; ++column) same += want[column] == have[column];
+    return same;
+}
+
+// Where rows the terminal shows are wanted one row higher or lower (the grid scrolled by a
+// row), the terminal moves them inside a scrolling region instead of drawing them again.
+void ScrollWhereItPays() {
+    const Description& d = t.terminal;
+    if (d.csr == nullptr || d.ind == nullptr || d.ri == nullptr || t.rowCount < 3) return;
+    int changedRows = 0;
+    for (int row = 0; row < t.rowCount; ++row) {
+        const auto at = static_cast<std::ptrdiff_t>(row) * t.columnCount;
+        changedRows += !std::equal(t.wanted.begin() + at, t.wanted.begin() + at + t.columnCount,
+                                   t.shown.begin() + at);
+    }
+    if (changedRows < 3) return;  // no scroll to find
+    // The rows the wanted row r gains by coming from the shown row r + shift.
+    std::vector<int> gain(static_cast<std::size_t>(t.rowCount));
+    int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = -1;
+    for (int shift : {1, -1}) {
+        const int from = shift > 0 ? 0 : 1, to = shift > 0 ? t.rowCount - 2 : t.rowCount - 1;
+        int runGain = 0, runFirst = from;
+        for (int row = from; row <= to; ++row) {
+            const int same = SameCells(row, row);
+            const int rowGain = same == t.columnCount ? -t.columnCount
+                                                      : SameCells(row, row + shift) - same;
+            if (runGain <= 0) {
+                runGain = 0;
+                runFirst = row;
+            }
+            runGain += rowGain;
+            if (runGain > bestGain) {
+                bestGain = runGain;
+                bestShift = shift;
+                bestFirst = runFirst;
+                bestLast = row;
+            }
+        }
+    }
+    if (bestGain < 2 * t.columnCount) return;  // too little to move
+    // The region holds the moved rows and the row they leave.
+    const int top = bestShift > 0 ? bestFirst : bestFirst - 1;
+    const int bottom = bestShift > 0 ? bestLast + 1 : bestLast;
+    const int fresh = bestShift > 0 ? bottom : top;
+    // The row that comes in is blank in the current background: in the colour of most of the
+    // wanted row's blanks where the terminal erases in it, else in a colour not worth guessing.
+    int counts[256]{};
+    const Glyph* want = &t.wanted[static_cast<std::size_t>(fresh) * t.columnCount];
+    for (int column = 0; column < t.columnCount; ++column)
+        if (want[column].character == U' ') ++counts[want[column].attribute];
+    int blankAttribute = -1;
+    for (int attribute = 0; attribute < 256; ++attribute)
+        if (counts[attribute] > 0 && Erasable(attribute) &&
+            (blankAttribute < 0 || counts[attribute] > counts[blankAttribute]))
+            blankAttribute = attribute;
+    t.output += Parameterized(d.csr, top, bottom);
+    t.atRow = t.atColumn = -1;  // setting the region moves the cursor on some terminals
+    MoveTo(fresh, 0);
+    if (blankAttribute >= 0) SetPen(blankAttribute);
+    Put(bestShift > 0 ? d.ind : d.ri);
+    t.output += Parameterized(d.csr, 0, t.rowCount - 1);
+    t.atRow = t.atColumn = -1;
+    const auto rowAt = [](int row) {
+        return t.shown.begin() + static_cast<std::ptrdiff_t>(row) * t.columnCount;
+    };
+    if (bestShift > 0)
+        std::move(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
+    else
+        std::move_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+    std::fill(rowAt(fresh), rowAt(fresh + 1),
+              blankAttribute >= 0
+                  ? Glyph{U' ', static_cast<std::uint8_t>(blankAttribute)}
+                  : kUnknownGlyph);
+}
+
+// The wanted glyphs go to the terminal: a clear first when one is due, then each row's
+// difference from what it shows.
+void DrawWanted() {
+    if (t.clearNext) {
+        t.clearNext = false;
+        // Without erasing in the background colour, the cleared screen shows the terminal's
+        // own colours: every cell is drawn afterwards.
+        const bool erasable = Erasable(kBlankGlyph.attribute) && t.terminal.clear != nullptr;
+        if (erasable) {
+            SetPen(kBlankGlyph.attribute);
+        } else {
+            Put(t.terminal.sgr0);
+            t.penAttribute = -1;
+        }
+        if (t.terminal.csr != nullptr) t.output += Parameterized(t.terminal.csr, 0, t.rowCount - 1);
+        Put(t.terminal.clear);
+        t.atRow = t.atColumn = t.terminal.clear != nullptr ? 0 : -1;
+        std::fill(t.shown.begin(), t.shown.end(),
+                  erasable ? kBlankGlyph : kUnknownGlyph);
+    }
+    if (t.showing == Showing::kCells) ScrollWhereItPays();
+    for (int row = 0; row < t.rowCount; ++row) DrawRow(row);
+}
+
+// The glyph buffers follow the terminal's size; everything is drawn anew after a change.
+void FitBuffers() {
+    const std::size_t size = static_cast<std::size_t>(t.rowCount) * t.columnCount;
+    if (t.wanted.size() == size && t.shown.size() == size) return;
+    t.wanted.assign(size, kBlankGlyph);
+    t.shown.assign(size, kUnknownGlyph);
+    t.clearNext = true;
+}
+
+Glyph& Wanted(int row, int column) {
+    return t.wanted[static_cast<std::size_t>(row) * t.columnCount + column];
+}
+
+void WantBlank() {
+    std::fill(t.wanted.begin(), t.wanted.end(), kBlankGlyph);
 }
 
 bool TerminalTooSmall() {
-    return LINES < console::ScreenHeight() || COLS < kScreenWidth;
+    return t.rowCount < console::ScreenHeight() || t.columnCount < kScreenWidth;
 }
 
-void ShowTooSmallNotice() {
-    werase(stdscr);
+void WantTooSmallNotice() {
+    WantBlank();
     const std::string_view notice =
         "Terminalen er for lille: Tavlekalk skal bruge 80 x 24 tegn."_cp;
     for (std::size_t i = 0; i < notice.size(); ++i) {
-        const int row = static_cast<int>(i) / COLS;
-        if (row >= LINES) break;
-        PutCell(row, static_cast<int>(i) % COLS, {static_cast<std::uint8_t>(notice[i]), 0x07});
+        const int row = static_cast<int>(i) / t.columnCount;
+        if (row >= t.rowCount) break;
+        Wanted(row, static_cast<int>(i) % t.columnCount) = {
+            cp865::kUnicode[static_cast<std::uint8_t>(notice[i])], 0x07};
     }
 }
 
@@ -200,59 +668,62 @@ const char* CursorStyleReset() {
     return t.cursorStyleReset;
 }
 
-// The cursor as the shape asks: hidden by bit 13 or by a start line below the cell; a thin
-// shape (overwrite) as an underline, a thicker one (insert) as a block.
-void ApplyCursor() {
+// Draws the wanted glyphs with the cursor as the shape asks: hidden by bit 13 or by a start
+// line below the cell; a thin shape (overwrite) as an underline, a thicker one (insert) as a
+// block. The cursor is hidden before the drawing and shown after it: it never wanders over
+// the screen.
+void DrawWithCursor() {
     const int start = (t.cursorShape >> 8) & 0x1F;
     const int end = t.cursorShape & 0x1F;
     const bool hidden =
         (t.cursorShape & 0x2000) != 0 || start > end || start >= 14 || t.showing != Showing::kCells;
-    const int visibility = hidden ? 0 : 1;
-    // Hidden before the drawing, shown after it: the cursor never wanders over the screen.
     if (hidden && t.cursorVisibility != 0) {
-        curs_set(0);
+        Put(t.terminal.civis);
         t.cursorVisibility = 0;
     }
-    if (!hidden) wmove(stdscr, t.cursorRow, t.cursorColumn);
-    wrefresh(stdscr);
-    if (visibility != t.cursorVisibility) {
-        curs_set(visibility);
-        t.cursorVisibility = visibility;
+    DrawWanted();
+    if (hidden) return;
+    MoveTo(std::min(t.cursorRow, t.rowCount - 1), std::min(t.cursorColumn, t.columnCount - 1));
+    if (t.cursorVisibility != 1) {
+        Put(t.terminal.cnorm);
+        t.cursorVisibility = 1;
     }
-    if (!hidden && t.cursorStyleSet != nullptr) {
+    if (t.cursorStyleSet != nullptr) {
         const int style = end - start + 1 >= 3 ? 1 : 3;  // blinking block, blinking underline
         if (style != t.cursorStyle) {
-            const char* sequence = tiparm(t.cursorStyleSet, style);
-            if (sequence != nullptr) WriteAll(t.options.outputFd, sequence, std::strlen(sequence));
+            Put(tiparm(t.cursorStyleSet, style));
             t.cursorStyle = style;
         }
     }
 }
 
 void ShowCells(const console::ScreenCells& cells) {
+    FitBuffers();
     const bool tooSmall = TerminalTooSmall();
     const int height = console::ScreenHeight();
-    const Showing wanted = tooSmall ? Showing::kTooSmallNotice : Showing::kCells;
-    if (wanted != t.showing || height != t.shownHeight) {
-        werase(stdscr);
-        t.redrawAll = true;
-        t.showing = wanted;
-        t.shownHeight = height;
-        if (tooSmall) ShowTooSmallNotice();
-    }
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < kScreenWidth; ++column) {
-            const console::ScreenCell cell = {cells[row][column].character,
-                                              console::ShownColor(cells[row][column])};
-            console::ScreenCell& old = t.shown[row][column];
-            if (!t.redrawAll && old.character == cell.character && old.attribute == cell.attribute)
+    // Another text mode, the notice or the cells back: the screen is drawn anew.
+    const Showing showing = tooSmall ? Showing::kTooSmallNotice : Showing::kCells;
+    if (showing != t.showing || height != t.shownHeight) t.clearNext = true;
+    t.showing = showing;
+    t.shownHeight = height;
+    if (tooSmall) {
+        WantTooSmallNotice();
+    } else {
+        for (int row = 0; row < t.rowCount; ++row) {
+            Glyph* want = &Wanted(row, 0);
+            if (row >= height) {
+                std::fill(want, want + t.columnCount, kBlankGlyph);
                 continue;
-            old = cell;
-            if (!tooSmall) PutCell(row, column, cell);
+            }
+            for (int column = 0; column < kScreenWidth; ++column) {
+                const console::ScreenCell& cell = cells[row][column];
+                want[column] = {cp865::kUnicode[cell.character], console::ShownColor(cell)};
+            }
+            std::fill(want + kScreenWidth, want + t.columnCount, kBlankGlyph);
         }
     }
-    if (!tooSmall) t.redrawAll = false;
-    ApplyCursor();
+    DrawWithCursor();
+    if (t.output.size() > kOutputLimit) Flush();
 }
 
 // ---- pictures
@@ -260,51 +731,40 @@ void ShowCells(const console::ScreenCells& cells) {
 // Draws the picture copy for the window as it is now: braille through the cells, sixel and
 // kitty as an image at the top left; a reduced picture gets the hint on the bottom row.
 void DrawPicture() {
+    FitBuffers();
     winsize size{};
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) != 0) size = winsize{};
     terminal_graphics::TerminalRoom room;
-    const terminal_graphics::PictureKind kind =
-        terminal_graphics::RoomAndKind(t.answers.answers, t.probeColumns, t.probeRows,
-                                       size.ws_xpixel, size.ws_ypixel, COLS, LINES, room);
+    const terminal_graphics::PictureKind kind = terminal_graphics::RoomAndKind(
+        t.answers.answers, t.probeColumns, t.probeRows, size.ws_xpixel, size.ws_ypixel,
+        t.columnCount, t.rowCount, room);
     const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
         {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room);
     // An image of another size would leave part of the old one: clear the screen first.
     if (t.showing == Showing::kPicture &&
         (kind != t.pictureKind || screen.shownWidth != t.pictureShownWidth ||
          screen.shownHeight != t.pictureShownHeight))
-        clearok(curscr, TRUE);
-    if (t.showing != Showing::kPicture) {
-        t.redrawAll = true;  // the cells are drawn in full when they come back
-        t.showing = Showing::kPicture;
-    }
-    werase(stdscr);  // only what differs from the last picture goes out
+        t.clearNext = true;
+    t.showing = Showing::kPicture;
     t.pictureKind = kind;
     t.pictureShownWidth = screen.shownWidth;
     t.pictureShownHeight = screen.shownHeight;
+    WantBlank();  // only what differs from the last picture goes out
     const terminal_graphics::BrailleCells& braille = screen.braille;
-    attr_t attributes;
-    short pair;
-    CellLook(0x07, attributes, pair);
-    for (int row = 0; row < braille.rowCount && row < LINES; ++row)
-        for (int column = 0; column < braille.columnCount && column < COLS; ++column) {
-            wchar_t text[2] = {
-                static_cast<wchar_t>(terminal_graphics::BrailleCharacter(braille.At(column, row))),
-                0};
-            cchar_t shaped;
-            setcchar(&shaped, text, attributes, pair, nullptr);
-            mvwadd_wch(stdscr, row, column, &shaped);
-        }
-    if (screen.hintRow >= 0) {
+    for (int row = 0; row < braille.rowCount && row < t.rowCount; ++row)
+        for (int column = 0; column < braille.columnCount && column < t.columnCount; ++column)
+            Wanted(row, column) = {
+                terminal_graphics::BrailleCharacter(braille.At(column, row)), 0x07};
+    if (screen.hintRow >= 0 && screen.hintRow < t.rowCount) {
         const std::string_view hint = terminal_graphics::ReducedHint(kind);
-        wmove(stdscr, screen.hintRow, 0);
-        wclrtoeol(stdscr);
-        for (std::size_t i = 0; i < hint.size() && static_cast<int>(i) < COLS; ++i)
-            PutCell(screen.hintRow, static_cast<int>(i),
-                    {static_cast<std::uint8_t>(hint[i]), 0x07});
+        Glyph* want = &Wanted(screen.hintRow, 0);
+        std::fill(want, want + t.columnCount, kBlankGlyph);
+        for (std::size_t i = 0; i < hint.size() && static_cast<int>(i) < t.columnCount; ++i)
+            want[i] = {cp865::kUnicode[static_cast<std::uint8_t>(hint[i])], 0x07};
     }
-    ApplyCursor();  // hidden; the cells go out before the image
-    const std::string image = terminal_graphics::ImageBytes(screen);
-    WriteAll(t.options.outputFd, image.data(), image.size());
+    DrawWithCursor();  // hidden; the cells go out before the image
+    t.output += terminal_graphics::ImageBytes(screen);
+    if (!screen.image.empty()) t.atRow = t.atColumn = -1;
 }
 
 // Takes the picture off before the cells come back: kitty images are deleted, and the whole
@@ -312,26 +772,45 @@ void DrawPicture() {
 void LeavePicture() {
     if (t.showing != Showing::kPicture) return;
     if (t.pictureKind == terminal_graphics::PictureKind::kKitty)
-        WriteAll(t.options.outputFd, terminal_graphics::kKittyDeleteAll.data(),
-                 terminal_graphics::kKittyDeleteAll.size());
-    clearok(curscr, TRUE);
+        t.output += terminal_graphics::kKittyDeleteAll;
+    t.clearNext = true;
     t.showing = Showing::kNothing;
+}
+
+// The terminal's size: what the system says, unless LINES and COLUMNS say otherwise (as
+// terminfo programs take them), else the description's, else 24 x 80.
+void ReadSize() {
+    winsize size{};
+    int rows = 0, cols = 0;
+    if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) == 0) {
+        rows = size.ws_row;
+        cols = size.ws_col;
+    }
+    for (auto [name, value] : {std::pair{"LINES", &rows}, std::pair{"COLUMNS", &cols}}) {
+        const char* text = std::getenv(name);
+        if (text != nullptr && std::atoi(text) > 0) *value = std::atoi(text);
+    }
+    if (rows <= 0) rows = tigetnum("lines");
+    if (cols <= 0) cols = tigetnum("cols");
+    t.rowCount = rows > 0 ? rows : 24;
+    t.columnCount = cols > 0 ? cols : 80;
 }
 
 // Asks the terminal what it can show, before the first key is read; keys typed meanwhile
 // are kept for the key reader.
 void ProbeTerminal() {
     if (!::isatty(t.options.inputFd) || !::isatty(t.options.outputFd)) return;
-    t.probeColumns = COLS;
-    t.probeRows = LINES;
+    t.probeColumns = t.columnCount;
+    t.probeRows = t.rowCount;
     // On the program's own screen, so that a terminal that shows a question as text leaves
     // nothing on the user's; the first present clears whatever it showed.
-    wrefresh(stdscr);
-    clearok(curscr, TRUE);
+    Flush();
     std::string keyBytes;
     const bool held = terminal_graphics::AskTerminal(
         t.options.inputFd, t.options.outputFd, t.options.answerTimeoutMs, t.answers, keyBytes);
     t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
+    t.clearNext = true;
+    t.atRow = t.atColumn = -1;
 }
 
 // The terminal changed size: take the new size and draw everything again from the cells.
@@ -339,16 +818,20 @@ void HandleResize() {
     if (!resizePending) return;
     resizePending = 0;
     winsize size{};
-    if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resize_term(size.ws_row, size.ws_col);
-    clearok(curscr, TRUE);
+    if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        t.rowCount = size.ws_row;
+        t.columnCount = size.ws_col;
+    }
+    FitBuffers();
+    t.clearNext = true;
     console::DeviceResized();  // the text mode may follow the new size and redraw its cells
     if (t.showing == Showing::kPicture) {
         DrawPicture();  // the cells wait under the picture
-        return;
+    } else {
+        t.showing = Showing::kNothing;
+        ShowCells(console::state.screen);
     }
-    t.showing = Showing::kNothing;
-    ShowCells(console::state.screen);
+    Flush();
 }
 
 // Keys typed while the notice hides the screen are read and dropped: nobody saw what they
@@ -369,6 +852,7 @@ void DropKeysBehindNotice() {
 // Waits up to timeoutMs (-1: no limit) for bytes and decodes them. False on a timeout.
 bool ReadInput(int timeoutMs) {
     HandleResize();
+    if (timeoutMs != 0) Flush();  // the user sees everything before the program waits
     pollfd poller{t.options.inputFd, POLLIN, 0};
     timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
     // SIGWINCH is blocked except inside the wait, so a resize cannot slip in unnoticed just
@@ -477,10 +961,10 @@ int ActivePage() {
 }
 // The text mode with the 8 x 8 font (43 lines) is offered whenever the terminal has the rows.
 bool HasEga() {
-    return LINES >= console::kTallScreenHeight;
+    return t.rowCount >= console::kTallScreenHeight;
 }
 int ScreenRows() {
-    return LINES;
+    return t.rowCount;
 }
 void ReadCursor(int& column, int& row) {
     column = t.cursorColumn;
@@ -523,7 +1007,9 @@ RawKey ReadKey() {
 }
 
 void Bell() {
-    if (t.active) beep();
+    if (!t.active) return;
+    t.output += t.terminal.bel != nullptr ? t.terminal.bel : "\a";
+    Flush();
 }
 
 // The sound chip's "voice 0 loud" byte starts a tone: the terminal can only ring its bell.
@@ -533,6 +1019,7 @@ void SoundByte(std::uint8_t value) {
 
 void DelayTicks(int ticks) {
     if (ticks <= 0) return;
+    if (t.active) Flush();
     timespec remaining{ticks / kTicksPerSecond, static_cast<long>(ticks % kTicksPerSecond) *
                                                     (1000000000L / kTicksPerSecond)};
     while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
@@ -560,23 +1047,24 @@ void PresentPicture(const console::PictureFrame& frame) {
     DrawPicture();
 }
 
+// The terminal as it was found: plain attributes and colours, the cursor on the bottom line,
+// shown in its usual shape, the normal screen.
 void Shutdown() {
     if (!t.active) return;
     signalRestoreArmed = 0;
     t.active = false;
-    if (t.cursorStyle >= 0) {
-        const char* reset = CursorStyleReset();
-        WriteAll(t.options.outputFd, reset, std::strlen(reset));
-    }
-    curs_set(1);
-    endwin();
+    const Description& d = t.terminal;
+    if (t.cursorStyle >= 0) Put(CursorStyleReset());
+    Put(d.sgr0);
+    Put(d.op);
+    t.output += Parameterized(d.cup, t.rowCount - 1, 0);
+    Put(d.cnorm);
+    Put(d.rmcup);
+    Flush();
     if (t.haveTermios) ::tcsetattr(t.options.inputFd, TCSANOW, &t.savedTermios);
-    delscreen(t.screen);
-    t.screen = nullptr;
-    t.cursorStyleSet = t.cursorStyleReset = nullptr;  // they belonged to the screen
-    std::fclose(t.outFile);
-    std::fclose(t.inFile);
-    t.outFile = t.inFile = nullptr;
+    t.cursorStyleSet = t.cursorStyleReset = nullptr;  // they belonged to the description
+    t.terminal = Description{};
+    del_curterm(cur_term);
     if (t.options.catchSignals) ::sigprocmask(SIG_SETMASK, &startMask, nullptr);
 }
 
@@ -584,11 +1072,11 @@ const console::ConsoleBackend kBackend = {
     TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,      ActivePage, HasEga,
     ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
     CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
-    Present,        Shutdown,          ScreenRows,       PresentPicture,
+    Present,        Shutdown,          ScreenRows,       PresentPicture, Flush,
 };
 
-// ncursesw writes UTF-8 only under a UTF-8 locale; take one when the environment has none.
-// Only the character type is set: numbers keep the C notation.
+// The terminal gets UTF-8; the locale's character type follows, taking a UTF-8 one when the
+// environment has none. Only the character type is set: numbers keep the C notation.
 void UseUtf8Locale() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -597,20 +1085,59 @@ void UseUtf8Locale() {
         if (std::setlocale(LC_CTYPE, name) != nullptr) return;
 }
 
-void SetUpColors() {
+void ReadDescription() {
+    Description& d = t.terminal;
+    d.cup = TerminfoString("cup");
+    d.hpa = TerminfoString("hpa");
+    d.vpa = TerminfoString("vpa");
+    d.cuf = TerminfoString("cuf");
+    d.cub = TerminfoString("cub");
+    d.el = TerminfoString("el");
+    d.clear = TerminfoString("clear");
+    d.bel = TerminfoString("bel");
+    d.sgr0 = TerminfoString("sgr0");
+    d.setaf = TerminfoString("setaf");
+    d.setab = TerminfoString("setab");
+    d.bold = TerminfoString("bold");
+    d.blink = TerminfoString("blink");
+    d.rev = TerminfoString("rev");
+    d.civis = TerminfoString("civis");
+    d.cnorm = TerminfoString("cnorm");
+    d.smcup = TerminfoString("smcup");
+    d.rmcup = TerminfoString("rmcup");
+    d.smam = TerminfoString("smam");
+    d.rmam = TerminfoString("rmam");
+    d.op = TerminfoString("op");
+    d.csr = TerminfoString("csr");
+    d.ind = TerminfoString("ind");
+    d.ri = TerminfoString("ri");
+    d.backColorErase = TerminfoFlag("bce");
+    d.autoMargin = TerminfoFlag("am");
+    d.newlineGlitch = TerminfoFlag("xenl");
+    const int colors = tigetnum("colors");
     t.colors = TerminalState::Colors::kNone;
-    if (!has_colors() || start_color() == ERR) return;
-    if (COLORS >= 16)
-        t.colors = TerminalState::Colors::kSixteen;
-    else if (COLORS >= 8)
-        t.colors = TerminalState::Colors::kEight;
+    if (d.setaf != nullptr && d.setab != nullptr) {
+        if (colors >= 16)
+            t.colors = TerminalState::Colors::kSixteen;
+        else if (colors >= 8)
+            t.colors = TerminalState::Colors::kEight;
+    }
+    MakeLooks();
+    movements = Movements{};
+    movements.cup = MovementOf(d.cup, true);
+    movements.vpa = MovementOf(d.vpa);
+    movements.hpa = MovementOf(d.hpa);
+    movements.cuf = MovementOf(d.cuf);
+    movements.cub = MovementOf(d.cub);
+    const char* cub1 = TerminfoString("cub1");
+    const char* cud1 = TerminfoString("cud1");
+    movements.backspaceLeft = cub1 != nullptr && std::strcmp(cub1, "\b") == 0;
+    // CR LF goes down a line inside the whole-screen scrolling region set at every clear.
+    movements.crlfDown = cud1 != nullptr && std::strcmp(cud1, "\n") == 0 && d.csr != nullptr;
 }
 
 // Raw input: every key arrives as its bytes, Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z included.
 void SetRawInput() {
-    raw();
-    noecho();
-    nonl();
     termios mode{};
     if (::tcgetattr(t.options.inputFd, &mode) != 0) return;
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
@@ -618,27 +1145,27 @@ void SetRawInput() {
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     ::tcsetattr(t.options.inputFd, TCSANOW, &mode);
-    def_prog_mode();
 }
 
 void ShutdownAtExit() {
     Shutdown();
 }
 
-// Whether the terminal type (TERM) is known and can place the cursor; a message on standard
-// error when not. Only the description is read: nothing is sent to the terminal.
+// Reads the description of the terminal type (TERM); false with a message on standard error
+// when it is not known or cannot place the cursor. Nothing is sent to the terminal.
 bool CanAddressCursor(int outputFd) {
     const char* type = std::getenv("TERM");
     const char* name = type != nullptr ? type : "";
     int status = 0;
-    if (setupterm(nullptr, outputFd, &status) != OK) {
+    if (setupterm(nullptr, outputFd, &status) != 0) {
         std::fprintf(stderr, "tavlekalk: terminaltypen \"%s\" kendes ikke\n", name);
         return false;
     }
     const bool addressable = TerminfoString("cup") != nullptr;
-    del_curterm(cur_term);
-    if (!addressable)
+    if (!addressable) {
+        del_curterm(cur_term);
         std::fprintf(stderr, "tavlekalk: terminaltypen \"%s\" kan ikke flytte markøren\n", name);
+    }
     return addressable;
 }
 
@@ -664,27 +1191,19 @@ const console::ConsoleBackend* Install(const Options& options) {
     else
         ::sigprocmask(SIG_BLOCK, nullptr, &waitMask);  // the waits keep the mask as it is
 
-    t.outFile = ::fdopen(::dup(options.outputFd), "w");
-    t.inFile = ::fdopen(::dup(options.inputFd), "r");
-    if (t.outFile == nullptr || t.inFile == nullptr) {
-        std::fputs("tavlekalk: terminalen kan ikke åbnes\n", stderr);
-        return nullptr;
-    }
-    t.screen = newterm(nullptr, t.outFile, t.inFile);
-    if (t.screen == nullptr) {
-        const char* type = std::getenv("TERM");
-        std::fprintf(stderr, "tavlekalk: terminaltypen \"%s\" kendes ikke\n",
-                     type != nullptr ? type : "");
-        return nullptr;
-    }
-    set_term(t.screen);
     SetRawInput();
-    SetUpColors();
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
+    ReadDescription();
+    ReadSize();
+    FitBuffers();
+    t.output.reserve(kOutputLimit);
 
     t.cursorStyleSet = TerminfoString("Ss");
     t.cursorStyleReset = TerminfoString("Se");
+    // The program's own screen, cleared in light grey on black.
+    Put(t.terminal.smcup);
+    Put(t.terminal.sgr0);
+    WantBlank();
+    DrawWanted();
     ProbeTerminal();
 
     // What a signal handler writes to give the terminal back: cancel any sequence cut off,
@@ -714,6 +1233,7 @@ const console::ConsoleBackend* Install(const Options& options) {
 
 void PresentNow(const console::ScreenCells& cells) {
     Present(cells);
+    Flush();
 }
 
 }  // namespace terminal_console

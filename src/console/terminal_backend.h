@@ -1,6 +1,6 @@
 #pragma once
-// The terminal console back-end (ncursesw): shows the 80 x 25 cells in the user's terminal
-// and turns the terminal's keys into PC key bytes.
+// The terminal console back-end (terminfo through ncursesw): shows the 80 x 25 cells in the
+// user's terminal and turns the terminal's keys into PC key bytes.
 
 #include <cstdint>
 #include <string>

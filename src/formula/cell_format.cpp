@@ -149,9 +149,64 @@ void RoundUp(Digits18& d, int last) {
     ++d.exponent;
 }
 
+bool shortDigitPath = true;
+
+// The leading 19 digits from 128-bit integers, for values from 1E-9 to below 1E19 (nearly
+// every value a sheet shows): |value| * 10^(18 - E) = m * 5^(18 - E) * 2^(e + 18 - E), with
+// 5^(18 - E) below 2^64, is a 128-bit product shifted exactly. False outside that range.
+bool ShortDigits(const DecodedValue& v, std::uint8_t digits[19], int& exponent) {
+    constexpr std::uint64_t kLow = 1000000000000000000ull;  // 10^18
+    const int bits = 64 - std::countl_zero(v.significand) + v.exponent;  // 2^(bits-1) <= |v|
+    // log10(2) ~ 78913 / 2^18: the estimate is the exponent or one below it.
+    int e10 = static_cast<int>((static_cast<long long>(bits - 1) * 78913) >> 18);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int power = 18 - e10;
+        if (power < 0 || power > 27) return false;
+        std::uint64_t pow5 = 1;
+        for (int i = 0; i < power; ++i) pow5 *= 5;
+        const Wide product = static_cast<Wide>(v.significand) * pow5;
+        const int shift = v.exponent + power;
+        Wide scaled;
+        if (shift >= 0) {
+            const int room = product >> 64 != 0
+                                 ? std::countl_zero(static_cast<std::uint64_t>(product >> 64))
+                                 : 64 + std::countl_zero(static_cast<std::uint64_t>(product));
+            if (shift >= room) {  // far too large: the estimate was too low
+                ++e10;
+                continue;
+            }
+            scaled = product << shift;
+        } else {
+            scaled = -shift >= 128 ? 0 : product >> -shift;
+        }
+        if (scaled < kLow) {
+            --e10;
+            continue;
+        }
+        if (scaled >= static_cast<Wide>(kLow) * 10) {
+            ++e10;
+            continue;
+        }
+        auto whole = static_cast<std::uint64_t>(scaled);
+        for (int i = 18; i >= 0; --i) {
+            digits[i] = static_cast<std::uint8_t>(whole % 10);
+            whole /= 10;
+        }
+        exponent = e10;
+        return true;
+    }
+    return false;
+}
+
 Digits18 ExactDigits(const DecodedValue& v) {
     Digits18 d{};
     if (v.kind != ValueClass::Finite) return d;
+    std::uint8_t shortDigits[19];
+    if (shortDigitPath && ShortDigits(v, shortDigits, d.exponent)) {
+        std::memcpy(d.digit, shortDigits, 18);
+        if (shortDigits[18] >= 5) RoundUp(d, 17);
+        return d;
+    }
     // With E an estimate of the decimal exponent, |value| / 10^E = m * 2^(e - E) * 5^(-E)
     // is held exactly as r / s; then E is corrected until 1 <= r / s < 10.
     int exponent = static_cast<int>(std::floor(std::log10(Magnitude(v))));
@@ -261,6 +316,10 @@ std::string Justify(std::string s, int width, CellFormat cellFormat) {
 }
 
 }  // namespace
+
+void UseShortDigitPath(bool on) {
+    shortDigitPath = on;
+}
 
 std::string FixedNotation(Real80 value, int decimals) {
     decimals = std::clamp(decimals, 0, kMaxDecimals);

@@ -25,3 +25,6 @@ std::string FormatText(std::string_view text, int column, CellFormat cellFormat,
 // (the Real80 nearest it) the value is written in scientific notation with 18 digits, as
 // " 1.00000000000000000E+0036". Infinities and NaNs show as INF, -INF and NAN.
 std::string FixedNotation(Real80 value, int decimals);
+// For tests: off, every value's digits come from the big-integer expansion instead of the
+// shorter path most values take.
+void UseShortDigitPath(bool on);

@@ -21,6 +21,7 @@ void RecalculateOnScreen() {
     console::PlaceCursor(10, inputRow);
     console::ClearToLineEnd();
     console::WriteText("Regner ...");
+    console::ShowNow();
     RecalculateSheet(ShowParserOverflow);
     console::PlaceCursor(10, inputRow);
     console::ClearToLineEnd();

@@ -177,14 +177,17 @@ long WriteNothing(int, const void*, std::size_t) {
     return 0;
 }
 
-// The input line, its colour at column 1 and the console cursor while the file is written.
+// The input line, its colour at column 1 and the console cursor while the file is written,
+// and the input line as the user sees it then.
 struct WriteTimeScreen {
     std::string inputLine;
     int colour = 0, cursorX = 0, cursorY = 0;
+    std::string presentedInputLine;
 } writeTimeScreen;
 long RecordingWrite(int fd, const void* data, std::size_t size) {
     writeTimeScreen = {memory_console::RowText(25), memory_console::ColorAt(1, 25),
-                       console::WhereX(), console::WhereY()};
+                       console::WhereX(), console::WhereY(),
+                       memory_console::PresentedRowText(25)};
     return ::write(fd, data, size);
 }
 
@@ -195,6 +198,7 @@ TEST_F(SheetFile, SavingShowsGemmerInYellowWhileWritingAndClearsItAfterwards) {
     SaveSheet();
     sheet_file::SetWriteFunction(nullptr);
     EXPECT_EQ(writeTimeScreen.inputLine, "Gemmer..." + std::string(71, ' '));
+    EXPECT_EQ(writeTimeScreen.presentedInputLine, writeTimeScreen.inputLine);
     EXPECT_EQ(writeTimeScreen.colour, 14);
     EXPECT_EQ(writeTimeScreen.cursorX, 10);
     EXPECT_EQ(writeTimeScreen.cursorY, 25);

@@ -134,6 +134,21 @@ TEST(SheetScreen, NavigationKeysMoveTheCursorAndTheWindow) {
     }
 }
 
+// A key's screen update goes to the terminal in one write: a cursor step, and a page that
+// draws the whole grid anew.
+TEST(SheetScreen, OneKeysUpdateIsOneWrite) {
+    e2e::Terminal term;
+    StartSheet(term);
+    if (term.WriteCalls() < 0) GTEST_SKIP() << "the system does not count write calls";
+    for (const char* key : {"Right", "PgDn", "Left", "PgUp"}) {
+        const long long before = term.WriteCalls();
+        term.Press(key);
+        ASSERT_TRUE(term.Settle());
+        EXPECT_EQ(term.WriteCalls() - before, 1) << key;
+    }
+    EXPECT_EQ(term.Text(1, 23, 3), "A1 ");
+}
+
 }  // namespace
 
 namespace {

@@ -280,8 +280,9 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
-// One of the program's I/O counts: "rchar" (bytes read: its terminal input and any files) or
-// "wchar" (bytes written: to the terminal and any files); -1 when the system does not tell.
+// One of the program's I/O counts: "rchar" (bytes read: its terminal input and any files),
+// "wchar" (bytes written: to the terminal and any files) or "syscw" (write calls); -1 when the
+// system does not tell.
 long long Terminal::ProgramIo(const char* counter) const {
     std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
     const std::string wanted = std::string(counter) + ":";

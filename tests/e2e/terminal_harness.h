@@ -114,6 +114,10 @@ class Terminal {
     bool AlternateScreen() const { return alternateScreen_; }
     int Bells() const { return bells_; }
 
+    // The write calls the program has made so far (to the terminal and any files); -1 when the
+    // system does not tell.
+    long long WriteCalls() const { return ProgramIo("syscw"); }
+
     // Everything the program wrote, and its control sequences in order.
     const std::string& Output() const { return output_; }
     std::vector<ControlSequence> ControlSequences() const;

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,12 @@ TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
         {"negative infinity in exponent format", -std::numeric_limits<Real80>::infinity(), 0x52, 6,
          kGrid, "  -INF"},
         {"not a number", std::numeric_limits<Real80>::quiet_NaN(), 0x42, 6, kStatus, "NAN"},
+        {"19 nines round up to 10^19", 9999999999999999999.0L, 0x40, 21, kGrid,
+         " 10000000000000000000"},
+        {"10^18 exactly", 1e18L, 0x40, 20, kGrid, " 1000000000000000000"},
+        {"2^-29 at 15 decimals", Exact(1, -29), 0x4F, 20, kGrid, "   0.000000001862645"},
+        {"2^-29 in 18 digits", Exact(1, -29), 0x52, 26, kGrid, " 1.86264514923095703E-0009"},
+        {"2^-30 in 18 digits", Exact(1, -30), 0x52, 26, kGrid, " 9.31322574615478516E-0010"},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,6 +121,40 @@ TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
         EXPECT_EQ(shown.text, c.text);
         EXPECT_EQ(shown.color, 11);
         DeleteCell(2, 3, false);
+    }
+}
+
+// Most values take a shorter path to their digits than the big-integer expansion; both give
+// the same text for random values on both sides of that path's range, and for decimal-looking
+// values and integers.
+TEST_F(CellFormatTest, ShortDigitPathAgreesWithTheExpansion) {
+    std::mt19937_64 random(13);
+    std::vector<Real80> values;
+    for (int i = 0; i < 20000; ++i) {
+        const unsigned long long significand = random() | (1ull << 63);
+        const int exponent = static_cast<int>(random() % 160) - 130;  // about 1E-20 .. 1E29
+        values.push_back(Exact(significand >> (random() % 64), exponent));
+        values.push_back(static_cast<Real80>(static_cast<long long>(random() % 2000000000) -
+                                             1000000000) /
+                         std::pow(10.0L, static_cast<int>(random() % 12)));
+    }
+    for (Real80 tenth = 1e-12L; tenth < 1e21L; tenth *= 10) {
+        values.push_back(tenth);
+        values.push_back(std::nextafter(tenth, 0.0L));
+        values.push_back(std::nextafter(tenth, 1e30L));
+    }
+    sheet.columnWidths[2] = 26;
+    for (Real80 value : values) {
+        std::string fast[2], exact[2];
+        for (bool shortPath : {true, false}) {
+            UseShortDigitPath(shortPath);
+            std::string* texts = shortPath ? fast : exact;
+            texts[0] = FixedNotation(value, 20);
+            texts[1] = FormatNumber(value, 2, 0x52, kGrid);
+        }
+        UseShortDigitPath(true);
+        ASSERT_EQ(fast[0], exact[0]) << static_cast<double>(value);
+        ASSERT_EQ(fast[1], exact[1]) << static_cast<double>(value);
     }
 }
 

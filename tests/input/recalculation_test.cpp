@@ -15,8 +15,8 @@ namespace {
 
 class RecalculationTest : public FormulaSheetTest {};
 
-// "Regner ..." goes on the input line from column 10 and is cleared again, in colour 140;
-// then the formula cells on screen are drawn again, and only they.
+// "Regner ..." goes on the input line from column 10, is seen while the pass runs, and is
+// cleared again, in colour 140; then the formula cells on screen are drawn again, and only they.
 TEST_F(RecalculationTest, ShowsItsMessageAndRedrawsFormulaCells) {
     LayoutColumnsFromFirst();
     Formula(1, 1, "2+B1");
@@ -24,6 +24,8 @@ TEST_F(RecalculationTest, ShowsItsMessageAndRedrawsFormulaCells) {
     SetColor(7);
     WriteAt(std::string(79, 'x'), 1, 25);
     RecalculateOnScreen();
+    EXPECT_EQ(memory_console::PresentedRowText(25),
+              std::string(9, 'x') + "Regner ..." + std::string(61, ' '));
     EXPECT_EQ(memory_console::RowText(25), std::string(9, 'x') + std::string(71, ' '));
     EXPECT_EQ(memory_console::ColorAt(10, 25), 140);
     EXPECT_EQ(memory_console::ColorAt(80, 25), 140);
