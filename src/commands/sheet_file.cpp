@@ -239,13 +239,13 @@ bool CreateStoredCell(const StoredRecord& record) {
                                {reinterpret_cast<const char*>(image + kImageTextOffset + 1),
                                 image[kImageTextOffset]});
         case NumberCell:
-            return NewNumberCell(record.column, record.row,
-                                 Real80FromBytes(image + kImageValueOffset));
+            return NewNumberCellFromBytes(record.column, record.row, image + kImageValueOffset);
         default:
-            return NewFormulaCell(record.column, record.row,
-                                  {reinterpret_cast<const char*>(image + kImageFormulaOffset + 1),
-                                   image[kImageFormulaOffset]},
-                                  Real80FromBytes(image + kImageValueOffset));
+            return NewFormulaCellFromBytes(
+                record.column, record.row,
+                {reinterpret_cast<const char*>(image + kImageFormulaOffset + 1),
+                 image[kImageFormulaOffset]},
+                image + kImageValueOffset);
     }
 }
 

@@ -34,6 +34,7 @@ struct CellStore {
     std::size_t freeBytes = 0;
     std::size_t searchFrom = 0;  // no free byte lies below this offset
     std::size_t nextFrom = 0;    // where the last allocation ended
+    std::size_t untouched = 0;   // no byte at or above this offset is in use
     bool started = false;
 };
 
@@ -138,7 +139,7 @@ bool CompactStore() {
     }
     std::fill(store.used.get(), store.used.get() + store.words, std::uint64_t{0});
     MarkRange(0, to, true);
-    store.searchFrom = store.nextFrom = to;
+    store.searchFrom = store.nextFrom = store.untouched = to;
     ASAN_POISON_MEMORY_REGION(arena + to, store.capacity - to);
     return true;
 }
@@ -148,6 +149,16 @@ bool CompactStore() {
 // where the last one ended keeps a run of replacements from walking past the same small holes
 // again and again.
 std::uint8_t* NextFit(std::size_t size) {
+    // Above everything ever taken since the last reset all bytes are free: no search there.
+    if (store.nextFrom >= store.untouched && size <= store.capacity - store.nextFrom) {
+        const std::size_t start = store.nextFrom;
+        MarkRange(start, size, true);
+        ASAN_UNPOISON_MEMORY_REGION(store.arena.get() + start, size);
+        store.freeBytes -= size;
+        if (start == store.searchFrom) store.searchFrom = start + size;
+        store.nextFrom = store.untouched = start + size;
+        return store.arena.get() + start;
+    }
     const std::size_t from[2] = {std::max(store.nextFrom, store.searchFrom), store.searchFrom};
     const std::size_t limit[2] = {store.capacity, std::max(store.nextFrom, store.searchFrom)};
     for (int pass = 0; pass < 2; ++pass) {
@@ -163,6 +174,7 @@ std::uint8_t* NextFit(std::size_t size) {
                 store.freeBytes -= size;
                 if (start == store.searchFrom) store.searchFrom = start + size;
                 store.nextFrom = start + size;
+                store.untouched = std::max(store.untouched, start + size);
                 return store.arena.get() + start;
             }
             start = FindBit(end, false, limit[pass]);
@@ -246,19 +258,33 @@ bool NewTextCell(int column, int row, std::string_view text) {
 }
 
 bool NewNumberCell(int column, int row, Real80 value) {
+    std::uint8_t bytes[10];
+    Real80ToBytes(value, bytes);
+    return NewNumberCellFromBytes(column, row, bytes);
+}
+
+bool NewNumberCellFromBytes(int column, int row, const std::uint8_t valueBytes[10]) {
     CellRecord* r = NewRecord(column, row, 12, NumberCell);
     if (r == nullptr) return false;
-    SetRecordValue(r, value);
+    std::memcpy(RecordBytes(r) + 2, valueBytes, 10);
     return true;
 }
 
 bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value) {
+    std::uint8_t bytes[10];
+    Real80ToBytes(value, bytes);
+    return NewFormulaCellFromBytes(column, row, formula, bytes);
+}
+
+bool NewFormulaCellFromBytes(int column, int row, std::string_view formula,
+                             const std::uint8_t valueBytes[10]) {
     const CellText copy(formula);
     CellRecord* r = NewRecord(column, row, copy.length + 13, FormulaCell);
     if (r == nullptr) return false;
-    SetRecordValue(r, value);
-    RecordBytes(r)[12] = static_cast<std::uint8_t>(copy.length);
-    if (copy.length > 0) std::memcpy(RecordBytes(r) + 13, copy.characters, copy.length);
+    std::uint8_t* bytes = RecordBytes(r);
+    std::memcpy(bytes + 2, valueBytes, 10);
+    bytes[12] = static_cast<std::uint8_t>(copy.length);
+    if (copy.length > 0) std::memcpy(bytes + 13, copy.characters, copy.length);
     return true;
 }
 
@@ -279,7 +305,7 @@ void ReleaseSheetRecords() {
     if (everything) {
         std::fill(store.used.get(), store.used.get() + store.words, std::uint64_t{0});
         store.freeBytes = store.capacity;
-        store.searchFrom = store.nextFrom = 0;
+        store.searchFrom = store.nextFrom = store.untouched = 0;
         ASAN_POISON_MEMORY_REGION(store.arena.get(), store.capacity);
     }
     for (int c = 1; c <= kColumns; ++c)

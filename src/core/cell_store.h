@@ -20,6 +20,7 @@
 // The store starts itself with the default capacity on first use.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "core/sheet.h"
@@ -37,6 +38,10 @@ std::size_t CellStoreFreeBytes();
 bool NewTextCell(int column, int row, std::string_view text);
 bool NewNumberCell(int column, int row, Real80 value);
 bool NewFormulaCell(int column, int row, std::string_view formula, Real80 value);
+// The same with the value as its 10 stored bytes (a sheet file's), copied unchanged.
+bool NewNumberCellFromBytes(int column, int row, const std::uint8_t valueBytes[10]);
+bool NewFormulaCellFromBytes(int column, int row, std::string_view formula,
+                             const std::uint8_t valueBytes[10]);
 
 // Gives a record's bytes back to the store (used by DeleteCell).
 void ReleaseCellRecord(CellRecord* record);
