@@ -220,6 +220,14 @@ bool ReadRecord(std::span<const std::uint8_t> bytes, std::size_t pos, StoredReco
     return true;
 }
 
+// The record at 'pos' of a file that CheckSheetFile has found valid: read without the checks.
+StoredRecord CheckedRecordAt(std::span<const std::uint8_t> bytes, std::size_t pos) {
+    return {static_cast<int>(StoredU16(bytes, pos + kRecordColumnOffset)),
+            static_cast<int>(StoredU16(bytes, pos + kRecordRowOffset)),
+            bytes[pos + kRecordFormatOffset], &bytes[pos + kRecordHeadSize],
+            StoredU16(bytes, pos + kRecordSizeOffset)};
+}
+
 // The stored extent and widths, brought into the sheet's ranges.
 std::uint16_t StoredExtent(std::span<const std::uint8_t> bytes, std::size_t offset, int limit) {
     return static_cast<std::uint16_t>(
@@ -702,8 +710,7 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     int largestColumn = 1, largestRow = 1;
     std::size_t pos = kFixedPartSize;
     while (pos < bytes.size()) {
-        StoredRecord record;
-        ReadRecord(bytes, pos, record);
+        const StoredRecord record = CheckedRecordAt(bytes, pos);
         pos += kRecordHeadSize + record.size;
         sheet.formats[record.column][record.row] = record.format;
         if (!CreateStoredCell(record)) {
