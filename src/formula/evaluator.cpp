@@ -706,6 +706,31 @@ void EmitRule(int rule, const StackEntry* s) {
             last.op = static_cast<CompiledOp>(base + 10);
         else
             program.ops.push_back({op, 0, 0, 0, 0});
+        // A value read from the cells and then divided by a constant: one step.
+        if (op != CompiledOp::Divide || program.ops.size() < 2) return;
+        CompiledStep& divide = program.ops.back();
+        CompiledStep& value = program.ops[program.ops.size() - 2];
+        if (divide.op != CompiledOp::DivideConstant) return;
+        CompiledOp merged;
+        switch (value.op) {
+            case CompiledOp::Reference:
+                merged = CompiledOp::ReferenceDivideConstant;
+                break;
+            case CompiledOp::RowRange:
+                merged = CompiledOp::RowRangeDivideConstant;
+                break;
+            case CompiledOp::ColumnRange:
+                merged = CompiledOp::ColumnRangeDivideConstant;
+                break;
+            case CompiledOp::FunctionOfCell:
+                merged = CompiledOp::FunctionOfCellDivideConstant;
+                break;
+            default:
+                return;
+        }
+        value.op = merged;
+        value.d = divide.a;
+        program.ops.pop_back();
     };
     switch (rule) {
         case 1:
@@ -736,6 +761,11 @@ void EmitRule(int rule, const StackEntry* s) {
             if (program.ops.back().op == CompiledOp::Reference) {  // a cell's function
                 program.ops.back().op = CompiledOp::FunctionOfCell;
                 program.ops.back().c = s[-3].function;
+                return;
+            }
+            if (program.ops.back().op == CompiledOp::FunctionOfCell) {
+                program.ops.back().op = CompiledOp::FunctionOfFunctionOfCell;
+                program.ops.back().d = s[-3].function;
                 return;
             }
             return emit(CompiledOp::Function, 0, 0, s[-3].function);
@@ -856,14 +886,14 @@ inline bool UnusableCell(CellValues& cells, int column, int row) {
 // The sum of a row or column range over the values, from the memo while none of its column's
 // (or row's) values changed since it was made. A sum that stops being finite stays so, so it
 // is tested once at its end.
-const RangeMemo& RangeSum(CellValues& cells, const CompiledStep& step) {
+const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
+    const CompiledOp op = columnWise ? CompiledOp::ColumnRange : CompiledOp::RowRange;
     RangeMemo& memo =
-        cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(step.op)) &
+        cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(op)) &
                    255u];
-    const bool columnWise = step.op == CompiledOp::ColumnRange;
     const std::uint32_t written =
         columnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
-    if (memo.valid && memo.op == step.op && memo.a == step.a && memo.b == step.b &&
+    if (memo.valid && memo.op == op && memo.a == step.a && memo.b == step.b &&
         memo.c == step.c && memo.stamp >= written)
         return memo;
     Real80 sum = 0;
@@ -880,7 +910,7 @@ const RangeMemo& RangeSum(CellValues& cells, const CompiledStep& step) {
             sum += cells.value[c][step.b];
         }
     }
-    memo = {step.op, step.a, step.b, step.c, true, error || !std::isfinite(sum), cells.writes, sum};
+    memo = {op, step.a, step.b, step.c, true, error || !std::isfinite(sum), cells.writes, sum};
     return memo;
 }
 
@@ -894,7 +924,8 @@ inline Real80 Function(int function, Real80 x) {
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
 // the program stops at the first; a range's sum is tested once at its end, since a sum that
-// stops being finite stays so.
+// stops being finite stays so. Arithmetic is tested where it is done; the functions and powers
+// report through the evaluator's mark.
 Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
     // The top of the stack is kept apart from the entries below it, so that most operations
     // work on a value in a register.
@@ -907,107 +938,128 @@ Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
             case CompiledOp::Constant:
                 below[depth++] = top;
                 top = constants[step.a];
-                break;
+                continue;
             case CompiledOp::Reference:
                 if (UnusableCell(cells, step.a, step.b)) return NumericError();
                 below[depth++] = top;
                 top = cells.value[step.a][step.b];
+                continue;
+            case CompiledOp::ReferenceDivideConstant:
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                if (constants[step.d] == 0) return NumericError();
+                below[depth++] = top;
+                top = cells.value[step.a][step.b] / constants[step.d];
                 break;
             case CompiledOp::RowRange:
             case CompiledOp::ColumnRange: {
-                const RangeMemo& sum = RangeSum(cells, step);
+                const RangeMemo& sum = RangeSum(cells, step.op == CompiledOp::ColumnRange, step);
                 if (sum.error) return NumericError();
                 below[depth++] = top;
                 top = sum.sum;
+                continue;
+            }
+            case CompiledOp::RowRangeDivideConstant:
+            case CompiledOp::ColumnRangeDivideConstant: {
+                const RangeMemo& sum =
+                    RangeSum(cells, step.op == CompiledOp::ColumnRangeDivideConstant, step);
+                if (sum.error || constants[step.d] == 0) return NumericError();
+                below[depth++] = top;
+                top = sum.sum / constants[step.d];
                 break;
             }
-            case CompiledOp::Add: {
-                const Real80 left = below[--depth];
-                top = Checked(left + top);
+            case CompiledOp::Add:
+                --depth;
+                top = below[depth] + top;
                 break;
-            }
-            case CompiledOp::Subtract: {
-                const Real80 left = below[--depth];
-                top = Checked(left - top);
+            case CompiledOp::Subtract:
+                --depth;
+                top = below[depth] - top;
                 break;
-            }
-            case CompiledOp::Multiply: {
-                const Real80 left = below[--depth];
-                top = Checked(left * top);
+            case CompiledOp::Multiply:
+                --depth;
+                top = below[depth] * top;
                 break;
-            }
-            case CompiledOp::Divide: {
-                const Real80 left = below[--depth];
+            case CompiledOp::Divide:
+                --depth;
                 if (top == 0) return NumericError();
-                top = Checked(left / top);
+                top = below[depth] / top;
                 break;
-            }
             case CompiledOp::Power: {
                 const Real80 left = below[--depth];
                 top = RaiseToPower(left, top);
-                break;
+                if (evaluator.numericError) return 0;
+                continue;
             }
             case CompiledOp::AddConstant:
-                top = Checked(top + constants[step.a]);
+                top = top + constants[step.a];
                 break;
             case CompiledOp::SubtractConstant:
-                top = Checked(top - constants[step.a]);
+                top = top - constants[step.a];
                 break;
             case CompiledOp::MultiplyConstant:
-                top = Checked(top * constants[step.a]);
+                top = top * constants[step.a];
                 break;
             case CompiledOp::DivideConstant:
                 if (constants[step.a] == 0) return NumericError();
-                top = Checked(top / constants[step.a]);
+                top = top / constants[step.a];
                 break;
             case CompiledOp::PowerConstant:
                 top = RaiseToPower(top, constants[step.a]);
-                break;
-            case CompiledOp::AddCell: {
+                if (evaluator.numericError) return 0;
+                continue;
+            case CompiledOp::AddCell:
                 if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                const Real80 right = cells.value[step.a][step.b];
-                top = Checked(top + right);
+                top = top + cells.value[step.a][step.b];
                 break;
-            }
-            case CompiledOp::SubtractCell: {
+            case CompiledOp::SubtractCell:
                 if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                const Real80 right = cells.value[step.a][step.b];
-                top = Checked(top - right);
+                top = top - cells.value[step.a][step.b];
                 break;
-            }
-            case CompiledOp::MultiplyCell: {
+            case CompiledOp::MultiplyCell:
                 if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                const Real80 right = cells.value[step.a][step.b];
-                top = Checked(top * right);
+                top = top * cells.value[step.a][step.b];
                 break;
-            }
             case CompiledOp::DivideCell: {
                 if (UnusableCell(cells, step.a, step.b)) return NumericError();
                 const Real80 right = cells.value[step.a][step.b];
                 if (right == 0) return NumericError();
-                top = Checked(top / right);
+                top = top / right;
                 break;
             }
-            case CompiledOp::PowerCell: {
+            case CompiledOp::PowerCell:
                 if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                const Real80 right = cells.value[step.a][step.b];
-                top = RaiseToPower(top, right);
-                break;
-            }
+                top = RaiseToPower(top, cells.value[step.a][step.b]);
+                if (evaluator.numericError) return 0;
+                continue;
             case CompiledOp::Negate:
                 top = -top;
-                break;
+                continue;
             case CompiledOp::FunctionOfCell:
                 if (UnusableCell(cells, step.a, step.b)) return NumericError();
                 below[depth++] = top;
                 top = Function(step.c, cells.value[step.a][step.b]);
+                if (evaluator.numericError) return 0;
+                continue;
+            case CompiledOp::FunctionOfCellDivideConstant:
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                below[depth++] = top;
+                top = Function(step.c, cells.value[step.a][step.b]);
+                if (evaluator.numericError || constants[step.d] == 0) return NumericError();
+                top = top / constants[step.d];
                 break;
+            case CompiledOp::FunctionOfFunctionOfCell:
+                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                below[depth++] = top;
+                top = Function(step.d, Function(step.c, cells.value[step.a][step.b]));
+                if (evaluator.numericError) return 0;
+                continue;
             case CompiledOp::Function:
                 top = Function(step.c, top);
-                break;
+                if (evaluator.numericError) return 0;
+                continue;
         }
-
-        if (evaluator.numericError) return 0;
+        // The arithmetic steps: a result that is not finite is an error.
+        if (!std::isfinite(top)) return NumericError();
     }
     return depth == 1 ? top : 0;
 }
@@ -1055,22 +1107,48 @@ void LoadCellValues(CellValues& cells) {
     for (RangeMemo& memo : cells.memo) memo.valid = false;
 }
 
-void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
-    const bool unusable = result.code >= 4;
+namespace {
+
+inline void StoreValue(CellValues& cells, int column, int row, Real80 result, bool unusable) {
     Real80& value = cells.value[column][row];
     if (cells.loaded[column][row] != cells.pass) {
         // Not read in this pass, so no sum holds it yet.
         cells.loaded[column][row] = cells.pass;
         cells.unusable[column][row] = unusable;
-        value = result.value;
+        value = result;
         return;
     }
-    if (cells.unusable[column][row] == unusable && std::memcmp(&value, &result.value, 10) == 0)
+    if (cells.unusable[column][row] == unusable && std::memcmp(&value, &result, 10) == 0)
         return;  // unchanged: the sums over it still hold
     cells.unusable[column][row] = unusable;
-    value = result.value;
+    value = result;
     ++cells.writes;
     cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
+}
+
+}  // namespace
+
+void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
+    StoreValue(cells, column, row, result.value, result.code >= 4);
+}
+
+EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
+    EvalCode code = program.code;
+    Real80 value = 0;
+    if (code != 0) {
+        if (program.literalError) {
+            code += 4;
+        } else {
+            evaluator.numericError = false;
+            value = RunProgram(program, cells);
+            if (evaluator.numericError) {
+                code += 4;
+                value = 0;
+            }
+        }
+    }
+    StoreValue(cells, column, row, value, code >= 4);
+    return code;
 }
 
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {

@@ -48,6 +48,13 @@ enum class CompiledOp : std::uint8_t {
     Negate,
     Function,        // c: the function, of the value on the stack
     FunctionOfCell,  // c: the function, of the cell a, b
+    // Folded pairs: a value read and at once divided by the constant d, and a function (d) of
+    // a cell's function (c).
+    ReferenceDivideConstant,
+    RowRangeDivideConstant,
+    ColumnRangeDivideConstant,
+    FunctionOfCellDivideConstant,
+    FunctionOfFunctionOfCell,
 };
 struct CompiledStep {
     CompiledOp op;
@@ -96,6 +103,10 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
 // Runs a compiled program over the given values; the same as evaluating its text over the
 // sheet whose cells hold them.
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
+// The same for the formula cell at the position during a pass: its result is recorded in the
+// values as StoreCellValue records it (the value then reads from value[column][row]) and its
+// code returned.
+EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row);
 
 struct CellRefMatch {
     bool found;

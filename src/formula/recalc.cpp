@@ -9,6 +9,7 @@
 // memory for one, the text is evaluated directly.
 #include "formula/recalc.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -24,46 +25,90 @@ std::unique_ptr<CompiledFormula> compiled[kColumns + 1][kRows + 1];
 // date with every result the pass writes.
 CellValues passValues;
 
+// Whether the kept text is the formula's, compared eight bytes at a time (the last word
+// overlapping the one before it), without a call.
 bool SameText(const std::string& kept, std::string_view formula) {
     const std::size_t n = formula.size();
     if (kept.size() != n) return false;
     const char* a = kept.data();
     const char* b = formula.data();
-    if (n > 16) return std::memcmp(a, b, n) == 0;
-    for (std::size_t i = 0; i < n; ++i)  // short texts: cheaper than a call
-        if (a[i] != b[i]) return false;
-    return true;
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    std::uint64_t differ = word(a + n - 8) ^ word(b + n - 8);
+    for (std::size_t i = 0; i + 8 < n; i += 8) differ |= word(a + i) ^ word(b + i);
+    return differ == 0;
 }
 
-Evaluation EvaluateCell(int column, int row, std::string_view formula) {
+// The compiled form of the formula at the position, made anew when its text changed; null
+// when there is no memory for it.
+const CompiledFormula* CompiledFor(int column, int row, std::string_view formula) {
     std::unique_ptr<CompiledFormula>& slot = compiled[column][row];
-    if (slot == nullptr || !SameText(slot->text, formula)) {
-        if (slot == nullptr) slot.reset(new (std::nothrow) CompiledFormula);
-        if (slot == nullptr || !CompileFormula(formula, *slot)) return EvaluateFormula(formula);
-    }
-    return EvaluateCompiled(*slot, passValues);
+    if (slot != nullptr && SameText(slot->text, formula)) return slot.get();
+    if (slot == nullptr) slot.reset(new (std::nothrow) CompiledFormula);
+    if (slot == nullptr || !CompileFormula(formula, *slot)) return nullptr;
+    return slot.get();
+}
+
+void StoreInRecord(CellRecord* record, const Real80& value, EvalCode code) {
+    std::memcpy(RecordBytes(record) + 2, &value, 10);
+    SetRecordStatus(record, code >= 4 ? 1 : 0);
 }
 
 }  // namespace
 
 void RecalculateSheet(void (*onStackOverflow)()) {
+    constexpr int kAhead = 4;
     const int lastColumn = sheet.lastColumn < kColumns ? sheet.lastColumn : kColumns;
     const int lastRow = sheet.lastRow < kRows ? sheet.lastRow : kRows;
     LoadCellValues(passValues);
+    // A compiled result is copied from the values into its record only at the next formula:
+    // its bytes are read back well after the value was stored.
+    CellRecord* pendingRecord = nullptr;
+    const Real80* pendingValue = nullptr;
+    EvalCode pendingCode = 0;
+    auto flush = [&] {
+        if (pendingRecord != nullptr) StoreInRecord(pendingRecord, *pendingValue, pendingCode);
+        pendingRecord = nullptr;
+    };
     for (int column = 1; column <= lastColumn; ++column) {
         for (int row = 1; row <= lastRow; ++row) {
+            // The compiled forms a few rows on are fetched into the cache ahead of their turn.
+            if (row + kAhead <= kRows) __builtin_prefetch(compiled[column][row + kAhead].get());
             CellRecord* record = sheet.cells[column][row];
             if (record == nullptr || RecordKind(record) != FormulaCell) continue;
             // The formula text is read in place: a length byte at offset 12, then the text.
             const std::uint8_t* bytes = RecordBytes(record);
             std::string_view formula(reinterpret_cast<const char*>(bytes + 13), bytes[12]);
-            Evaluation result = EvaluateCell(column, row, formula);
-            if (result.stackOverflow && onStackOverflow != nullptr) onStackOverflow();
-            SetRecordValue(record, result.value);
-            SetRecordStatus(record, result.code >= 4 ? 1 : 0);
-            StoreCellValue(passValues, column, row, result);
+            const CompiledFormula* program = CompiledFor(column, row, formula);
+            if (program == nullptr) {
+                flush();
+                const Evaluation result = EvaluateFormula(formula);
+                if (result.stackOverflow && onStackOverflow != nullptr) onStackOverflow();
+                SetRecordValue(record, result.value);
+                SetRecordStatus(record, result.code >= 4 ? 1 : 0);
+                StoreCellValue(passValues, column, row, result);
+                continue;
+            }
+            const EvalCode code = RunCompiledCell(*program, passValues, column, row);
+            flush();
+            pendingRecord = record;
+            pendingValue = &passValues.value[column][row];
+            pendingCode = code;
+            if (code == 0 && program->stackOverflow && onStackOverflow != nullptr) {
+                flush();
+                onStackOverflow();
+            }
         }
     }
+    flush();
 }
 
 void RecalculateSheetFromTexts() {
