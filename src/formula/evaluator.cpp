@@ -704,6 +704,14 @@ void EmitRule(int rule, const StackEntry* s) {
             last.op = static_cast<CompiledOp>(base + 5);
         else if (last.op == CompiledOp::Reference)
             last.op = static_cast<CompiledOp>(base + 10);
+        else if ((op == CompiledOp::Add || op == CompiledOp::Subtract) &&
+                 last.op >= CompiledOp::ReferenceDivideConstant &&
+                 last.op <= CompiledOp::FunctionOfFunctionOfCell)
+            last.op = static_cast<CompiledOp>(
+                static_cast<int>(CompiledOp::AddReferenceDivideConstant) +
+                2 * (static_cast<int>(last.op) -
+                     static_cast<int>(CompiledOp::ReferenceDivideConstant)) +
+                (op == CompiledOp::Subtract));
         else
             program.ops.push_back({op, 0, 0, 0, 0});
         // A value read from the cells and then divided by a constant: one step.
@@ -921,6 +929,38 @@ inline Real80 Function(int function, Real80 x) {
     return ApplyFunction(function, x);
 }
 
+// The value of a folded step that reads cells (and is then pushed, added or subtracted);
+// false on a numeric error.
+template <CompiledOp kLeaf>
+inline bool LeafValue(const CompiledStep& step, CellValues& cells, const Real80* constants,
+                      Real80& v) {
+    if constexpr (kLeaf == CompiledOp::RowRangeDivideConstant ||
+                  kLeaf == CompiledOp::ColumnRangeDivideConstant) {
+        const RangeMemo& sum =
+            RangeSum(cells, kLeaf == CompiledOp::ColumnRangeDivideConstant, step);
+        if (sum.error || constants[step.d] == 0) return false;
+        v = sum.sum / constants[step.d];
+        return std::isfinite(v);
+    } else {
+        if (UnusableCell(cells, step.a, step.b)) return false;
+        const Real80 cell = cells.value[step.a][step.b];
+        if constexpr (kLeaf == CompiledOp::ReferenceDivideConstant) {
+            if (constants[step.d] == 0) return false;
+            v = cell / constants[step.d];
+            return std::isfinite(v);
+        } else if constexpr (kLeaf == CompiledOp::FunctionOfCellDivideConstant) {
+            v = Function(step.c, cell);
+            if (evaluator.numericError || constants[step.d] == 0) return false;
+            v = v / constants[step.d];
+            return std::isfinite(v);
+        } else {
+            static_assert(kLeaf == CompiledOp::FunctionOfFunctionOfCell);
+            v = Function(step.d, Function(step.c, cell));
+            return !evaluator.numericError;
+        }
+    }
+}
+
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
 // the program stops at the first; a range's sum is tested once at its end, since a sum that
@@ -932,6 +972,7 @@ Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
     Real80 below[kStackSize + 1];
     int depth = 0;  // entries below the top
     Real80 top = 0;
+    Real80 leaf = 0;
     const Real80* constants = program.constants.data();
     for (const CompiledStep& step : program.ops) {
         switch (step.op) {
@@ -944,12 +985,6 @@ Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
                 below[depth++] = top;
                 top = cells.value[step.a][step.b];
                 continue;
-            case CompiledOp::ReferenceDivideConstant:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                if (constants[step.d] == 0) return NumericError();
-                below[depth++] = top;
-                top = cells.value[step.a][step.b] / constants[step.d];
-                break;
             case CompiledOp::RowRange:
             case CompiledOp::ColumnRange: {
                 const RangeMemo& sum = RangeSum(cells, step.op == CompiledOp::ColumnRange, step);
@@ -957,15 +992,6 @@ Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
                 below[depth++] = top;
                 top = sum.sum;
                 continue;
-            }
-            case CompiledOp::RowRangeDivideConstant:
-            case CompiledOp::ColumnRangeDivideConstant: {
-                const RangeMemo& sum =
-                    RangeSum(cells, step.op == CompiledOp::ColumnRangeDivideConstant, step);
-                if (sum.error || constants[step.d] == 0) return NumericError();
-                below[depth++] = top;
-                top = sum.sum / constants[step.d];
-                break;
             }
             case CompiledOp::Add:
                 --depth;
@@ -1040,19 +1066,71 @@ Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
                 top = Function(step.c, cells.value[step.a][step.b]);
                 if (evaluator.numericError) return 0;
                 continue;
-            case CompiledOp::FunctionOfCellDivideConstant:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+            case CompiledOp::ReferenceDivideConstant:
+                if (!LeafValue<CompiledOp::ReferenceDivideConstant>(step, cells, constants, leaf)) return NumericError();
                 below[depth++] = top;
-                top = Function(step.c, cells.value[step.a][step.b]);
-                if (evaluator.numericError || constants[step.d] == 0) return NumericError();
-                top = top / constants[step.d];
+                top = leaf;
+                continue;
+            case CompiledOp::AddReferenceDivideConstant:
+                if (!LeafValue<CompiledOp::ReferenceDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top + leaf;
+                break;
+            case CompiledOp::SubtractReferenceDivideConstant:
+                if (!LeafValue<CompiledOp::ReferenceDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top - leaf;
+                break;
+            case CompiledOp::RowRangeDivideConstant:
+                if (!LeafValue<CompiledOp::RowRangeDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                below[depth++] = top;
+                top = leaf;
+                continue;
+            case CompiledOp::AddRowRangeDivideConstant:
+                if (!LeafValue<CompiledOp::RowRangeDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top + leaf;
+                break;
+            case CompiledOp::SubtractRowRangeDivideConstant:
+                if (!LeafValue<CompiledOp::RowRangeDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top - leaf;
+                break;
+            case CompiledOp::ColumnRangeDivideConstant:
+                if (!LeafValue<CompiledOp::ColumnRangeDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                below[depth++] = top;
+                top = leaf;
+                continue;
+            case CompiledOp::AddColumnRangeDivideConstant:
+                if (!LeafValue<CompiledOp::ColumnRangeDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top + leaf;
+                break;
+            case CompiledOp::SubtractColumnRangeDivideConstant:
+                if (!LeafValue<CompiledOp::ColumnRangeDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top - leaf;
+                break;
+            case CompiledOp::FunctionOfCellDivideConstant:
+                if (!LeafValue<CompiledOp::FunctionOfCellDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                below[depth++] = top;
+                top = leaf;
+                continue;
+            case CompiledOp::AddFunctionOfCellDivideConstant:
+                if (!LeafValue<CompiledOp::FunctionOfCellDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top + leaf;
+                break;
+            case CompiledOp::SubtractFunctionOfCellDivideConstant:
+                if (!LeafValue<CompiledOp::FunctionOfCellDivideConstant>(step, cells, constants, leaf)) return NumericError();
+                top = top - leaf;
                 break;
             case CompiledOp::FunctionOfFunctionOfCell:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
+                if (!LeafValue<CompiledOp::FunctionOfFunctionOfCell>(step, cells, constants, leaf)) return NumericError();
                 below[depth++] = top;
-                top = Function(step.d, Function(step.c, cells.value[step.a][step.b]));
-                if (evaluator.numericError) return 0;
+                top = leaf;
                 continue;
+            case CompiledOp::AddFunctionOfFunctionOfCell:
+                if (!LeafValue<CompiledOp::FunctionOfFunctionOfCell>(step, cells, constants, leaf)) return NumericError();
+                top = top + leaf;
+                break;
+            case CompiledOp::SubtractFunctionOfFunctionOfCell:
+                if (!LeafValue<CompiledOp::FunctionOfFunctionOfCell>(step, cells, constants, leaf)) return NumericError();
+                top = top - leaf;
+                break;
             case CompiledOp::Function:
                 top = Function(step.c, top);
                 if (evaluator.numericError) return 0;

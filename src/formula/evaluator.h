@@ -55,6 +55,17 @@ enum class CompiledOp : std::uint8_t {
     ColumnRangeDivideConstant,
     FunctionOfCellDivideConstant,
     FunctionOfFunctionOfCell,
+    // The same five added to (or subtracted from) the value on the stack, in that order.
+    AddReferenceDivideConstant,
+    SubtractReferenceDivideConstant,
+    AddRowRangeDivideConstant,
+    SubtractRowRangeDivideConstant,
+    AddColumnRangeDivideConstant,
+    SubtractColumnRangeDivideConstant,
+    AddFunctionOfCellDivideConstant,
+    SubtractFunctionOfCellDivideConstant,
+    AddFunctionOfFunctionOfCell,
+    SubtractFunctionOfFunctionOfCell,
 };
 struct CompiledStep {
     CompiledOp op;
