@@ -966,7 +966,8 @@ inline bool LeafValue(const CompiledStep& step, CellValues& cells, const Real80*
 // the program stops at the first; a range's sum is tested once at its end, since a sum that
 // stops being finite stays so. Arithmetic is tested where it is done; the functions and powers
 // report through the evaluator's mark.
-Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
+[[gnu::always_inline]] inline Real80 RunProgram(const CompiledFormula& program,
+                                                CellValues& cells) {
     // The top of the stack is kept apart from the entries below it, so that most operations
     // work on a value in a register.
     Real80 below[kStackSize + 1];

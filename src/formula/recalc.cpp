@@ -25,17 +25,24 @@ std::unique_ptr<CompiledFormula> compiled[kColumns + 1][kRows + 1];
 // date with every result the pass writes.
 CellValues passValues;
 
-// Whether the kept text is the formula's, compared eight bytes at a time (the last word
+// Whether the kept text is the formula's, compared a word at a time (the last word
 // overlapping the one before it), without a call.
 bool SameText(const std::string& kept, std::string_view formula) {
     const std::size_t n = formula.size();
     if (kept.size() != n) return false;
     const char* a = kept.data();
     const char* b = formula.data();
+    if (n < 4) {  // positions 0, n / 2 and n - 1 cover every byte
+        if (n == 0) return true;
+        return ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
+    }
     if (n < 8) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+        auto half = [](const char* p) {
+            std::uint32_t w;
+            std::memcpy(&w, p, 4);
+            return w;
+        };
+        return ((half(a) ^ half(b)) | (half(a + n - 4) ^ half(b + n - 4))) == 0;
     }
     auto word = [](const char* p) {
         std::uint64_t w;
