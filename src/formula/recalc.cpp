@@ -87,8 +87,11 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     };
     for (int column = 1; column <= lastColumn; ++column) {
         for (int row = 1; row <= lastRow; ++row) {
-            // The compiled forms a few rows on are fetched into the cache ahead of their turn.
+            // The compiled forms a few rows on, and the steps of the one two rows on, are fetched
+            // into the cache ahead of their turn.
             if (row + kAhead <= kRows) __builtin_prefetch(compiled[column][row + kAhead].get());
+            if (row + 2 <= kRows && compiled[column][row + 2] != nullptr)
+                __builtin_prefetch(compiled[column][row + 2]->ops.data());
             CellRecord* record = sheet.cells[column][row];
             if (record == nullptr || RecordKind(record) != FormulaCell) continue;
             // The formula text is read in place: a length byte at offset 12, then the text.
