@@ -375,6 +375,14 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
                              "A101",         "SQRTA2",      "A1:A2:A3",
                              "1E+",          "1.2.3",       "Total"})
         ExpectSameCompiled(text);
+    // Cells and ranges divided by a constant, functions of functions, and those added or
+    // subtracted in the same step, with their errors and overflows.
+    for (const char* text :
+         {"1-B1/3", "F1+C1/0", "E1/2", "-F1/3", "2+(A2:A3)/4", "1-(B1:D1)/0",
+          "1-(B1:D1)/1E-4930", "SQRT(ABS(B1))", "1+SQRT(ABS(F1))-ABS(C1)/9", "2-LN(SQRT(B1))",
+          "SQRT(SQRT(-B1))", "1+ABS(G1)/2", "1-ABS(E1)/2", "ABS(F1)/0", "3-LN(ABS(A1))",
+          "1E4900-B1/1E-100", "1E4900+EXP(LN(A2))", "(A2:A3)/2*B1", "B1/2^2"})
+        ExpectSameCompiled(text);
     ExpectSameCompiled(Nested(17, "A2"));
     ExpectSameCompiled(Nested(18, "A2"));
     ExpectSameCompiled(std::string(76, ' ') + "1+2+3");
