@@ -363,8 +363,11 @@ bool AppendMovement(std::string& out, const Movement& movement, int a, int b = 0
     }
     const int offset = movement.oneBased ? 1 : 0;
     out += "\033[";
-    AppendNumber(out, a + offset);
-    if (movement.final == 'H') {
+    // A 1-based parameter of 1 may be left out: "ESC [ H" is the home position, "ESC [ 5 H"
+    // the first column of the fifth row.
+    const bool shortPair = movement.final == 'H' && movement.oneBased && b == 0;
+    if (!(shortPair && a == 0)) AppendNumber(out, a + offset);
+    if (movement.final == 'H' && !shortPair) {
         out += ';';
         AppendNumber(out, b + offset);
     }
