@@ -107,6 +107,8 @@ struct TerminalState {
     bool clearNext = true;             // clear the terminal before the next drawing
     int penAttribute = -1;             // the attribute the terminal writes in; -1 unknown
     int atRow = -1, atColumn = -1;     // where the terminal's cursor is; -1 unknown
+    // The scrolling region the terminal has (it stays set between scrolls); -1 unknown.
+    int regionTop = -1, regionBottom = -1;
 
     Showing showing = Showing::kNothing;
     int shownHeight = 0;  // the rows the cells had
@@ -144,6 +146,10 @@ TerminalState t;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
 volatile std::sig_atomic_t signalRestoreArmed = 0;
+// The whole-screen scrolling region, written first by the signal handlers while a smaller one
+// is set.
+char regionResetBytes[32];
+volatile std::sig_atomic_t regionResetLength = 0;
 volatile std::sig_atomic_t resizePending = 0;
 sigset_t startMask;  // the signal mask found at start
 sigset_t waitMask;   // the signal mask while waiting for input: SIGWINCH let through
@@ -422,8 +428,12 @@ void MoveTo(int row, int column) {
                 AppendColumnMove(candidate, t.atColumn, column);
                 consider();
             }
-            // Down a line or two by CR LF (never from the bottom line: it would scroll).
-            if (movements.crlfDown && row > t.atRow && row - t.atRow <= 2) {
+            // Down a line or two by CR LF (never from the bottom line of the scrolling region:
+            // it would scroll).
+            const bool regionKnown = t.regionBottom >= 0;
+            const bool crossesBottom = t.atRow <= t.regionBottom && row > t.regionBottom;
+            if (movements.crlfDown && regionKnown && !crossesBottom && row > t.atRow &&
+                row - t.atRow <= 2) {
                 for (int r = t.atRow; r < row; ++r) candidate += "\r\n";
                 AppendColumnMove(candidate, 0, column);
                 consider();
@@ -434,6 +444,26 @@ void MoveTo(int row, int column) {
     }
     t.atRow = row;
     t.atColumn = column;
+}
+
+// The terminal scrolls rows top to bottom (0-based, inclusive) from here on. Setting the
+// region moves the cursor on some terminals.
+void SetRegion(int top, int bottom) {
+    if (t.terminal.csr == nullptr || (top == t.regionTop && bottom == t.regionBottom)) return;
+    t.output += Parameterized(t.terminal.csr, top, bottom);
+    t.regionTop = top;
+    t.regionBottom = bottom;
+    t.atRow = t.atColumn = -1;
+    regionResetLength = 0;
+    if (top == 0 && bottom == t.rowCount - 1) return;
+    const std::string reset = Parameterized(t.terminal.csr, 0, t.rowCount - 1);
+    if (reset.size() >= sizeof regionResetBytes) return;
+    std::memcpy(regionResetBytes, reset.data(), reset.size());
+    regionResetLength = static_cast<std::sig_atomic_t>(reset.size());
+}
+
+void SetWholeScreenRegion() {
+    SetRegion(0, t.rowCount - 1);
 }
 
 // ---- drawing
@@ -490,9 +520,11 @@ void DrawRow(int row) {
         while (changed <= last && want[changed] == have[changed]) ++changed;
         if (last - changed + 1 > 3) eraseFrom = changed;
     }
-    // The bottom-right cell of a terminal that scrolls after writing it is left alone.
-    const bool lastCellScrolls = row == t.rowCount - 1 && t.terminal.autoMargin &&
-                                 !t.terminal.newlineGlitch;
+    // The right-hand cell of the bottom row (of the screen or of the scrolling region) of a
+    // terminal that scrolls after writing it is left alone.
+    const bool lastCellScrolls = (row == t.rowCount - 1 || row == t.regionBottom ||
+                                  t.regionBottom < 0) &&
+                                 t.terminal.autoMargin && !t.terminal.newlineGlitch;
 
     int column = first;
     const int end = std::min(last + 1, eraseFrom);
@@ -586,13 +618,10 @@ void ScrollWhereItPays() {
         if (counts[attribute] > 0 && Erasable(attribute) &&
             (blankAttribute < 0 || counts[attribute] > counts[blankAttribute]))
             blankAttribute = attribute;
-    t.output += Parameterized(d.csr, top, bottom);
-    t.atRow = t.atColumn = -1;  // setting the region moves the cursor on some terminals
+    SetRegion(top, bottom);
     MoveTo(fresh, 0);
     if (blankAttribute >= 0) SetPen(blankAttribute);
     Put(bestShift > 0 ? d.ind : d.ri);
-    t.output += Parameterized(d.csr, 0, t.rowCount - 1);
-    t.atRow = t.atColumn = -1;
     const auto rowAt = [](int row) {
         return t.shown.begin() + static_cast<std::ptrdiff_t>(row) * t.columnCount;
     };
@@ -620,7 +649,8 @@ void DrawWanted() {
             Put(t.terminal.sgr0);
             t.penAttribute = -1;
         }
-        if (t.terminal.csr != nullptr) t.output += Parameterized(t.terminal.csr, 0, t.rowCount - 1);
+        t.regionTop = t.regionBottom = -1;  // set again: a resize may have changed it
+        SetWholeScreenRegion();
         Put(t.terminal.clear);
         t.atRow = t.atColumn = t.terminal.clear != nullptr ? 0 : -1;
         std::fill(t.shown.begin(), t.shown.end(),
@@ -766,6 +796,7 @@ void DrawPicture() {
             want[i] = {cp865::kUnicode[static_cast<std::uint8_t>(hint[i])], 0x07};
     }
     DrawWithCursor();  // hidden; the cells go out before the image
+    if (!screen.image.empty()) SetWholeScreenRegion();  // the image may scroll the screen
     t.output += terminal_graphics::ImageBytes(screen);
     if (!screen.image.empty()) t.atRow = t.atColumn = -1;
 }
@@ -897,6 +928,9 @@ void RestoreFromSignal(int signalNumber) {
     console::RunSignalCleanup();
     if (signalRestoreArmed) {
         signalRestoreArmed = 0;
+        WriteAll(t.options.outputFd, "\030", 1);  // cancel any sequence cut off
+        WriteAll(t.options.outputFd, regionResetBytes,
+                 static_cast<std::size_t>(regionResetLength));
         WriteAll(t.options.outputFd, restoreBytes, restoreLength);
         if (t.haveTermios) ::tcsetattr(t.options.inputFd, TCSANOW, &t.savedTermios);
     }
@@ -1058,6 +1092,7 @@ void Shutdown() {
     t.active = false;
     const Description& d = t.terminal;
     if (t.cursorStyle >= 0) Put(CursorStyleReset());
+    SetWholeScreenRegion();
     Put(d.sgr0);
     Put(d.op);
     t.output += Parameterized(d.cup, t.rowCount - 1, 0);
@@ -1209,10 +1244,11 @@ const console::ConsoleBackend* Install(const Options& options) {
     DrawWanted();
     ProbeTerminal();
 
-    // What a signal handler writes to give the terminal back: cancel any sequence cut off,
-    // plain colours, the cursor shown in its usual shape, the normal screen.
+    // What a signal handler writes to give the terminal back (after cancelling any sequence
+    // cut off and setting the whole-screen scrolling region where another is set): plain
+    // colours, the cursor shown in its usual shape, the normal screen.
     restoreLength = 0;
-    AppendRestore("\030");
+    regionResetLength = 0;
     if (t.answers.answers.kitty) AppendRestore(terminal_graphics::kKittyDeleteAll.data());
     AppendRestore(TerminfoString("sgr0"));
     AppendRestore(TerminfoString("cnorm"));
