@@ -78,6 +78,7 @@ struct Description {
     const char *csr = nullptr, *ind = nullptr, *ri = nullptr;
     bool backColorErase = false;  // an erase fills with the current background
     bool autoMargin = false, newlineGlitch = false;
+    bool repeat = false;  // "ESC [ n b" repeats the character before it n times
 };
 
 // How one attribute byte is set: its flags and colours as terminal attribute parameters
@@ -489,6 +490,36 @@ void WriteGlyph(int row, int column, const Glyph& glyph) {
     }
 }
 
+int Utf8Length(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Writes the cell where the cursor is and as many equal cells after it as the run from
+// `column` up to `end` holds: repeated by the terminal where that is shorter. A repetition
+// stops two columns short of the right margin: some terminals take a repetition that ends
+// next to it as having reached it. Returns the cells written.
+int WriteRun(int row, int column, int end, const Glyph* want) {
+    const Glyph glyph = want[column];
+    int run = 1;
+    end = std::min(end, t.columnCount - 2);
+    while (column + run < end && want[column + run] == glyph) ++run;
+    std::string count;
+    AppendNumber(count, run - 1);
+    if (!t.terminal.repeat || run < 2 ||
+        3 + static_cast<int>(count.size()) >= (run - 1) * Utf8Length(glyph.character)) {
+        WriteGlyph(row, column, glyph);
+        return 1;
+    }
+    WriteGlyph(row, column, glyph);
+    t.output += "\033[";
+    t.output += count;
+    t.output += 'b';
+    Glyph* have = &t.shown[static_cast<std::size_t>(row) * t.columnCount];
+    std::fill(have + column + 1, have + column + run, glyph);
+    t.atColumn = column + run;
+    return run;
+}
+
 // The bytes of a run of unchanged cells, written again instead of moving over them; -1 when
 // an attribute change would be needed.
 int RewriteCost(const Glyph* cells, int from, int to) {
@@ -496,7 +527,7 @@ int RewriteCost(const Glyph* cells, int from, int to) {
     for (int column = from; column < to; ++column) {
         if (cells[column].attribute != t.penAttribute) return -1;
         const char32_t c = cells[column].character;
-        cost += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        cost += Utf8Length(c);
     }
     return cost;
 }
@@ -547,8 +578,7 @@ void DrawRow(int row) {
             Put(t.terminal.smam);
             break;
         }
-        WriteGlyph(row, column, want[column]);
-        ++column;
+        column += WriteRun(row, column, end, want);
     }
     if (eraseFrom < t.columnCount) {
         MoveTo(row, eraseFrom);
@@ -1152,6 +1182,8 @@ void ReadDescription() {
     d.backColorErase = TerminfoFlag("bce");
     d.autoMargin = TerminfoFlag("am");
     d.newlineGlitch = TerminfoFlag("xenl");
+    const char* repeat = TerminfoString("rep");
+    d.repeat = repeat != nullptr && std::strcmp(repeat, "%p1%c\033[%p2%{1}%-%db") == 0;
     const int colors = tigetnum("colors");
     t.colors = TerminalState::Colors::kNone;
     if (d.setaf != nullptr && d.setab != nullptr) {

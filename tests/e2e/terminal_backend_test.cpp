@@ -61,6 +61,21 @@ TEST_F(TerminalBackend, EveryCharacterAndColourShowsAsItself) {
     ExpectScreenShown();
 }
 
+// Runs of equal cells, which the terminal may repeat: of every length, of a character of
+// three bytes, and ending at each column near the right margin.
+TEST_F(TerminalBackend, RunsOfEqualCellsShowWhole) {
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const bool run = column >= row && column < 80 - row % 4;
+            const std::uint8_t character = row % 2 == 0 ? 0xC4 : '=';  // a line, or '='
+            console::state.screen[row][column] = {run ? character : std::uint8_t{'.'},
+                                                  static_cast<std::uint8_t>(0x17 + row % 3)};
+        }
+    const std::string bytes = Present();
+    ExpectScreenShown();
+    EXPECT_LT(bytes.size(), 2000u);  // the runs were repeated by the terminal
+}
+
 // Rows 2..21 move up a row twice, as the grid scrolls: the second scroll keeps the scrolling
 // region of the first, and the rows below it (reached by going down a line) stay in place.
 TEST_F(TerminalBackend, RowsScrolledTwiceInARegionShowAsWanted) {
