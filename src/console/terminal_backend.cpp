@@ -502,17 +502,14 @@ int WriteRun(int row, int column, int end, const Glyph* want) {
     const Glyph glyph = want[column];
     int run = 1;
     end = std::min(end, t.columnCount - 2);
-    while (column + run < end && want[column + run] == glyph) ++run;
-    std::string count;
-    AppendNumber(count, run - 1);
-    if (!t.terminal.repeat || run < 2 ||
-        3 + static_cast<int>(count.size()) >= (run - 1) * Utf8Length(glyph.character)) {
-        WriteGlyph(row, column, glyph);
-        return 1;
-    }
+    if (t.terminal.repeat)
+        while (column + run < end && want[column + run] == glyph) ++run;
+    const int repeats = run - 1;
+    const int digits = repeats < 10 ? 1 : repeats < 100 ? 2 : 3;
     WriteGlyph(row, column, glyph);
+    if (repeats == 0 || 3 + digits >= repeats * Utf8Length(glyph.character)) return 1;
     t.output += "\033[";
-    t.output += count;
+    AppendNumber(t.output, repeats);
     t.output += 'b';
     Glyph* have = &t.shown[static_cast<std::size_t>(row) * t.columnCount];
     std::fill(have + column + 1, have + column + run, glyph);
