@@ -78,6 +78,7 @@ struct Description {
     const char *csr = nullptr, *ind = nullptr, *ri = nullptr;
     bool backColorErase = false;  // an erase fills with the current background
     bool autoMargin = false, newlineGlitch = false;
+    bool repeat = false;  // "ESC [ n b" repeats the character before it n times
 };
 
 // How one attribute byte is set: its flags and colours as terminal attribute parameters
@@ -107,6 +108,8 @@ struct TerminalState {
     bool clearNext = true;             // clear the terminal before the next drawing
     int penAttribute = -1;             // the attribute the terminal writes in; -1 unknown
     int atRow = -1, atColumn = -1;     // where the terminal's cursor is; -1 unknown
+    // The scrolling region the terminal has (it stays set between scrolls); -1 unknown.
+    int regionTop = -1, regionBottom = -1;
 
     Showing showing = Showing::kNothing;
     int shownHeight = 0;  // the rows the cells had
@@ -144,6 +147,10 @@ TerminalState t;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
 volatile std::sig_atomic_t signalRestoreArmed = 0;
+// The whole-screen scrolling region, written first by the signal handlers while a smaller one
+// is set.
+char regionResetBytes[32];
+volatile std::sig_atomic_t regionResetLength = 0;
 volatile std::sig_atomic_t resizePending = 0;
 sigset_t startMask;  // the signal mask found at start
 sigset_t waitMask;   // the signal mask while waiting for input: SIGWINCH let through
@@ -363,8 +370,11 @@ bool AppendMovement(std::string& out, const Movement& movement, int a, int b = 0
     }
     const int offset = movement.oneBased ? 1 : 0;
     out += "\033[";
-    AppendNumber(out, a + offset);
-    if (movement.final == 'H') {
+    // A 1-based parameter of 1 may be left out: "ESC [ H" is the home position, "ESC [ 5 H"
+    // the first column of the fifth row.
+    const bool shortPair = movement.final == 'H' && movement.oneBased && b == 0;
+    if (!(shortPair && a == 0)) AppendNumber(out, a + offset);
+    if (movement.final == 'H' && !shortPair) {
         out += ';';
         AppendNumber(out, b + offset);
     }
@@ -419,8 +429,12 @@ void MoveTo(int row, int column) {
                 AppendColumnMove(candidate, t.atColumn, column);
                 consider();
             }
-            // Down a line or two by CR LF (never from the bottom line: it would scroll).
-            if (movements.crlfDown && row > t.atRow && row - t.atRow <= 2) {
+            // Down a line or two by CR LF (never from the bottom line of the scrolling region:
+            // it would scroll).
+            const bool regionKnown = t.regionBottom >= 0;
+            const bool crossesBottom = t.atRow <= t.regionBottom && row > t.regionBottom;
+            if (movements.crlfDown && regionKnown && !crossesBottom && row > t.atRow &&
+                row - t.atRow <= 2) {
                 for (int r = t.atRow; r < row; ++r) candidate += "\r\n";
                 AppendColumnMove(candidate, 0, column);
                 consider();
@@ -431,6 +445,26 @@ void MoveTo(int row, int column) {
     }
     t.atRow = row;
     t.atColumn = column;
+}
+
+// The terminal scrolls rows top to bottom (0-based, inclusive) from here on. Setting the
+// region moves the cursor on some terminals.
+void SetRegion(int top, int bottom) {
+    if (t.terminal.csr == nullptr || (top == t.regionTop && bottom == t.regionBottom)) return;
+    t.output += Parameterized(t.terminal.csr, top, bottom);
+    t.regionTop = top;
+    t.regionBottom = bottom;
+    t.atRow = t.atColumn = -1;
+    regionResetLength = 0;
+    if (top == 0 && bottom == t.rowCount - 1) return;
+    const std::string reset = Parameterized(t.terminal.csr, 0, t.rowCount - 1);
+    if (reset.size() >= sizeof regionResetBytes) return;
+    std::memcpy(regionResetBytes, reset.data(), reset.size());
+    regionResetLength = static_cast<std::sig_atomic_t>(reset.size());
+}
+
+void SetWholeScreenRegion() {
+    SetRegion(0, t.rowCount - 1);
 }
 
 // ---- drawing
@@ -456,6 +490,33 @@ void WriteGlyph(int row, int column, const Glyph& glyph) {
     }
 }
 
+int Utf8Length(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Writes the cell where the cursor is and as many equal cells after it as the run from
+// `column` up to `end` holds: repeated by the terminal where that is shorter. A repetition
+// stops two columns short of the right margin: some terminals take a repetition that ends
+// next to it as having reached it. Returns the cells written.
+int WriteRun(int row, int column, int end, const Glyph* want) {
+    const Glyph glyph = want[column];
+    int run = 1;
+    end = std::min(end, t.columnCount - 2);
+    if (t.terminal.repeat)
+        while (column + run < end && want[column + run] == glyph) ++run;
+    const int repeats = run - 1;
+    const int digits = repeats < 10 ? 1 : repeats < 100 ? 2 : 3;
+    WriteGlyph(row, column, glyph);
+    if (repeats == 0 || 3 + digits >= repeats * Utf8Length(glyph.character)) return 1;
+    t.output += "\033[";
+    AppendNumber(t.output, repeats);
+    t.output += 'b';
+    Glyph* have = &t.shown[static_cast<std::size_t>(row) * t.columnCount];
+    std::fill(have + column + 1, have + column + run, glyph);
+    t.atColumn = column + run;
+    return run;
+}
+
 // The bytes of a run of unchanged cells, written again instead of moving over them; -1 when
 // an attribute change would be needed.
 int RewriteCost(const Glyph* cells, int from, int to) {
@@ -463,7 +524,7 @@ int RewriteCost(const Glyph* cells, int from, int to) {
     for (int column = from; column < to; ++column) {
         if (cells[column].attribute != t.penAttribute) return -1;
         const char32_t c = cells[column].character;
-        cost += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        cost += Utf8Length(c);
     }
     return cost;
 }
@@ -487,9 +548,11 @@ void DrawRow(int row) {
         while (changed <= last && want[changed] == have[changed]) ++changed;
         if (last - changed + 1 > 3) eraseFrom = changed;
     }
-    // The bottom-right cell of a terminal that scrolls after writing it is left alone.
-    const bool lastCellScrolls = row == t.rowCount - 1 && t.terminal.autoMargin &&
-                                 !t.terminal.newlineGlitch;
+    // The right-hand cell of the bottom row (of the screen or of the scrolling region) of a
+    // terminal that scrolls after writing it is left alone.
+    const bool lastCellScrolls = (row == t.rowCount - 1 || row == t.regionBottom ||
+                                  t.regionBottom < 0) &&
+                                 t.terminal.autoMargin && !t.terminal.newlineGlitch;
 
     int column = first;
     const int end = std::min(last + 1, eraseFrom);
@@ -512,8 +575,7 @@ void DrawRow(int row) {
             Put(t.terminal.smam);
             break;
         }
-        WriteGlyph(row, column, want[column]);
-        ++column;
+        column += WriteRun(row, column, end, want);
     }
     if (eraseFrom < t.columnCount) {
         MoveTo(row, eraseFrom);
@@ -583,13 +645,10 @@ void ScrollWhereItPays() {
         if (counts[attribute] > 0 && Erasable(attribute) &&
             (blankAttribute < 0 || counts[attribute] > counts[blankAttribute]))
             blankAttribute = attribute;
-    t.output += Parameterized(d.csr, top, bottom);
-    t.atRow = t.atColumn = -1;  // setting the region moves the cursor on some terminals
+    SetRegion(top, bottom);
     MoveTo(fresh, 0);
     if (blankAttribute >= 0) SetPen(blankAttribute);
     Put(bestShift > 0 ? d.ind : d.ri);
-    t.output += Parameterized(d.csr, 0, t.rowCount - 1);
-    t.atRow = t.atColumn = -1;
     const auto rowAt = [](int row) {
         return t.shown.begin() + static_cast<std::ptrdiff_t>(row) * t.columnCount;
     };
@@ -617,7 +676,8 @@ void DrawWanted() {
             Put(t.terminal.sgr0);
             t.penAttribute = -1;
         }
-        if (t.terminal.csr != nullptr) t.output += Parameterized(t.terminal.csr, 0, t.rowCount - 1);
+        t.regionTop = t.regionBottom = -1;  // set again: a resize may have changed it
+        SetWholeScreenRegion();
         Put(t.terminal.clear);
         t.atRow = t.atColumn = t.terminal.clear != nullptr ? 0 : -1;
         std::fill(t.shown.begin(), t.shown.end(),
@@ -763,6 +823,7 @@ void DrawPicture() {
             want[i] = {cp865::kUnicode[static_cast<std::uint8_t>(hint[i])], 0x07};
     }
     DrawWithCursor();  // hidden; the cells go out before the image
+    if (!screen.image.empty()) SetWholeScreenRegion();  // the image may scroll the screen
     t.output += terminal_graphics::ImageBytes(screen);
     if (!screen.image.empty()) t.atRow = t.atColumn = -1;
 }
@@ -894,6 +955,9 @@ void RestoreFromSignal(int signalNumber) {
     console::RunSignalCleanup();
     if (signalRestoreArmed) {
         signalRestoreArmed = 0;
+        WriteAll(t.options.outputFd, "\030", 1);  // cancel any sequence cut off
+        WriteAll(t.options.outputFd, regionResetBytes,
+                 static_cast<std::size_t>(regionResetLength));
         WriteAll(t.options.outputFd, restoreBytes, restoreLength);
         if (t.haveTermios) ::tcsetattr(t.options.inputFd, TCSANOW, &t.savedTermios);
     }
@@ -1055,6 +1119,7 @@ void Shutdown() {
     t.active = false;
     const Description& d = t.terminal;
     if (t.cursorStyle >= 0) Put(CursorStyleReset());
+    SetWholeScreenRegion();
     Put(d.sgr0);
     Put(d.op);
     t.output += Parameterized(d.cup, t.rowCount - 1, 0);
@@ -1114,6 +1179,8 @@ void ReadDescription() {
     d.backColorErase = TerminfoFlag("bce");
     d.autoMargin = TerminfoFlag("am");
     d.newlineGlitch = TerminfoFlag("xenl");
+    const char* repeat = TerminfoString("rep");
+    d.repeat = repeat != nullptr && std::strcmp(repeat, "%p1%c\033[%p2%{1}%-%db") == 0;
     const int colors = tigetnum("colors");
     t.colors = TerminalState::Colors::kNone;
     if (d.setaf != nullptr && d.setab != nullptr) {
@@ -1206,10 +1273,11 @@ const console::ConsoleBackend* Install(const Options& options) {
     DrawWanted();
     ProbeTerminal();
 
-    // What a signal handler writes to give the terminal back: cancel any sequence cut off,
-    // plain colours, the cursor shown in its usual shape, the normal screen.
+    // What a signal handler writes to give the terminal back (after cancelling any sequence
+    // cut off and setting the whole-screen scrolling region where another is set): plain
+    // colours, the cursor shown in its usual shape, the normal screen.
     restoreLength = 0;
-    AppendRestore("\030");
+    regionResetLength = 0;
     if (t.answers.answers.kitty) AppendRestore(terminal_graphics::kKittyDeleteAll.data());
     AppendRestore(TerminfoString("sgr0"));
     AppendRestore(TerminfoString("cnorm"));

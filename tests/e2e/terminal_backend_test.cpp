@@ -27,6 +27,23 @@ class TerminalBackend : public e2e::PtyBackendTest {
                    ? kPcOfAnsi[color.indexed.idx & 7] + (color.indexed.idx & 8)
                    : -1;
     }
+
+    // Every cell of the terminal shows the console's cell: its glyph, colours and blink.
+    void ExpectScreenShown() {
+        for (int i = 0; i < 25 * 80; ++i) {
+            const int row = i / 80, column = i % 80;
+            const console::ScreenCell& want = console::state.screen[row][column];
+            const VTermScreenCell shown = Cell(column, row);
+            const char32_t glyph = want.character == 0 ? U' ' : cp865::kUnicode[want.character];
+            const char32_t got = shown.chars[0] == 0 ? U' ' : static_cast<char32_t>(shown.chars[0]);
+            ASSERT_EQ(got, glyph) << "row " << row << " column " << column;
+            ASSERT_EQ(Pc(shown.fg), want.attribute & 0x0F) << "row " << row << " column " << column;
+            ASSERT_EQ(Pc(shown.bg), (want.attribute >> 4) & 0x07)
+                << "row " << row << " column " << column;
+            ASSERT_EQ(shown.attrs.blink != 0, (want.attribute & 0x80) != 0)
+                << "row " << row << " column " << column;
+        }
+    }
 };
 
 TEST_F(TerminalBackend, EveryCharacterAndColourShowsAsItself) {
@@ -41,19 +58,49 @@ TEST_F(TerminalBackend, EveryCharacterAndColourShowsAsItself) {
             cell = {'X', static_cast<std::uint8_t>(i % 256)};
     }
     Present();
-    for (int i = 0; i < 25 * 80; ++i) {
-        const int row = i / 80, column = i % 80;
-        const console::ScreenCell& want = console::state.screen[row][column];
-        const VTermScreenCell shown = Cell(column, row);
-        const char32_t glyph = want.character == 0 ? U' ' : cp865::kUnicode[want.character];
-        const char32_t got = shown.chars[0] == 0 ? U' ' : static_cast<char32_t>(shown.chars[0]);
-        ASSERT_EQ(got, glyph) << "character " << int{want.character};
-        ASSERT_EQ(Pc(shown.fg), want.attribute & 0x0F) << "attribute " << int{want.attribute};
-        ASSERT_EQ(Pc(shown.bg), (want.attribute >> 4) & 0x07)
-            << "attribute " << int{want.attribute};
-        ASSERT_EQ(shown.attrs.blink != 0, (want.attribute & 0x80) != 0)
-            << "attribute " << int{want.attribute};
-    }
+    ExpectScreenShown();
+}
+
+// Runs of equal cells, which the terminal may repeat: of every length, of a character of
+// three bytes, and ending at each column near the right margin.
+TEST_F(TerminalBackend, RunsOfEqualCellsShowWhole) {
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const bool run = column >= row && column < 80 - row % 4;
+            const std::uint8_t character = row % 2 == 0 ? 0xC4 : '=';  // a line, or '='
+            console::state.screen[row][column] = {run ? character : std::uint8_t{'.'},
+                                                  static_cast<std::uint8_t>(0x17 + row % 3)};
+        }
+    const std::string bytes = Present();
+    ExpectScreenShown();
+    EXPECT_LT(bytes.size(), 2000u);  // the runs were repeated by the terminal
+}
+
+// Rows 2..21 move up a row twice, as the grid scrolls: the second scroll keeps the scrolling
+// region of the first, and the rows below it (reached by going down a line) stay in place.
+TEST_F(TerminalBackend, RowsScrolledTwiceInARegionShowAsWanted) {
+    auto fill = [](int shift) {
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const bool grid = row >= 2 && row <= 21;
+                const int content = grid ? row + shift : row;
+                console::state.screen[row][column] = {
+                    static_cast<std::uint8_t>(column < 20 ? 'a' + (content + column) % 26 : ' '),
+                    static_cast<std::uint8_t>(grid ? 0x10 + content % 8 : 0x07)};
+            }
+        console::state.screen[22][5] = {static_cast<std::uint8_t>('0' + shift), 0x0E};
+        console::state.screen[23][5] = {static_cast<std::uint8_t>('0' + shift), 0x0E};
+    };
+    fill(0);
+    Present();
+    fill(1);
+    const std::string first = Present();
+    ExpectScreenShown();
+    fill(2);
+    const std::string second = Present();
+    ExpectScreenShown();
+    EXPECT_NE(first.find("\033[3;22r"), std::string::npos) << testing::PrintToString(first);
+    EXPECT_EQ(second.find('r'), std::string::npos) << testing::PrintToString(second);
 }
 
 TEST_F(TerminalBackend, APresentSendsOnlyWhatChanged) {
