@@ -7,9 +7,9 @@
 
 #include "core/sheet.h"
 #include "formula/cell_format.h"
-#include "graphs/chart_axes.h"
 #include "graphs/graph_settings.h"
 #include "graphs/regression.h"
+#include "kit/axes.h"
 #include "kit/drawing.h"
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
@@ -104,7 +104,7 @@ void DrawBarChart() {
     kit::DrawWindowBorder();
     kit::SetWorldCoordinates(chartWindow, FirstPointIndex() - 2, LastPointIndex() + 2,
                              graphSettings.yAxisMin, graphSettings.yAxisMax);
-    DrawChartAxes(0, graphSettings.yAxisUnit, graphSettings.gridOn);
+    kit::DrawAxes(0, graphSettings.yAxisUnit, graphSettings.gridOn);
     for (int i = FirstPointIndex(); i <= LastPointIndex(); ++i) DrawBar(i, ValueY(i));
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "console/cp865.h"
-#include "graphs/chart_axes.h"
 #include "graphs/charts.h"
 #include "graphs/graph_hardcopy.h"
 #include "graphs/graph_message.h"
 #include "graphs/graph_settings.h"
+#include "kit/axes.h"
 #include "kit/drawing.h"
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
@@ -181,7 +181,7 @@ void SetUpChartWindow(bool cleared) {
     kit::SetWindowTitle(chartWindow, g.chartTitle);
     if (cleared) kit::SetWindowModes(chartWindow, kit::kSetPixels, 0);
     kit::OpenWindow(chartWindow);
-    DrawChartAxes(g.xAxisUnit, g.yAxisUnit, g.gridOn);
+    kit::DrawAxes(g.xAxisUnit, g.yAxisUnit, g.gridOn);
 }
 
 bool ValidateSeries() {

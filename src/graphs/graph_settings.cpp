@@ -1,6 +1,8 @@
 #include "graphs/graph_settings.h"
 
-#include "console/cp865.h"
+#include "core/key_codes.h"
+#include "core/sheet.h"
+#include "formula/evaluator.h"
 
 GraphSettings graphSettings;
 SeriesRange seriesRange;
@@ -8,17 +10,10 @@ kit::KitWindow* chartWindow = nullptr;
 
 namespace {
 
-constexpr int kColumns = 50;
-constexpr int kRows = 100;
-
+// A..Z, a..z and the Danish letters; LetterValue (A = 1) reads each.
 bool IsLetter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           "æøåÆØÅ"_cp.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-int LetterValue(unsigned char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    return c - 64;
+    const unsigned char upper = UpperCaseLetter(c);
+    return (upper >= 'A' && upper <= 'Z') || keys::IsDanishLetter(c);
 }
 
 }  // namespace
