@@ -18,16 +18,6 @@ void ClearStatusLine() {
     console::ClearToLineEnd();
 }
 
-// A cell just made takes its place as cell entry gives it one: nothing spills over it, a text
-// spills on, and the used extent holds it.
-void SettleCell(int column, int row, bool text) {
-    sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
-    if (column < kColumns) ClearSpill(column + 1, row, true);
-    if (text) MarkSpill(column, row, true);
-    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
-}
-
 void CopyFormula(int column, int row, CopyDirection direction) {
     const CellRecord* source = CellAt(column, row);
     if (source == nullptr || RecordKind(source) != FormulaCell) return;
@@ -53,7 +43,7 @@ void CopyFormula(int column, int row, CopyDirection direction) {
         DeleteCell(c, r, true);
         const bool made = next.overflowed ? NewTextCell(c, r, next.text.View())
                                           : NewFormulaCell(c, r, next.text.View(), 0);
-        if (made) SettleCell(c, r, next.overflowed);
+        if (made) SettleNewCell(c, r);
         DisplayCell(c, r, false);
         sheet.modified = true;
         ShowFreeMemory();

@@ -131,7 +131,8 @@ bool CreateCell(int column, int row, CellKind kind, std::string_view text, Real8
     }
 }
 
-// A new cell at the position takes its place in the row's spill and in the used extent.
+}  // namespace
+
 void SettleNewCell(int column, int row) {
     sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
     if (column < kColumns) ClearSpill(column + 1, row, true);
@@ -142,8 +143,6 @@ void SettleNewCell(int column, int row) {
     if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
     if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
 }
-
-}  // namespace
 
 bool EnterCell(std::string_view text) {
     // Cell texts hold at most 79 characters.
@@ -159,7 +158,7 @@ bool EnterCell(std::string_view text) {
     const Evaluation result = EvaluateFormula(text);
     if (result.stackOverflow) ShowError("Parser stack overflow.");
 
-    const auto kind = static_cast<CellKind>(result.code % 4 == 0 ? TextCell
+    const auto kind = static_cast<CellKind>(result.code % 4 == 0   ? TextCell
                                             : result.code % 4 == 1 ? NumberCell
                                                                    : FormulaCell);
     const std::string stored = kind == FormulaCell ? UpperCaseText(text) : std::string(text);

@@ -12,3 +12,6 @@ void EditCurrentCell(const CellRecord* cell);
 bool EnterCell(std::string_view text);
 bool AskNumber(int& result, int low, int high);
 bool AskCellAddress(int& column, int& row);
+// A cell just made takes its place: nothing spills over it, a text is drawn and spills on,
+// and the used extent holds it.
+void SettleNewCell(int column, int row);
