@@ -2,8 +2,10 @@
 // Random formulas of up to 79 characters for the benchmarks: references, row and column ranges,
 // functions and numbers, from a fixed seed so that every run measures the same sheet.
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/sheet.h"
 
@@ -64,6 +66,128 @@ inline std::string Formula() {
         std::string next = std::string(kOperators[Pick(0, 3)]) + Term();
         if (text.size() + next.size() > kMaxTextLength) return text;
         text += next;
+    }
+}
+
+// ---- a sheet made by copying: blocks of ten columns, each filled with one formula copied right
+// and down (as the copy commands do it), so that neighbouring cells of a block differ only in the
+// references the copy moved along.
+
+inline constexpr int kBlockColumns = 10;
+
+// A reference of a block's formula: a relative column is `column` columns on from the cell's own,
+// a relative row is the cell's own row; otherwise the column or row is fixed.
+struct BlockRef {
+    bool relativeColumn = false;
+    int column = 1;
+    bool relativeRow = false;
+    int row = 1;
+};
+
+// Text and references in the order they are written.
+struct BlockPiece {
+    std::string text;
+    bool isRef = false;
+    BlockRef ref;
+};
+using BlockFormula = std::vector<BlockPiece>;
+
+inline std::string BlockText(const BlockFormula& formula, int column, int row) {
+    std::string text;
+    for (const BlockPiece& piece : formula) {
+        if (!piece.isRef) {
+            text += piece.text;
+            continue;
+        }
+        const BlockRef& ref = piece.ref;
+        text += ColumnName(ref.relativeColumn ? column + ref.column : ref.column);
+        text += std::to_string(ref.relativeRow ? row : ref.row);
+    }
+    return text;
+}
+
+// The longest text the formula takes anywhere in the block whose first column is `first` (the
+// rows with the most digits are the last).
+inline std::size_t LongestBlockText(const BlockFormula& formula, int first) {
+    std::size_t longest = 0;
+    for (int column = first; column < first + kBlockColumns; ++column)
+        longest = std::max(longest, BlockText(formula, column, kRows).size());
+    return longest;
+}
+
+// A reference that stays inside the sheet wherever the block's copies take it.
+inline BlockRef BlockReference(int first) {
+    BlockRef ref;
+    ref.relativeColumn = Pick(0, 1) == 0;
+    ref.column = ref.relativeColumn ? Pick(1 - first, kColumns - first - kBlockColumns + 1)
+                                    : Pick(1, kColumns);
+    ref.relativeRow = Pick(0, 1) == 0;
+    ref.row = Pick(1, kRows);
+    return ref;
+}
+
+inline void AddText(BlockFormula& formula, const std::string& text) {
+    formula.push_back({text, false, {}});
+}
+inline void AddRef(BlockFormula& formula, const BlockRef& ref) {
+    formula.push_back({"", true, ref});
+}
+
+// A column stretch (fixed rows, the column copied along) or a stretch of the cell's own row.
+inline void AddBlockRange(BlockFormula& formula, int first) {
+    BlockRef from = BlockReference(first), to = from;
+    if (Pick(0, 1) == 0) {
+        from.relativeRow = to.relativeRow = false;
+        from.row = Pick(1, kRows - 20);
+        to.row = from.row + Pick(1, 20);
+    } else {
+        from.relativeColumn = to.relativeColumn = false;
+        from.column = Pick(1, kColumns - 10);
+        to.column = from.column + Pick(1, 10);
+        from.relativeRow = to.relativeRow = true;
+    }
+    AddRef(formula, from);
+    AddText(formula, ":");
+    AddRef(formula, to);
+}
+
+inline BlockFormula BlockTerm(int first) {
+    BlockFormula term;
+    auto wrapped = [&](const char* before, const char* after) {
+        AddText(term, before);
+        AddRef(term, BlockReference(first));
+        AddText(term, after);
+    };
+    switch (Pick(0, 9)) {
+        case 0: wrapped("SQRT(ABS(", "))"); break;
+        case 1: wrapped("ROUND(", "/7)"); break;
+        case 2: wrapped("LN(1+ABS(", "))"); break;
+        case 3: wrapped("SIN(", ")"); break;
+        case 4:
+            AddText(term, "(");
+            AddBlockRange(term, first);
+            AddText(term, ")/20");
+            break;
+        case 5: AddBlockRange(term, first); break;
+        case 6: wrapped("", "^2"); break;
+        case 7: wrapped("1.25E-2*", ""); break;
+        case 8: wrapped("ATAN(", "-3.5)"); break;
+        default: wrapped("", ""); break;
+    }
+    return term;
+}
+
+// The formula of the block whose first column is `first`: terms joined by + - * until the next
+// one would pass 79 characters somewhere in the block.
+inline BlockFormula BlockFormulaFor(int first) {
+    static const char* const kOperators[] = {"+", "-", "*0.5+", "-2*"};
+    BlockFormula formula = BlockTerm(first);
+    for (;;) {
+        BlockFormula next = formula;
+        AddText(next, kOperators[Pick(0, 3)]);
+        for (BlockPiece& piece : BlockTerm(first)) next.push_back(std::move(piece));
+        if (LongestBlockText(next, first) > kMaxTextLength) return formula;
+        formula = std::move(next);
     }
 }
 

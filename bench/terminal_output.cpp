@@ -42,10 +42,12 @@ void ForgetOutput() {
     bench::ForgetOutput(outputFd);
 }
 
-enum class Sheet { kNumbers, kEmpty, kFormulas };
+enum class Sheet { kNumbers, kEmpty, kFormulas, kCopied };
 
 // The sheet screen of the program itself, as at start: with some numbers in it, empty, or
-// every cell a formula of up to 79 characters (recalculated, so that it shows their values).
+// every cell a formula of up to 79 characters (recalculated, so that it shows their values):
+// each one drawn at random, or the sheet made by copying five formulas over blocks of ten
+// columns.
 void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
     InitCellStore(1024 * 1024);
     InitFormulaEngine();
@@ -63,6 +65,19 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
         for (int column = 1; column <= kColumns; ++column)
             for (int row = 1; row <= kRows; ++row)
                 if (!NewFormulaCell(column, row, bench_formulas::Formula(), 0)) std::abort();
+        sheet.lastColumn = kColumns;
+        sheet.lastRow = kRows;
+        RecalculateSheet();
+    } else if (kind == Sheet::kCopied) {
+        bench_formulas::generator.seed(1);
+        for (int first = 1; first <= kColumns; first += bench_formulas::kBlockColumns) {
+            const bench_formulas::BlockFormula formula = bench_formulas::BlockFormulaFor(first);
+            for (int column = first; column < first + bench_formulas::kBlockColumns; ++column)
+                for (int row = 1; row <= kRows; ++row)
+                    if (!NewFormulaCell(column, row,
+                                        bench_formulas::BlockText(formula, column, row), 0))
+                        std::abort();
+        }
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
         RecalculateSheet();
@@ -135,6 +150,10 @@ void BM_TerminalBytesCursorStepFormulaSheet(benchmark::State& state) {
     CursorSteps(state, Sheet::kFormulas);
 }
 BENCHMARK(BM_TerminalBytesCursorStepFormulaSheet);
+void BM_TerminalBytesCursorStepCopiedSheet(benchmark::State& state) {
+    CursorSteps(state, Sheet::kCopied);
+}
+BENCHMARK(BM_TerminalBytesCursorStepCopiedSheet);
 
 // Down at the bottom edge of the first window: the grid scrolls by one row.
 void ScrollSteps(benchmark::State& state, Sheet kind) {
@@ -163,6 +182,10 @@ void BM_TerminalBytesScrollStepFormulaSheet(benchmark::State& state) {
     ScrollSteps(state, Sheet::kFormulas);
 }
 BENCHMARK(BM_TerminalBytesScrollStepFormulaSheet);
+void BM_TerminalBytesScrollStepCopiedSheet(benchmark::State& state) {
+    ScrollSteps(state, Sheet::kCopied);
+}
+BENCHMARK(BM_TerminalBytesScrollStepCopiedSheet);
 
 // PgDn and PgUp in turn: every cell of the grid is drawn anew.
 void BM_TerminalBytesFullRedraw(benchmark::State& state) {

@@ -408,6 +408,15 @@ void AppendColumnMove(std::string& out, int from, int to) {
     out += best;
 }
 
+// Whether the terminal's cursor can go down to the row by a CR LF or two: never from the
+// bottom line of the scrolling region (it would scroll).
+bool CrLfReaches(int row) {
+    const bool regionKnown = t.regionBottom >= 0;
+    const bool crossesBottom = t.atRow <= t.regionBottom && row > t.regionBottom;
+    return movements.crlfDown && t.atRow >= 0 && regionKnown && !crossesBottom &&
+           row > t.atRow && row - t.atRow <= 2;
+}
+
 // The cheapest way from where the cursor is to (row, column), 0-based.
 void MoveTo(int row, int column) {
     if (row == t.atRow && column == t.atColumn) return;
@@ -429,12 +438,7 @@ void MoveTo(int row, int column) {
                 AppendColumnMove(candidate, t.atColumn, column);
                 consider();
             }
-            // Down a line or two by CR LF (never from the bottom line of the scrolling region:
-            // it would scroll).
-            const bool regionKnown = t.regionBottom >= 0;
-            const bool crossesBottom = t.atRow <= t.regionBottom && row > t.regionBottom;
-            if (movements.crlfDown && regionKnown && !crossesBottom && row > t.atRow &&
-                row - t.atRow <= 2) {
+            if (CrLfReaches(row)) {
                 for (int r = t.atRow; r < row; ++r) candidate += "\r\n";
                 AppendColumnMove(candidate, 0, column);
                 consider();
@@ -565,6 +569,21 @@ void DrawRow(int row) {
             const int rewrite = RewriteCost(want, t.atColumn, column);
             if (rewrite >= 0 && rewrite <= 4) {
                 for (int c = t.atColumn; c < column; ++c) WriteGlyph(row, c, want[c]);
+            }
+        } else if (column > 0 && CrLfReaches(row)) {
+            // A change a little way into a row below (a column of row numbers, say): down by
+            // CR LF and the cells before it written again, where that is shorter than moving.
+            const int rewrite = RewriteCost(want, 0, column);
+            if (rewrite >= 0 && rewrite <= 4) {
+                const std::size_t mark = t.output.size();
+                const int down = row - t.atRow;
+                MoveTo(row, column);
+                if (static_cast<std::size_t>(2 * down + rewrite) < t.output.size() - mark) {
+                    t.output.resize(mark);
+                    for (int i = 0; i < down; ++i) t.output += "\r\n";
+                    t.atColumn = 0;
+                    for (int c = 0; c < column; ++c) WriteGlyph(row, c, want[c]);
+                }
             }
         }
         MoveTo(row, column);

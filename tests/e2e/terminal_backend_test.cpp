@@ -103,6 +103,37 @@ TEST_F(TerminalBackend, RowsScrolledTwiceInARegionShowAsWanted) {
     EXPECT_EQ(second.find('r'), std::string::npos) << testing::PrintToString(second);
 }
 
+// A column of changes a cell into each row, as the row numbers of a scrolled grid: the cursor
+// goes down by CR LF and writes the cell before the change again, also past the bottom of the
+// scrolling region a scroll has left set (where a line feed would scroll).
+TEST_F(TerminalBackend, AColumnOfChangesShowsAsWantedAcrossTheScrollingRegion) {
+    auto fill = [](int first, int shift) {
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const int number = row + first;
+                const char text[3] = {static_cast<char>('0' + number / 10 % 10),
+                                      static_cast<char>('0' + number % 10), ' '};
+                const bool grid = row >= 2 && row <= 21;
+                const int content = grid ? row + shift : row;
+                console::state.screen[row][column] =
+                    column < 3 ? console::ScreenCell{static_cast<std::uint8_t>(text[column]), 0x4F}
+                               : console::ScreenCell{static_cast<std::uint8_t>(
+                                                         'a' + (content + column) % 26),
+                                                     0x1E};
+            }
+    };
+    fill(10, 0);
+    Present();
+    fill(10, 1);  // the grid scrolls: a region of rows 2..21 is set
+    Present();
+    ExpectScreenShown();
+    fill(11, 1);  // every row number goes one on
+    const std::string bytes = Present();
+    ExpectScreenShown();
+    // Going to each row by its address would take about 175 bytes.
+    EXPECT_LT(bytes.size(), 25u * 6) << testing::PrintToString(bytes);
+}
+
 TEST_F(TerminalBackend, APresentSendsOnlyWhatChanged) {
     for (auto& row : console::state.screen)
         for (auto& cell : row) cell = {'.', 0x1E};
