@@ -1222,11 +1222,13 @@ void ReadDescription() {
     movements.crlfDown = cud1 != nullptr && std::strcmp(cud1, "\n") == 0 && d.csr != nullptr;
 }
 
-// Raw input: every key arrives as its bytes, Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z included.
+// Raw input: every key arrives as its bytes, Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z included. Output
+// goes as it is written: the line discipline adds no CR before the LFs the drawing sends.
 void SetRawInput() {
     termios mode{};
     if (::tcgetattr(t.options.inputFd, &mode) != 0) return;
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL | ONLRET);
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
