@@ -708,6 +708,7 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     int lastColumn = StoredExtent(bytes, kLastColumnOffset, kColumns);
     int lastRow = StoredExtent(bytes, kLastRowOffset, kRows);
     int largestColumn = 1, largestRow = 1;
+    bool texts = false;
     std::size_t pos = kFixedPartSize;
     while (pos < bytes.size()) {
         const StoredRecord record = CheckedRecordAt(bytes, pos);
@@ -721,6 +722,7 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
             break;
         }
         // Any status but 0 and 1 counts as a failed evaluation.
+        texts = texts || record.image[kImageKindOffset] == TextCell;
         const std::uint8_t status = record.image[kImageStatusOffset];
         SetRecordStatus(sheet.cells[record.column][record.row], status == 0 ? 0 : 1);
         largestColumn = std::max(largestColumn, record.column);
@@ -730,7 +732,7 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
     }
     sheet.lastColumn = static_cast<std::uint16_t>(lastColumn);
     sheet.lastRow = static_cast<std::uint16_t>(lastRow);
-    MarkAllSpills();
+    if (texts) MarkAllSpills();
 
     ShowFreeMemory();
     sheet.cursorColumn = 1;

@@ -77,6 +77,22 @@ std::size_t MarkRange(std::size_t offset, std::size_t count, bool inUse) {
     return changed;
 }
 
+// Sets the bits of [offset, offset + count), all of which are clear.
+void MarkFreshRange(std::size_t offset, std::size_t count) {
+    std::size_t word = offset / kWordBits;
+    const std::size_t shift = offset % kWordBits;
+    if (shift + count <= kWordBits) {
+        const std::uint64_t low = count == kWordBits ? ~std::uint64_t{0}
+                                                     : (std::uint64_t{1} << count) - 1;
+        store.used[word] |= low << shift;
+        return;
+    }
+    store.used[word++] |= ~std::uint64_t{0} << shift;
+    count -= kWordBits - shift;
+    for (; count >= kWordBits; count -= kWordBits) store.used[word++] = ~std::uint64_t{0};
+    if (count > 0) store.used[word] |= (std::uint64_t{1} << count) - 1;
+}
+
 void EnsureStarted() {
     if (!store.started) InitCellStore();
 }
@@ -152,7 +168,7 @@ std::uint8_t* NextFit(std::size_t size) {
     // Above everything ever taken since the last reset all bytes are free: no search there.
     if (store.nextFrom >= store.untouched && size <= store.capacity - store.nextFrom) {
         const std::size_t start = store.nextFrom;
-        MarkRange(start, size, true);
+        MarkFreshRange(start, size);
         ASAN_UNPOISON_MEMORY_REGION(store.arena.get() + start, size);
         store.freeBytes -= size;
         if (start == store.searchFrom) store.searchFrom = start + size;
