@@ -44,6 +44,12 @@ void ForgetOutput() {
 
 enum class Sheet { kNumbers, kEmpty, kFormulas, kCopied };
 
+// The value a formula cell holds before the first recalculation: different from cell to cell,
+// so that the recalculated values differ too.
+Real80 StartValue(int column, int row) {
+    return static_cast<Real80>((column * 7919 + row * 104729) % 1000) / 10;
+}
+
 // The sheet screen of the program itself, as at start: with some numbers in it, empty, or
 // every cell a formula of up to 79 characters (recalculated, so that it shows their values):
 // each one drawn at random, or the sheet made by copying five formulas over blocks of ten
@@ -64,7 +70,9 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
         bench_formulas::generator.seed(1);
         for (int column = 1; column <= kColumns; ++column)
             for (int row = 1; row <= kRows; ++row)
-                if (!NewFormulaCell(column, row, bench_formulas::Formula(), 0)) std::abort();
+                if (!NewFormulaCell(column, row, bench_formulas::Formula(),
+                                    StartValue(column, row)))
+                    std::abort();
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
         RecalculateSheet();
@@ -75,7 +83,8 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
             for (int column = first; column < first + bench_formulas::kBlockColumns; ++column)
                 for (int row = 1; row <= kRows; ++row)
                     if (!NewFormulaCell(column, row,
-                                        bench_formulas::BlockText(formula, column, row), 0))
+                                        bench_formulas::BlockText(formula, column, row),
+                                        StartValue(column, row)))
                         std::abort();
         }
         sheet.lastColumn = kColumns;
