@@ -443,6 +443,14 @@ void MoveTo(int row, int column) {
                 AppendColumnMove(candidate, 0, column);
                 consider();
             }
+            // Up a line by a reverse index, where it does not scroll: below the top line of a
+            // known scrolling region.
+            if (t.terminal.ri != nullptr && row == t.atRow - 1 && t.regionTop >= 0 &&
+                t.atRow != t.regionTop) {
+                candidate = t.terminal.ri;
+                AppendColumnMove(candidate, t.atColumn, column);
+                consider();
+            }
         }
         out.resize(mark);
         out += best;
@@ -653,32 +661,68 @@ void ScrollWhereItPays() {
     const int top = bestShift > 0 ? bestFirst : bestFirst - 1;
     const int bottom = bestShift > 0 ? bestLast + 1 : bestLast;
     const int fresh = bestShift > 0 ? bottom : top;
-    // The row that comes in is blank in the current background: in the colour of most of the
-    // wanted row's blanks where the terminal erases in it, else in a colour not worth guessing.
-    int counts[256]{};
-    const Glyph* want = &t.wanted[static_cast<std::size_t>(fresh) * t.columnCount];
-    for (int column = 0; column < t.columnCount; ++column)
-        if (want[column].character == U' ') ++counts[want[column].attribute];
-    int blankAttribute = -1;
-    for (int attribute = 0; attribute < 256; ++attribute)
-        if (counts[attribute] > 0 && Erasable(attribute) &&
-            (blankAttribute < 0 || counts[attribute] > counts[blankAttribute]))
-            blankAttribute = attribute;
     SetRegion(top, bottom);
     MoveTo(fresh, 0);
-    if (blankAttribute >= 0) SetPen(blankAttribute);
-    Put(bestShift > 0 ? d.ind : d.ri);
     const auto rowAt = [](int row) {
         return t.shown.begin() + static_cast<std::ptrdiff_t>(row) * t.columnCount;
     };
-    if (bestShift > 0)
-        std::move(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
-    else
-        std::move_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
-    std::fill(rowAt(fresh), rowAt(fresh + 1),
-              blankAttribute >= 0
-                  ? Glyph{U' ', static_cast<std::uint8_t>(blankAttribute)}
-                  : kUnknownGlyph);
+    // The rows move; the fresh one comes in blank in the attribute (the terminal erases in it),
+    // or in a colour not worth guessing (-1).
+    auto scroll = [&](int blankAttribute) {
+        if (blankAttribute >= 0) SetPen(blankAttribute);
+        Put(bestShift > 0 ? d.ind : d.ri);
+        if (bestShift > 0)
+            std::move(rowAt(top + 1), rowAt(bottom + 1), rowAt(top));
+        else
+            std::move_backward(rowAt(top), rowAt(bottom), rowAt(bottom + 1));
+        std::fill(rowAt(fresh), rowAt(fresh + 1),
+                  blankAttribute >= 0 ? Glyph{U' ', static_cast<std::uint8_t>(blankAttribute)}
+                                      : kUnknownGlyph);
+    };
+    // The colours of the wanted row's blanks that the terminal erases in, most used first.
+    int counts[256]{};
+    const Glyph* want = &t.wanted[static_cast<std::size_t>(fresh) * t.columnCount];
+    for (int column = 0; column < t.columnCount; ++column)
+        if (want[column].character == U' ' && Erasable(want[column].attribute))
+            ++counts[want[column].attribute];
+    std::vector<int> candidates;
+    for (int attribute = 0; attribute < 256; ++attribute)
+        if (counts[attribute] > 0) candidates.push_back(attribute);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](int a, int b) { return counts[a] > counts[b]; });
+    if (candidates.size() > 4) candidates.resize(4);
+    if (candidates.empty()) {
+        scroll(-1);
+        return;
+    }
+    // Where the moved rows then show as wanted but for a few, the colour that leaves the
+    // fewest bytes to send for the region is found by trying each; otherwise the most used.
+    int stillChanged = 0;
+    for (int row = top; row <= bottom; ++row)
+        if (row != fresh && SameCells(row, row + bestShift) != t.columnCount) ++stillChanged;
+    int best = candidates[0];
+    if (candidates.size() > 1 && stillChanged <= 3) {
+        static std::vector<Glyph> keptRows;
+        keptRows.assign(rowAt(top), rowAt(bottom + 1));
+        const std::size_t mark = t.output.size();
+        const int pen = t.penAttribute, atRow = t.atRow, atColumn = t.atColumn;
+        std::size_t cheapest = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            scroll(candidates[i]);
+            for (int row = top; row <= bottom; ++row) DrawRow(row);
+            const std::size_t cost = t.output.size() - mark;
+            t.output.resize(mark);
+            t.penAttribute = pen;
+            t.atRow = atRow;
+            t.atColumn = atColumn;
+            std::copy(keptRows.begin(), keptRows.end(), rowAt(top));
+            if (i == 0 || cost < cheapest) {
+                cheapest = cost;
+                best = candidates[i];
+            }
+        }
+    }
+    scroll(best);
 }
 
 // The wanted glyphs go to the terminal: a clear first when one is due, then each row's

@@ -78,19 +78,22 @@ TEST_F(TerminalBackend, RunsOfEqualCellsShowWhole) {
 
 // Rows 2..21 move up a row twice, as the grid scrolls: the second scroll keeps the scrolling
 // region of the first, and the rows below it (reached by going down a line) stay in place.
+// Rows 2..21 hold a grid whose contents are `shift` rows on; rows 22 and 23 show the shift.
+void FillScrollingGrid(int shift) {
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column) {
+            const bool grid = row >= 2 && row <= 21;
+            const int content = grid ? row + shift : row;
+            console::state.screen[row][column] = {
+                static_cast<std::uint8_t>(column < 20 ? 'a' + (content + column) % 26 : ' '),
+                static_cast<std::uint8_t>(grid ? 0x10 + content % 8 : 0x07)};
+        }
+    console::state.screen[22][5] = {static_cast<std::uint8_t>('0' + shift), 0x0E};
+    console::state.screen[23][5] = {static_cast<std::uint8_t>('0' + shift), 0x0E};
+}
+
 TEST_F(TerminalBackend, RowsScrolledTwiceInARegionShowAsWanted) {
-    auto fill = [](int shift) {
-        for (int row = 0; row < 25; ++row)
-            for (int column = 0; column < 80; ++column) {
-                const bool grid = row >= 2 && row <= 21;
-                const int content = grid ? row + shift : row;
-                console::state.screen[row][column] = {
-                    static_cast<std::uint8_t>(column < 20 ? 'a' + (content + column) % 26 : ' '),
-                    static_cast<std::uint8_t>(grid ? 0x10 + content % 8 : 0x07)};
-            }
-        console::state.screen[22][5] = {static_cast<std::uint8_t>('0' + shift), 0x0E};
-        console::state.screen[23][5] = {static_cast<std::uint8_t>('0' + shift), 0x0E};
-    };
+    const auto fill = FillScrollingGrid;
     fill(0);
     Present();
     fill(1);
@@ -101,6 +104,24 @@ TEST_F(TerminalBackend, RowsScrolledTwiceInARegionShowAsWanted) {
     ExpectScreenShown();
     EXPECT_NE(first.find("\033[3;22r"), std::string::npos) << testing::PrintToString(first);
     EXPECT_EQ(second.find('r'), std::string::npos) << testing::PrintToString(second);
+}
+
+// The cursor goes up a line by a reverse index only where that cannot scroll: not from the
+// top line of the scrolling region a scroll has left set.
+TEST_F(TerminalBackend, GoingUpALineNeverScrollsTheRegion) {
+    FillScrollingGrid(0);
+    Present();
+    FillScrollingGrid(1);  // a region of rows 2..21 is set
+    Present();
+    for (int row : {4, 2}) {  // inside the region, and its top line
+        console::PlaceCursor(1, row + 1);
+        Present();  // the terminal's cursor is left there
+        console::state.screen[row - 1][0] = {'#', 0x4E};
+        const std::string bytes = Present();
+        ExpectScreenShown();
+        EXPECT_EQ(bytes.find("\033M") != std::string::npos, row != 2)
+            << row << ": " << testing::PrintToString(bytes);
+    }
 }
 
 // A column of changes a cell into each row, as the row numbers of a scrolled grid: the cursor
