@@ -69,6 +69,34 @@ inline std::string Formula() {
     }
 }
 
+// Formulas of 40 to 79 characters of row and column ranges, ABS and SQRT, whose values stay
+// in range from pass to pass.
+inline std::string RangeAbsSqrtFormula() {
+    for (;;) {
+        std::string text = "SQRT(ABS(" + Ref() + "))";
+        for (;;) {
+            std::string next;
+            switch (Pick(0, 3)) {
+                case 0:
+                    next = "+(" + Range() + ")/40";
+                    break;
+                case 1:
+                    next = "-ABS(" + Ref() + ")/9";
+                    break;
+                case 2:
+                    next = "+SQRT(ABS(" + Ref() + "))";
+                    break;
+                default:
+                    next = "-" + Ref() + "/3";
+                    break;
+            }
+            if (text.size() + next.size() > kMaxTextLength) break;
+            text += next;
+        }
+        if (text.size() >= 40) return text;
+    }
+}
+
 // ---- a sheet made by copying: blocks of ten columns, each filled with one formula copied right
 // and down (as the copy commands do it), so that neighbouring cells of a block differ only in the
 // references the copy moved along.

@@ -19,8 +19,6 @@ namespace {
 
 using bench_formulas::Formula;
 using bench_formulas::Pick;
-using bench_formulas::Range;
-using bench_formulas::Ref;
 
 // Fills every cell (or the cells from column firstFormulaColumn on, the columns before holding
 // numbers) with formulas from the maker; the sheet is emptied first.
@@ -59,32 +57,8 @@ std::string MixedFormula(int, int) {
     return Formula();
 }
 
-// Formulas of 40 to 79 characters of row and column ranges, ABS and SQRT, whose values stay
-// in range from pass to pass.
 std::string RangeAbsSqrtFormula(int, int) {
-    for (;;) {
-        std::string text = "SQRT(ABS(" + Ref() + "))";
-        for (;;) {
-            std::string next;
-            switch (Pick(0, 3)) {
-                case 0:
-                    next = "+(" + Range() + ")/40";
-                    break;
-                case 1:
-                    next = "-ABS(" + Ref() + ")/9";
-                    break;
-                case 2:
-                    next = "+SQRT(ABS(" + Ref() + "))";
-                    break;
-                default:
-                    next = "-" + Ref() + "/3";
-                    break;
-            }
-            if (text.size() + next.size() > kMaxTextLength) break;
-            text += next;
-        }
-        if (text.size() >= 40) return text;
-    }
+    return bench_formulas::RangeAbsSqrtFormula();
 }
 
 std::string ColumnSumFormula(int, int) {

@@ -187,6 +187,10 @@ void BM_TerminalBytesScrollStep(benchmark::State& state) {
     ScrollSteps(state, Sheet::kNumbers);
 }
 BENCHMARK(BM_TerminalBytesScrollStep);
+void BM_TerminalBytesScrollStepEmptySheet(benchmark::State& state) {
+    ScrollSteps(state, Sheet::kEmpty);
+}
+BENCHMARK(BM_TerminalBytesScrollStepEmptySheet);
 void BM_TerminalBytesScrollStepFormulaSheet(benchmark::State& state) {
     ScrollSteps(state, Sheet::kFormulas);
 }

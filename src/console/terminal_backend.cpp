@@ -633,8 +633,7 @@ void ScrollWhereItPays() {
                                    t.shown.begin() + at);
     }
     if (changedRows < 3) return;  // no scroll to find
-    // The rows the wanted row r gains by coming from the shown row r + shift.
-    std::vector<int> gain(static_cast<std::size_t>(t.rowCount));
+    // The cells the wanted row r gains by coming from the shown row r + shift.
     int bestGain = 0, bestShift = 0, bestFirst = 0, bestLast = -1;
     for (int shift : {1, -1}) {
         const int from = shift > 0 ? 0 : 1, to = shift > 0 ? t.rowCount - 2 : t.rowCount - 1;
@@ -656,19 +655,19 @@ void ScrollWhereItPays() {
             }
         }
     }
-    if (bestGain < 2 * t.columnCount) return;  // too little to move
+    if (bestGain <= 0) return;
     // The region holds the moved rows and the row they leave.
     const int top = bestShift > 0 ? bestFirst : bestFirst - 1;
     const int bottom = bestShift > 0 ? bestLast + 1 : bestLast;
     const int fresh = bestShift > 0 ? bottom : top;
-    SetRegion(top, bottom);
-    MoveTo(fresh, 0);
     const auto rowAt = [](int row) {
         return t.shown.begin() + static_cast<std::ptrdiff_t>(row) * t.columnCount;
     };
     // The rows move; the fresh one comes in blank in the attribute (the terminal erases in it),
     // or in a colour not worth guessing (-1).
     auto scroll = [&](int blankAttribute) {
+        SetRegion(top, bottom);
+        MoveTo(fresh, 0);
         if (blankAttribute >= 0) SetPen(blankAttribute);
         Put(bestShift > 0 ? d.ind : d.ri);
         if (bestShift > 0)
@@ -691,38 +690,49 @@ void ScrollWhereItPays() {
     std::stable_sort(candidates.begin(), candidates.end(),
                      [&](int a, int b) { return counts[a] > counts[b]; });
     if (candidates.size() > 4) candidates.resize(4);
-    if (candidates.empty()) {
-        scroll(-1);
-        return;
-    }
-    // Where the moved rows then show as wanted but for a few, the colour that leaves the
-    // fewest bytes to send for the region is found by trying each; otherwise the most used.
+    if (candidates.empty()) candidates.push_back(-1);
+
+    // Where the moved rows then show as wanted but for a few (the grid scrolled by a row), the
+    // way that sends the fewest bytes for the region is found by trying each: no scroll, and a
+    // scroll with the fresh row in each of the colours. Otherwise the cells moved decide.
     int stillChanged = 0;
     for (int row = top; row <= bottom; ++row)
         if (row != fresh && SameCells(row, row + bestShift) != t.columnCount) ++stillChanged;
-    int best = candidates[0];
-    if (candidates.size() > 1 && stillChanged <= 3) {
-        static std::vector<Glyph> keptRows;
-        keptRows.assign(rowAt(top), rowAt(bottom + 1));
-        const std::size_t mark = t.output.size();
-        const int pen = t.penAttribute, atRow = t.atRow, atColumn = t.atColumn;
-        std::size_t cheapest = 0;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            scroll(candidates[i]);
-            for (int row = top; row <= bottom; ++row) DrawRow(row);
-            const std::size_t cost = t.output.size() - mark;
-            t.output.resize(mark);
-            t.penAttribute = pen;
-            t.atRow = atRow;
-            t.atColumn = atColumn;
-            std::copy(keptRows.begin(), keptRows.end(), rowAt(top));
-            if (i == 0 || cost < cheapest) {
-                cheapest = cost;
-                best = candidates[i];
-            }
+    if (stillChanged > 3) {
+        if (bestGain >= 2 * t.columnCount) scroll(candidates[0]);
+        return;
+    }
+    static std::vector<Glyph> keptRows;
+    keptRows.assign(rowAt(top), rowAt(bottom + 1));
+    const std::size_t mark = t.output.size();
+    const int pen = t.penAttribute, atRow = t.atRow, atColumn = t.atColumn;
+    const int regionTop = t.regionTop, regionBottom = t.regionBottom;
+    const std::sig_atomic_t resetLength = regionResetLength;
+    auto cost = [&] {
+        for (int row = top; row <= bottom; ++row) DrawRow(row);
+        const std::size_t bytes = t.output.size() - mark;
+        t.output.resize(mark);
+        t.penAttribute = pen;
+        t.atRow = atRow;
+        t.atColumn = atColumn;
+        t.regionTop = regionTop;
+        t.regionBottom = regionBottom;
+        regionResetLength = resetLength;
+        std::copy(keptRows.begin(), keptRows.end(), rowAt(top));
+        return bytes;
+    };
+    std::size_t cheapest = cost();  // without a scroll
+    constexpr int kNoScroll = -2;
+    int best = kNoScroll;
+    for (int candidate : candidates) {
+        scroll(candidate);
+        const std::size_t bytes = cost();
+        if (bytes < cheapest) {
+            cheapest = bytes;
+            best = candidate;
         }
     }
-    scroll(best);
+    if (best != kNoScroll) scroll(best);
 }
 
 // The wanted glyphs go to the terminal: a clear first when one is due, then each row's

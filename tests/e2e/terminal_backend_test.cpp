@@ -106,6 +106,30 @@ TEST_F(TerminalBackend, RowsScrolledTwiceInARegionShowAsWanted) {
     EXPECT_EQ(second.find('r'), std::string::npos) << testing::PrintToString(second);
 }
 
+// An empty grid scrolled by a row: only the row numbers change, and moving the rows and drawing
+// the one that comes in is shorter than writing every number again.
+TEST_F(TerminalBackend, AnEmptyGridScrolledByARowMovesItsRows) {
+    auto fill = [](int first) {
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const bool grid = row >= 2 && row <= 21;
+                const std::string number = std::to_string(first + row);
+                const bool label = grid && column < static_cast<int>(number.size());
+                console::state.screen[row][column] = {
+                    static_cast<std::uint8_t>(label ? number[static_cast<std::size_t>(column)]
+                                                    : ' '),
+                    static_cast<std::uint8_t>(!grid ? 0x07 : column < 3 ? 0x4F : 0x0B)};
+            }
+    };
+    fill(0);
+    Present();
+    fill(1);
+    const std::string bytes = Present();
+    ExpectScreenShown();
+    // Writing the 20 numbers again takes about 80 bytes.
+    EXPECT_LT(bytes.size(), 50u) << testing::PrintToString(bytes);
+}
+
 // The cursor goes up a line by a reverse index only where that cannot scroll: not from the
 // top line of the scrolling region a scroll has left set.
 TEST_F(TerminalBackend, GoingUpALineNeverScrollsTheRegion) {
