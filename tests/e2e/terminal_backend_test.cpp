@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "console/console.h"
@@ -177,6 +179,73 @@ TEST_F(TerminalBackend, AColumnOfChangesShowsAsWantedAcrossTheScrollingRegion) {
     ExpectScreenShown();
     // Going to each row by its address would take about 175 bytes.
     EXPECT_LT(bytes.size(), 25u * 6) << testing::PrintToString(bytes);
+}
+
+// Seeded random changes of the kinds the program makes (a grid scrolled up or down by a row,
+// its row numbers going on, a cell recoloured as the cell cursor moves, single cells, runs,
+// the cursor placed anywhere), each presented and read back: the terminal always shows the
+// cells, whatever ways of moving, scrolling and repeating the back-end chose.
+TEST_F(TerminalBackend, RandomChangesAlwaysShowAsWanted) {
+    std::mt19937 random(7);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::uint8_t characters[] = {' ', ' ', ' ', '0', '1', '.', '-', 'A', 0xC4, 0x9B};
+    const std::uint8_t attributes[] = {0x0B, 0x0B, 0x0F, 0x4F, 0x1E, 0x0A, 0x9E, 0x70};
+    auto randomCell = [&] {
+        return console::ScreenCell{characters[pick(0, 9)], attributes[pick(0, 7)]};
+    };
+    auto& screen = console::state.screen;
+    for (auto& row : screen)
+        for (auto& cell : row) cell = randomCell();
+    Present();
+    int firstNumber = 1;
+    for (int step = 0; step < 400; ++step) {
+        const int top = 2, bottom = pick(0, 3) == 0 ? 24 : 21;
+        switch (pick(0, 5)) {
+            case 0:  // up by a row, a new row at the bottom
+                for (int row = top; row < bottom; ++row) std::copy_n(screen[row + 1], 80, screen[row]);
+                for (auto& cell : screen[bottom]) cell = randomCell();
+                break;
+            case 1:  // down by a row, a new row at the top
+                for (int row = bottom; row > top; --row) std::copy_n(screen[row - 1], 80, screen[row]);
+                for (auto& cell : screen[top]) cell = randomCell();
+                break;
+            case 2:  // the row numbers go on
+                ++firstNumber;
+                for (int row = top; row <= 21; ++row) {
+                    const std::string number = std::to_string(firstNumber + row);
+                    for (int column = 0; column < 3; ++column)
+                        screen[row][column] = {
+                            static_cast<std::uint8_t>(
+                                column < static_cast<int>(number.size()) ? number[column] : ' '),
+                            0x4F};
+                }
+                break;
+            case 3: {  // a cell of ten recoloured
+                const int row = pick(0, 24), column = pick(0, 70);
+                const auto attribute = attributes[pick(0, 7)];
+                for (int c = column; c < column + 10; ++c) screen[row][c].attribute = attribute;
+                break;
+            }
+            case 4:  // a few single cells
+                for (int i = pick(1, 6); i > 0; --i) screen[pick(0, 24)][pick(0, 79)] = randomCell();
+                break;
+            default: {  // a run of one cell
+                const int row = pick(0, 24), column = pick(0, 79);
+                const console::ScreenCell cell = randomCell();
+                for (int c = column; c < std::min(80, column + pick(1, 40)); ++c) screen[row][c] = cell;
+                break;
+            }
+        }
+        console::PlaceCursor(pick(1, 80), pick(1, 25));
+        Present();
+        ExpectScreenShown();
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "after step " << step;
+            return;
+        }
+    }
 }
 
 TEST_F(TerminalBackend, APresentSendsOnlyWhatChanged) {
