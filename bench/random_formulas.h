@@ -219,4 +219,14 @@ inline BlockFormula BlockFormulaFor(int first) {
     }
 }
 
+// Calls put(column, row, formula) for every cell of the sheet made by copying.
+template <class Put>
+void ForEachCopiedFormula(Put put) {
+    for (int first = 1; first <= kColumns; first += kBlockColumns) {
+        const BlockFormula formula = BlockFormulaFor(first);
+        for (int column = first; column < first + kBlockColumns; ++column)
+            for (int row = 1; row <= kRows; ++row) put(column, row, BlockText(formula, column, row));
+    }
+}
+
 }  // namespace bench_formulas

@@ -78,15 +78,9 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
         RecalculateSheet();
     } else if (kind == Sheet::kCopied) {
         bench_formulas::generator.seed(1);
-        for (int first = 1; first <= kColumns; first += bench_formulas::kBlockColumns) {
-            const bench_formulas::BlockFormula formula = bench_formulas::BlockFormulaFor(first);
-            for (int column = first; column < first + bench_formulas::kBlockColumns; ++column)
-                for (int row = 1; row <= kRows; ++row)
-                    if (!NewFormulaCell(column, row,
-                                        bench_formulas::BlockText(formula, column, row),
-                                        StartValue(column, row)))
-                        std::abort();
-        }
+        bench_formulas::ForEachCopiedFormula([](int column, int row, const std::string& text) {
+            if (!NewFormulaCell(column, row, text, StartValue(column, row))) std::abort();
+        });
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
         RecalculateSheet();

@@ -20,6 +20,7 @@
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "fuzz_keys.h"
 #include "core/cell_store.h"
 #include "core/key_codes.h"
 #include "core/sheet.h"
@@ -167,16 +168,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     DeleteAllCells();
     console::InitConsole(memory_console::Install());
-    for (std::size_t i = 0; i < size; ++i) {
-        // No typed name can reach another directory.
-        if (data[i] == '/') continue;
-        if (data[i] == 0) {
-            if (++i == size) break;
-            memory_console::QueueExtended(data[i]);
-        } else {
-            memory_console::QueueKey(data[i]);
-        }
-    }
+    // No typed name can reach another directory.
+    QueueFuzzKeys(data, size, [](std::uint8_t key) { return key != '/'; });
     closingKeys = 0;
     memory_console::state.onEmptyQueue = [] {
         // For looking into a single input: KEYFUZZ_SHOW=1 prints the screen the keys led to.

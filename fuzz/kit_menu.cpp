@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "fuzz_keys.h"
 #include "kit/drawing.h"
 #include "kit/field_editor.h"
 #include "kit/graphics_screen.h"
@@ -124,14 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 1) kit::EnterGraphics();
     console::SetPresentHook(nullptr);  // nobody looks at the picture: the surface is checked
     DefineTree();
-    for (std::size_t i = 1; i < size; ++i) {
-        if (data[i] == 0) {
-            if (++i == size) break;
-            memory_console::QueueExtended(data[i]);
-        } else {
-            memory_console::QueueKey(data[i]);
-        }
-    }
+    QueueFuzzKeys(data + 1, size - 1, [](std::uint8_t) { return true; });
     closingKeys = 0;
     memory_console::state.onEmptyQueue = [] {
         Check(++closingKeys <= kMaxClosingKeys);

@@ -10,6 +10,7 @@ waits for quiet spells of real time.
 
     python3 bench/compare/compare_with_sc.py [BUILD_DIR]
 """
+import fcntl
 import os
 import pty
 import re
@@ -20,17 +21,9 @@ import struct
 import subprocess
 import sys
 import tempfile
-import fcntl
 import termios
 
 QUIET = 0.5  # seconds without output that end a key's update
-
-
-def column_number(letters):
-    number = 0
-    for letter in letters:
-        number = number * 26 + ord(letter) - 64
-    return number
 
 
 def sc_formula(formula):

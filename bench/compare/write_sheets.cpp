@@ -36,12 +36,7 @@ void Fill(const std::string& name) {
             for (int row = 1; row <= kRows; ++row)
                 PutFormula(column, row, name == "random" ? Formula() : RangeAbsSqrtFormula());
     } else if (name == "copied") {
-        for (int first = 1; first <= kColumns; first += kBlockColumns) {
-            const BlockFormula formula = BlockFormulaFor(first);
-            for (int column = first; column < first + kBlockColumns; ++column)
-                for (int row = 1; row <= kRows; ++row)
-                    PutFormula(column, row, BlockText(formula, column, row));
-        }
+        ForEachCopiedFormula(PutFormula);
     } else if (name == "column_sums" || name == "simple_references") {
         for (int row = 1; row <= kRows; ++row) PutNumber(1, row, Pick(0, 100));
         for (int column = 2; column <= kColumns; ++column)
