@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::size_t kFreeBlockNeeded = 32767;  // the work area needs more than this
 
-constexpr std::string_view kErrorHeading = "Fejl ved anvendelsen af TGK-graf :"_cp;
 constexpr std::string_view kRunTimeError = "Kørselsfejl ved TGK-graf (se s. 467):"_cp;
 
 const std::string_view kErrorMessages[] = {
@@ -216,7 +215,7 @@ void RaiseKitError(int code) {
     }
     // The terminal is given back before the lines are written, so that they stay on screen.
     console::CloseConsole();
-    WriteLine(kErrorHeading);
+    WriteLine(kKitErrorHeading);
     if (code >= 1 && code <= 9) WriteLine(KitErrorMessage(code));
     if (!fontNote.empty()) std::fprintf(stderr, "%s\n", fontNote.c_str());
     // The exit code tells the failure; the exit handler's run-time error line is not for it.

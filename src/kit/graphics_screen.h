@@ -106,6 +106,8 @@ inline constexpr int kKitErrorExitCode = 1;
 // output, and after a missing font file where it was looked for on the standard error; then
 // the program ends with kKitErrorExitCode, without the run-time error line.
 [[noreturn]] void RaiseKitError(int code);
+// The first line of every kit error.
+inline constexpr std::string_view kKitErrorHeading = "Fejl ved anvendelsen af TGK-graf :";
 // The message line of a kit error code (code page 865), empty for codes outside 1..9.
 std::string_view KitErrorMessage(int code);
 // Ends the program with the given exit code, so that the kit's exit handler sees it: a code
