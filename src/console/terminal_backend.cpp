@@ -137,8 +137,12 @@ struct TerminalState {
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0;
     std::uint64_t pictureGeneration = 0;
+    std::vector<console::PictureText> pictureTexts;
     terminal_graphics::PictureKind pictureKind = terminal_graphics::PictureKind::kBraille;
     int pictureShownWidth = 0, pictureShownHeight = 0;
+    // Sixel or kitty: the image the terminal shows, in its pixels; empty when it shows none.
+    terminal_graphics::Picture shownImage;
+    bool linuxConsole = false;  // the Linux console itself: no braille in its fonts
 };
 
 TerminalState t;
@@ -861,18 +865,30 @@ void ShowCells(const console::ScreenCells& cells) {
 
 // ---- pictures
 
-// Draws the picture copy for the window as it is now: braille through the cells, sixel and
-// kitty as an image at the top left; a reduced picture gets the hint on the bottom row.
+// Marks the cells over the picture whose wanted glyphs differ from what the terminal shows.
+void MarkChangedCells(terminal_graphics::CellMarks& marks) {
+    for (int row = 0; row < marks.rowCount && row < t.rowCount; ++row)
+        for (int column = 0; column < marks.columnCount && column < t.columnCount; ++column)
+            if (Wanted(row, column) !=
+                t.shown[static_cast<std::size_t>(row) * t.columnCount + column])
+                marks.Mark(column, row);
+}
+
+// Draws the picture copy for the window as it is now: braille or half blocks through the
+// cells, sixel and kitty as an image at the top left, and the picture's texts as characters
+// over it where it is not shown pixel for pixel; a reduced picture gets the hint on the
+// bottom row. Of an image shown before in the same place, only the part that changed is sent.
 void DrawPicture() {
+    using terminal_graphics::PictureKind;
     FitBuffers();
     winsize size{};
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) != 0) size = winsize{};
     terminal_graphics::TerminalRoom room;
-    const terminal_graphics::PictureKind kind = terminal_graphics::RoomAndKind(
+    const PictureKind kind = terminal_graphics::RoomAndKind(
         t.answers.answers, t.probeColumns, t.probeRows, size.ws_xpixel, size.ws_ypixel,
-        t.columnCount, t.rowCount, room);
-    const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
-        {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room);
+        t.columnCount, t.rowCount, room, t.linuxConsole);
+    terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
+        {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room, t.pictureTexts);
     // An image of another size would leave part of the old one: clear the screen first.
     if (t.showing == Showing::kPicture &&
         (kind != t.pictureKind || screen.shownWidth != t.pictureShownWidth ||
@@ -888,6 +904,18 @@ void DrawPicture() {
         for (int column = 0; column < braille.columnCount && column < t.columnCount; ++column)
             Wanted(row, column) = {
                 terminal_graphics::BrailleCharacter(braille.At(column, row)), 0x07};
+    const terminal_graphics::CharacterCells& blocks = screen.halfBlocks;
+    for (int row = 0; row < blocks.rowCount && row < t.rowCount; ++row)
+        for (int column = 0; column < blocks.columnCount && column < t.columnCount; ++column)
+            Wanted(row, column) = {blocks.At(column, row), 0x07};
+    for (const terminal_graphics::PlacedText& text : screen.texts)
+        for (std::size_t i = 0; i < text.characters.size(); ++i) {
+            const int column = text.column + static_cast<int>(i);
+            if (text.row >= t.rowCount || column >= t.columnCount) break;
+            const bool inverted = (text.looks[i] & console::kTextInverted) != 0;
+            Wanted(text.row, column) = {text.characters[i],
+                                        static_cast<std::uint8_t>(inverted ? 0x70 : 0x07)};
+        }
     if (screen.hintRow >= 0 && screen.hintRow < t.rowCount) {
         const std::string_view hint = terminal_graphics::ReducedHint(kind);
         Glyph* want = &Wanted(screen.hintRow, 0);
@@ -895,10 +923,50 @@ void DrawPicture() {
         for (std::size_t i = 0; i < hint.size() && static_cast<int>(i) < t.columnCount; ++i)
             want[i] = {cp865::kUnicode[static_cast<std::uint8_t>(hint[i])], 0x07};
     }
+    const bool image = kind == PictureKind::kSixel || kind == PictureKind::kKitty;
+    // The whole image after a clear; else the parts whose pixels changed, and for sixel also
+    // the cells drawn anew (a character written over a sixel image takes its pixels away).
+    const bool whole = t.clearNext || t.shownImage.rows.empty();
+    std::vector<terminal_graphics::CellArea> areas;
+    if (image && !whole) {
+        terminal_graphics::CellMarks marks = terminal_graphics::ChangedCells(
+            t.shownImage, screen.pixels, screen.cellWidth, screen.cellHeight);
+        if (kind == PictureKind::kSixel) MarkChangedCells(marks);
+        areas = terminal_graphics::AreasOf(marks);
+    }
     DrawWithCursor();  // hidden; the cells go out before the image
-    if (!screen.image.empty()) SetWholeScreenRegion();  // the image may scroll the screen
-    t.output += terminal_graphics::ImageBytes(screen);
-    if (!screen.image.empty()) t.atRow = t.atColumn = -1;
+    if (!image) {
+        t.shownImage = {};
+        return;
+    }
+    SetWholeScreenRegion();  // the image may scroll the screen
+    if (whole) {
+        t.output += terminal_graphics::ImageBytes(screen);
+        areas = {{0, 0, t.columnCount, t.rowCount}};
+    } else {
+        for (const terminal_graphics::CellArea& area : areas)
+            t.output += terminal_graphics::PartBytes(screen, area);
+    }
+    t.atRow = t.atColumn = -1;
+    // Sixel images cover the characters under them: the text cells go out again after it.
+    if (kind == PictureKind::kSixel) {
+        std::vector<bool> textRows(static_cast<std::size_t>(t.rowCount), false);
+        for (const terminal_graphics::PlacedText& text : screen.texts)
+            for (std::size_t i = 0; i < text.characters.size(); ++i) {
+                const int column = text.column + static_cast<int>(i);
+                if (text.row >= t.rowCount || column >= t.columnCount ||
+                    std::none_of(areas.begin(), areas.end(), [&](const auto& area) {
+                        return area.Contains(column, text.row);
+                    }))
+                    continue;
+                t.shown[static_cast<std::size_t>(text.row) * t.columnCount + column] =
+                    kUnknownGlyph;
+                textRows[static_cast<std::size_t>(text.row)] = true;
+            }
+        for (int row = 0; row < t.rowCount; ++row)
+            if (textRows[static_cast<std::size_t>(row)]) DrawRow(row);
+    }
+    t.shownImage = std::move(screen.pixels);
 }
 
 // Takes the picture off before the cells come back: kitty images are deleted, and the whole
@@ -907,6 +975,7 @@ void LeavePicture() {
     if (t.showing != Showing::kPicture) return;
     if (t.pictureKind == terminal_graphics::PictureKind::kKitty)
         t.output += terminal_graphics::kKittyDeleteAll;
+    t.shownImage = {};
     t.clearNext = true;
     t.showing = Showing::kNothing;
 }
@@ -1181,6 +1250,7 @@ void PresentPicture(const console::PictureFrame& frame) {
     t.pictureWidth = frame.width;
     t.pictureHeight = frame.height;
     t.pictureGeneration = frame.generation;
+    t.pictureTexts.assign(frame.texts.begin(), frame.texts.end());
     DrawPicture();
 }
 
@@ -1311,6 +1381,13 @@ bool CanAddressCursor(int outputFd) {
     return addressable;
 }
 
+// The Linux console itself, not a terminal multiplexer in it that was told the same type.
+bool OnTheLinuxConsole() {
+    const char* type = std::getenv("TERM");
+    return type != nullptr && std::strcmp(type, "linux") == 0 && std::getenv("TMUX") == nullptr &&
+           std::getenv("STY") == nullptr;
+}
+
 }  // namespace
 
 const console::ConsoleBackend* Install() {
@@ -1326,6 +1403,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     if (!CanAddressCursor(options.outputFd)) return nullptr;
     t = TerminalState{};
     t.options = options;
+    t.linuxConsole = OnTheLinuxConsole();
     UseUtf8Locale();
     t.haveTermios = ::tcgetattr(options.inputFd, &t.savedTermios) == 0;
     if (options.catchSignals)
