@@ -471,6 +471,15 @@ TEST(Load, ACommandLineNameOutsideTheCodePageOpensThatFile) {
     QuitExpectingQuestion(term, false);
 }
 
+// A name beginning with '-' is given after "--", which ends the options.
+TEST(Load, ANameBeginningWithADashFollowsTheEndOfTheOptions) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("-h.QRB", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.Start({"--", "-h"}));
+    EXPECT_EQ(term.Text(4, 3, 10), "       Hej") << term.ScreenDump();
+    QuitExpectingQuestion(term, false);
+}
+
 // Such a name without its file is missing, like any other.
 TEST(Load, AMissingCommandLineNameOutsideTheCodePageIsReported) {
     e2e::Terminal term;
