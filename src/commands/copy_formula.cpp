@@ -73,6 +73,9 @@ void CopyFormula(int column, int row, CopyDirection direction) {
         sheet.modified = true;
         ShowFreeMemory();
         if (!made) ShowError("Ikke nok hukommelse !");
+        if (made && next.overflowed)
+            ShowStatusNote("Kopieringen standsede i " + ColumnName(c) + std::to_string(r) +
+                           ": formlen blev for lang.");
         // The next copy would be made from a formula that is not there.
         if (!made || next.overflowed) break;
         formula = next.text;

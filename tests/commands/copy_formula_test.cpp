@@ -141,6 +141,9 @@ TEST_F(CopyFormula, ACopyThatCannotGrowBecomesATextAndTheCopyingStops) {
     EXPECT_EQ(Value(5, 1), 9);
     EXPECT_EQ(Value(1, 1), 2 + 38);  // recalculated: Y5 and 38 ones
     EXPECT_EQ(Value(2, 1), 38);
+    // The status line tells where it stopped, right of the cell's status.
+    EXPECT_EQ(memory_console::RowText(23).substr(23),
+              "Kopieringen standsede i C1: formlen blev for lang." + std::string(7, ' '));
 }
 
 TEST_F(CopyFormula, ATargetOutsideTheLineOrBeforeTheCellChangesNothing) {

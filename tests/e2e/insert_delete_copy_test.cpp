@@ -156,6 +156,24 @@ TEST(InsertDeleteCopy, AReferenceFarRightIsAskedAboutOnTheScreen) {
     term.Press("Esc");
 }
 
+// A copy that turns into a text (Y5 to Z5 to AA5 in a formula of 79 characters) stops there,
+// and the status line says so until the next key.
+TEST(InsertDeleteCopy, ACopyThatStopsTellsWhere) {
+    std::string formula = "Y5+11";
+    while (formula.size() < 79) formula += "+1";
+    e2e::Terminal term;
+    StartWith(term, {{formula.c_str()}});
+    term.Press("F1");
+    Send(term, "rk");
+    Send(term, "e1\r");
+    Send(term, "j");
+    EXPECT_EQ(term.RowText(kStatusRow).substr(0, 23), "A1 Formel" + std::string(14, ' '));
+    EXPECT_EQ(term.RowText(kStatusRow).substr(23, 50),
+              "Kopieringen standsede i C1: formlen blev for lang.");
+    Press(term, "Right");
+    EXPECT_EQ(term.RowText(kStatusRow), "B1 Formel" + std::string(71, ' '));
+}
+
 TEST(InsertDeleteCopy, F1RKCopiesRightAndAWrongTargetIsRefused) {
     e2e::Terminal term;
     StartWith(term, {{"1", "2", "a1+a2"}, {"5"}});
