@@ -394,15 +394,13 @@ void DeviceResized() {
     const int rows = Backend().screenRows();
     if ((state.lastMode & kFont8x8) != 0) {
         if (rows >= kTallScreenHeight) return;
-        state.lastMode &= ~kFont8x8;
-        StartTextMode(NormalHeight(rows, state.height));
-        if (state.heightHook != nullptr) state.heightHook();
-        return;
+        state.lastMode &= ~kFont8x8;  // the 43-line mode ends: the normal height follows
     }
     const int height = NormalHeight(rows, state.height);
     if (height == state.height) return;
-    // The cells stay. The hook sees the window and cursor as they were, so that it can move
-    // them with what it moves; afterwards they are kept inside the new height.
+    // The cells stay, also those below the new height. The hook sees the window and cursor as
+    // they were, so that it can move them with what it moves; afterwards they are kept inside
+    // the new height.
     state.height = height;
     if (state.heightHook != nullptr) state.heightHook();
     state.windowBottom = std::min(state.windowBottom, height - 1);

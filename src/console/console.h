@@ -87,9 +87,9 @@ void SetTextMode(int mode);
 int ScreenHeight();
 // The back-end's word that the device changed size. The height follows in the normal mode
 // (24 or 25 lines); the 43-line mode falls back to the normal one when the device became
-// too small for it. When the height changed, the height hook runs (it redraws the screen): in
-// the normal mode with the cells, window and cursor as they were (kept inside the new height
-// afterwards), after the end of the 43-line mode on a blank screen.
+// too small for it. When the height changed, the height hook runs (it redraws the screen)
+// with the cells, window and cursor as they were (kept inside the new height afterwards); the
+// cells below the new height stay in the screen memory for the hook to move up.
 void DeviceResized();
 void SetHeightHook(void (*hook)());
 
