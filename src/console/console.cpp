@@ -7,9 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/cp865.h"
+
 namespace console {
 
-ConsoleState state;
+// The screen memory starts blank: no cell shows the ellipsis before the program writes one.
+ConsoleState state = [] {
+    ConsoleState blank;
+    for (auto& row : blank.screen)
+        for (auto& cell : row) cell = {' ', 7};
+    return blank;
+}();
 
 namespace {
 
@@ -289,7 +297,10 @@ void WriteGlyphs(std::string_view characters) {
     if (!state.open) return;
     ConvertColor();
     ReadCursorFromMachine();
-    for (char ch : characters) PutGlyph(static_cast<std::uint8_t>(ch));
+    for (char ch : characters) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        PutGlyph(c == kEllipsisCell ? ' ' : c);
+    }
     Backend().setCursor(state.videoPage, state.cursorColumn, state.cursorRow);
     BreakCheck();
 }
@@ -421,6 +432,10 @@ ScreenCell& CellAt(int column, int row) {
 
 std::uint8_t ShownColor(const ScreenCell& cell) {
     return state.pcScreen ? cell.attribute : NativeToPc(cell.attribute);
+}
+
+char32_t ShownCharacter(const ScreenCell& cell) {
+    return cell.character == kEllipsisCell ? U'\u2026' : cp865::kUnicode[cell.character];
 }
 
 int VideoMode() {

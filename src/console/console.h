@@ -64,8 +64,11 @@ void SetWindow(int x1, int y1, int x2, int y2);
 void PlaceCursor(int x, int y);
 // Writes the program's own texts: CR, LF, backspace and bell act as controls.
 void WriteText(std::string_view characters);
-// Writes texts that come from outside (files, typing): every byte shows as its glyph.
+// Writes texts that come from outside (files, typing): every byte shows as its glyph, a 0 as a
+// blank.
 void WriteGlyphs(std::string_view characters);
+// The ellipsis cell as a text for WriteText.
+inline constexpr std::string_view kEllipsis{"\0", 1};
 void ClearConsoleWindow();
 void ClearToLineEnd();
 std::uint8_t ReadRawKey();
@@ -104,6 +107,8 @@ void SignalBreak();
 ScreenCell& CellAt(int column, int row);
 // The PC-layout colour that a screen cell shows (undoing the native palette mapping).
 std::uint8_t ShownColor(const ScreenCell& cell);
+// The Unicode character that a screen cell shows.
+char32_t ShownCharacter(const ScreenCell& cell);
 
 // Video BIOS services the screen helpers use.
 int VideoMode();

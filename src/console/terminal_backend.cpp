@@ -842,7 +842,7 @@ void ShowCells(const console::ScreenCells& cells) {
             }
             for (int column = 0; column < kScreenWidth; ++column) {
                 const console::ScreenCell& cell = cells[row][column];
-                want[column] = {cp865::kUnicode[cell.character], console::ShownColor(cell)};
+                want[column] = {console::ShownCharacter(cell), console::ShownColor(cell)};
             }
             std::fill(want + kScreenWidth, want + t.columnCount, kBlankGlyph);
         }
