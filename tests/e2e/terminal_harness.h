@@ -60,6 +60,10 @@ class Terminal {
     // Set before Start: the largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
     // ignored so that a write beyond it fails instead of ending the program; < 0 for no limit.
     long long fileSizeLimit = -1;
+    // Set before Start: the program runs as a shell's job does, in a process group of its own
+    // in the terminal's foreground under a stand-in shell that leads the session, so that a
+    // stop signal stops it (a session leader's own group ignores one).
+    bool jobControl = false;
     // Set before Start: environment variables set for the program (after the harness's own
     // TERM, LANG and LC_ALL, which they may replace).
     std::vector<std::pair<std::string, std::string>> environment;
@@ -84,6 +88,11 @@ class Terminal {
     ExitStatus WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     ExitStatus Status();
     void SendSignal(int signalNumber);
+    // Waits until the program has stopped (a stop signal), everything it wrote read.
+    bool WaitForStop(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // What a shell does when a job stops: the terminal's line modes back to its own (those of
+    // a new terminal).
+    void ShellTakesTerminal();
     void Resize(int rows, int columns);
     // Ends the terminal side: the program sees its terminal hang up.
     void Hangup();
@@ -132,6 +141,7 @@ class Terminal {
     void DrainToEnd();         // after the program ended: reads until the terminal is empty
     int KeyWaitState() const;
     bool Sleeping() const;
+    char ProcessState() const;
     bool SignalPending() const;
     int BytesUnread() const;
     long long ProgramIo(const char* counter) const;
@@ -146,7 +156,8 @@ class Terminal {
     void SayFallback(const std::string& why);
 
     int rows_, columns_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;        // the program
+    pid_t childPid_ = -1;   // the process waited for: the program, or the stand-in shell
     int master_ = -1;
     int slave_ = -1;  // kept open to see how much input the program has not read yet
     std::string workDirectory_;
