@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(make cmake ninja-build g++ clang libclang-rt-dev pkg-config
           libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-          libpng-dev zlib1g-dev libgmp-dev console-data)
+          libpng-dev zlib1g-dev libgmp-dev console-data tmux)
 
 missing=()
 for p in "${packages[@]}"; do
