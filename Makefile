@@ -4,12 +4,16 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
+# The Debian packages set up first: what the program needs to build and run, and for the
+# tests, the benchmarks and the sanitizers also their tools (scripts/setup-deps.sh).
+DEPS ?= --runtime
+
 .PHONY: all tavlekalk run test bench fuzz asan clean setup configure install
 
 all: tavlekalk
 
 setup:
-	@scripts/setup-deps.sh
+	@scripts/setup-deps.sh $(DEPS)
 
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
@@ -18,14 +22,16 @@ configure: setup
 tavlekalk: configure
 	@cmake --build $(BUILD_DIR) --target tavlekalk
 
-# The program, its font file and its manual page under PREFIX (bin/, share/tavlekalk/,
-# share/man/man1/); DESTDIR stages the tree elsewhere.
+# The program (stripped), its font file and its manual page under PREFIX (bin/,
+# share/tavlekalk/, share/man/man1/); DESTDIR stages the tree elsewhere.
 install: configure
 	@cmake --build $(BUILD_DIR) --target tavlekalk
-	@cmake --install $(BUILD_DIR)
+	@cmake --install $(BUILD_DIR) --strip
 
 run: tavlekalk
 	@$(BUILD_DIR)/tavlekalk $(ARGS)
+
+test bench: DEPS = --tests
 
 test: configure
 	@cmake --build $(BUILD_DIR)

@@ -19,7 +19,7 @@ case "${1:-}" in
   *) seconds=$1 ;;
 esac
 
-scripts/setup-deps.sh
+scripts/setup-deps.sh --tests
 # CMAKE_FLAGS as for make (CI: -DTAVLEKALK_WERROR=ON).
 # shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages that are missing:
+#   scripts/setup-deps.sh --runtime   what building and running the program needs (make,
+#                                     make run, make install);
+#   scripts/setup-deps.sh --tests     that and the test, benchmark and fuzzing tools (make test,
+#                                     make asan, make bench, scripts/fuzz.sh); the default.
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ clang libclang-rt-dev pkg-config
-          libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-          libpng-dev zlib1g-dev libgmp-dev console-data tmux)
+runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
+         console-data)
+tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+       libgmp-dev tmux)
+
+case "${1:---tests}" in
+  --runtime) packages=("${runtime[@]}") ;;
+  --tests) packages=("${runtime[@]}" "${tests[@]}") ;;
+  *) echo "usage: scripts/setup-deps.sh [--runtime | --tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

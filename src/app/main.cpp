@@ -1,35 +1,66 @@
-// Program entry: tavlekalk [sheet name without extension]
+// Program entry: tavlekalk [options] [--] [sheet name without extension]
 #include <cstdio>
-#include <cstring>
+#include <span>
+#include <string>
 
+#include "app/command_line.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "kit/kit_demo.h"
 #include "kit/menu_demo.h"
 
+namespace {
+
+using command_line::Option;
+
+constexpr command_line::OptionSpec kOptions[] = {
+    {Option::Help, 'h', "help", "", "viser denne hjælp"},
+    {Option::Version, 'V', "version", "", "viser programmets version"},
+    // Developers' switches: the kits' demonstration pictures, shown, or written as PNG to the
+    // file named as operand.
+    {Option::KitDemo, 0, "kit-demo", "", "til udviklere: grafikpakkens demo, evt. som PNG-fil"},
+    {Option::KitMenuDemo, 0, "kit-menu-demo", "", "til udviklere: menupakkens demo, evt. som PNG-fil"},
+};
+
+constexpr std::string_view kSynopsis = "tavlekalk [tilvalg] [--] [regneark]";
+constexpr std::size_t kMaxOperands = 1;
+
+constexpr std::string_view kDescription =
+    "Tavlekalk - regneark med grafik. Regnearket hentes fra <regneark>.QRB.\n"
+    "Et regneark hvis navn begynder med - angives efter --: tavlekalk -- -budget\n"
+    "F1 giver kommandolinien, F2 retter cellen, piletasterne flytter markøren.\n";
+
+constexpr int kUsageExitCode = 2;
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::printf(
-            "Brug: tavlekalk [regneark]\n"
-            "Tavlekalk - regneark med grafik. Regnearket hentes fra <regneark>.QRB.\n"
-            "F1 giver kommandolinien, F2 retter cellen, piletasterne flytter markøren.\n");
+    const char* const* words = argv + 1;
+    const command_line::ParsedLine line = command_line::ParseCommandLine(
+        kOptions, std::span(words, static_cast<std::size_t>(argc - 1)), kMaxOperands);
+    const std::string usage = command_line::UsageText(kSynopsis, kOptions);
+    // A line not understood is told before the terminal is touched.
+    if (!line.Understood()) {
+        std::fprintf(stderr, "tavlekalk: %s\n%s", line.error.c_str(), usage.c_str());
+        return kUsageExitCode;
+    }
+    const std::string operand = line.operands.empty() ? "" : line.operands.front();
+    if (line.Has(Option::Help)) {
+        std::printf("%s\n%s", usage.c_str(), std::string(kDescription).c_str());
         return 0;
     }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    if (line.Has(Option::Version)) {
         std::printf("tavlekalk %s\n", TAVLEKALK_VERSION);
         return 0;
     }
-    // A developer's switch: the graphics kit's demonstration picture, shown or written as PNG.
-    if (argc > 1 && std::strcmp(argv[1], "--kit-demo") == 0)
-        return kit::RunKitDemo(argc > 2 ? argv[2] : "");
-    // And the menu kit's: axes with a grid under a menu bar, run by keys or written as PNG.
-    if (argc > 1 && std::strcmp(argv[1], "--kit-menu-demo") == 0)
-        return kit::RunMenuDemo(argc > 2 ? argv[2] : "");
+    if (line.Has(Option::KitDemo)) return kit::RunKitDemo(operand);
+    if (line.Has(Option::KitMenuDemo)) return kit::RunMenuDemo(operand);
+
     const console::ConsoleBackend* backend = terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
-    StartProgram(argc > 1 ? argv[1] : "");
+    StartProgram(operand.c_str());
     RunMainLoop();
     EndProgram();
     console::CloseConsole();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/kit_failure.h"
 #include "commands/command_menu.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
@@ -14,6 +15,7 @@
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
 #include "input/key_reader.h"
+#include "kit/graphics_screen.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
@@ -83,12 +85,14 @@ void StartProgram(const char* sheetName) {
     InitScreenHelpers();
     InitFormulaEngine();
     InitGraphModule();
+    kit::SetKitErrorHandler(OfferSaveAtKitError);
     console::state.breakCheck = false;  // Ctrl-Break now only yields key code 3
     SetColor(15);
     console::ClearConsoleWindow();
     ResetSheet();
     sheet.modified = false;
     ResetScreen();
+    RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
     if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
     ClearInputLine();
 }

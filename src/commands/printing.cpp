@@ -2,6 +2,8 @@
 // channel, strip by strip and page by page.
 #include "commands/printing.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "commands/settings_menu.h"
@@ -25,6 +27,7 @@ constexpr std::string_view kFormFeed = "\f";
 
 constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
 constexpr std::string_view kNotCompleted = "Udskriften blev ikke fuldført."_cp;
+constexpr std::string_view kOverwrite = "Filen findes allerede - ønskes overskrevet?"_cp;
 
 struct Printout {
     int lastColumn = 1;  // the used columns, widened to take in spilled text
@@ -113,12 +116,21 @@ bool Ask(std::string_view question, bool& yes) {
     return true;
 }
 
+enum class Output { kOpen, kNotOpened, kNotWanted };
+
 // The print file, or for the printer the check that a spooler is there (its job starts only
-// once both questions are answered).
-bool OpenOutput(const std::string& name) {
-    if (name.empty()) return console::PrinterInstalled();
+// once both questions are answered). An existing regular file is replaced only when the user
+// says so; a device or a FIFO is written as it is.
+Output OpenOutput(const std::string& name) {
+    if (name.empty()) return console::PrinterInstalled() ? Output::kOpen : Output::kNotOpened;
     std::string path;
-    return sheet_file::FileNameToUtf8(name, path) && console::OpenPrintFile(path);
+    if (!sheet_file::FileNameToUtf8(name, path)) return Output::kNotOpened;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        char answer = 'N';
+        if (!AskYesNo(answer, kOverwrite) || answer != 'Y') return Output::kNotWanted;
+    }
+    return console::OpenPrintFile(path) ? Output::kOpen : Output::kNotOpened;
 }
 
 }  // namespace
@@ -128,8 +140,8 @@ void PrintSheet() {
     std::string name;
     if (!EditLine(name, "", kMaxTextLength)) return;
     const bool toPrinter = name.empty();
-    if (!OpenOutput(name)) {
-        ShowError(kCannotOpen);
+    if (const Output output = OpenOutput(name); output != Output::kOpen) {
+        if (output == Output::kNotOpened) ShowError(kCannotOpen);
         return;
     }
     printout.lastColumn = PrintLastColumn();

@@ -15,6 +15,11 @@ inline constexpr int kShortScreenHeight = 24;
 inline constexpr int kTallScreenHeight = 43;
 
 // One character cell of the text screen: a code page 865 character and its attribute byte.
+// Character 0 is the screen's one addition to the code page: the ellipsis "…", which marks a
+// line shown shifted. No text leaves a 0 on the screen (a 0 byte in a text shows as the blank
+// it is on a PC), and every edge shows the cell as U+2026.
+inline constexpr std::uint8_t kEllipsisCell = 0;
+
 struct ScreenCell {
     std::uint8_t character;
     std::uint8_t attribute;

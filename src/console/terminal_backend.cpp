@@ -27,6 +27,7 @@
 #include "console/cp865.h"
 #include "console/kitty_encoder.h"
 #include "console/signal_cleanup.h"
+#include "console/terminal_modes.h"
 #include "console/terminal_picture.h"
 #include "console/terminal_probe.h"
 
@@ -143,15 +144,13 @@ struct TerminalState {
 
 TerminalState t;
 
-// Read by the signal handlers: the bytes that give the terminal back, written as they are.
-char restoreBytes[256];
-std::size_t restoreLength = 0;
+// Set while the terminal is taken: the signal handlers give it back (from the modes list).
 volatile std::sig_atomic_t signalRestoreArmed = 0;
-// The whole-screen scrolling region, written first by the signal handlers while a smaller one
-// is set.
-char regionResetBytes[32];
-volatile std::sig_atomic_t regionResetLength = 0;
 volatile std::sig_atomic_t resizePending = 0;
+// The terminal was given back and taken again (a suspend): it shows nothing known.
+volatile std::sig_atomic_t resumePending = 0;
+// A suspend gave the terminal back and waits to be continued.
+volatile std::sig_atomic_t stopPending = 0;
 sigset_t startMask;  // the signal mask found at start
 sigset_t waitMask;   // the signal mask while waiting for input: SIGWINCH let through
 struct sigaction previousActions[NSIG];
@@ -177,14 +176,6 @@ void Flush() {
 
 void Put(const char* text) {
     if (text != nullptr) t.output += text;
-}
-
-void AppendRestore(const char* text) {
-    if (text == nullptr) return;
-    const std::size_t length = std::strlen(text);
-    if (restoreLength + length >= sizeof restoreBytes) return;
-    std::memcpy(restoreBytes + restoreLength, text, length);
-    restoreLength += length;
 }
 
 const char* TerminfoString(const char* name) {
@@ -467,12 +458,12 @@ void SetRegion(int top, int bottom) {
     t.regionTop = top;
     t.regionBottom = bottom;
     t.atRow = t.atColumn = -1;
-    regionResetLength = 0;
-    if (top == 0 && bottom == t.rowCount - 1) return;
-    const std::string reset = Parameterized(t.terminal.csr, 0, t.rowCount - 1);
-    if (reset.size() >= sizeof regionResetBytes) return;
-    std::memcpy(regionResetBytes, reset.data(), reset.size());
-    regionResetLength = static_cast<std::sig_atomic_t>(reset.size());
+    using terminal_modes::Mode;
+    const bool whole = top == 0 && bottom == t.rowCount - 1;
+    if (!whole)
+        terminal_modes::Define(Mode::kScrollingRegion, "",
+                               Parameterized(t.terminal.csr, 0, t.rowCount - 1));
+    terminal_modes::SetTaken(Mode::kScrollingRegion, !whole);
 }
 
 void SetWholeScreenRegion() {
@@ -708,7 +699,7 @@ void ScrollWhereItPays() {
     const std::size_t mark = t.output.size();
     const int pen = t.penAttribute, atRow = t.atRow, atColumn = t.atColumn;
     const int regionTop = t.regionTop, regionBottom = t.regionBottom;
-    const std::sig_atomic_t resetLength = regionResetLength;
+    const bool regionTaken = terminal_modes::Taken(terminal_modes::Mode::kScrollingRegion);
     auto cost = [&] {
         for (int row = top; row <= bottom; ++row) DrawRow(row);
         const std::size_t bytes = t.output.size() - mark;
@@ -718,7 +709,7 @@ void ScrollWhereItPays() {
         t.atColumn = atColumn;
         t.regionTop = regionTop;
         t.regionBottom = regionBottom;
-        regionResetLength = resetLength;
+        terminal_modes::SetTaken(terminal_modes::Mode::kScrollingRegion, regionTaken);
         std::copy(keptRows.begin(), keptRows.end(), rowAt(top));
         return bytes;
     };
@@ -827,6 +818,7 @@ void DrawWithCursor() {
         if (style != t.cursorStyle) {
             Put(tiparm(t.cursorStyleSet, style));
             t.cursorStyle = style;
+            terminal_modes::SetTaken(terminal_modes::Mode::kCursorStyle, true);
         }
     }
 }
@@ -851,7 +843,7 @@ void ShowCells(const console::ScreenCells& cells) {
             }
             for (int column = 0; column < kScreenWidth; ++column) {
                 const console::ScreenCell& cell = cells[row][column];
-                want[column] = {cp865::kUnicode[cell.character], console::ShownColor(cell)};
+                want[column] = {console::ShownCharacter(cell), console::ShownColor(cell)};
             }
             std::fill(want + kScreenWidth, want + t.columnCount, kBlankGlyph);
         }
@@ -948,10 +940,24 @@ void ProbeTerminal() {
     t.atRow = t.atColumn = -1;
 }
 
-// The terminal changed size: take the new size and draw everything again from the cells.
+// After a suspend the terminal shows nothing the drawing knows: no colours, cursor or region.
+void ForgetWhatTheTerminalShows() {
+    t.penAttribute = -1;
+    t.atRow = t.atColumn = -1;
+    t.regionTop = t.regionBottom = -1;
+    t.cursorVisibility = -1;
+    t.cursorStyle = -1;
+}
+
+// The terminal changed size, or came back after a suspend: take the size and draw everything
+// again from the cells (or the picture).
 void HandleResize() {
     if (!resizePending) return;
     resizePending = 0;
+    if (resumePending) {
+        resumePending = 0;
+        ForgetWhatTheTerminalShows();
+    }
     winsize size{};
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         t.rowCount = size.ws_row;
@@ -1029,25 +1035,62 @@ void RestoreFromSignal(int signalNumber) {
     console::RunSignalCleanup();
     if (signalRestoreArmed) {
         signalRestoreArmed = 0;
-        WriteAll(t.options.outputFd, "\030", 1);  // cancel any sequence cut off
-        WriteAll(t.options.outputFd, regionResetBytes,
-                 static_cast<std::size_t>(regionResetLength));
-        WriteAll(t.options.outputFd, restoreBytes, restoreLength);
-        if (t.haveTermios) ::tcsetattr(t.options.inputFd, TCSANOW, &t.savedTermios);
+        terminal_modes::GiveBack();
     }
     // Hand the signal on as it would have gone without us (default action, or a sanitizer).
     ::sigaction(signalNumber, &previousActions[signalNumber], nullptr);
     ::raise(signalNumber);
 }
 
+// The terminal is the program's again: its modes taken, and everything drawn anew at the next
+// chance (with the size, which may have changed meanwhile).
+void TakeTerminalAgain() {
+    terminal_modes::TakeAgain();
+    resumePending = 1;
+    resizePending = 1;
+}
+
+// A suspend (kill -TSTP; the Ctrl-Z key only types its byte): the terminal back as at the end,
+// then a stop as the default action stops. In a process group that nobody can continue the
+// system drops the stop, and the program takes the terminal again at once.
+void SuspendFromSignal(int) {
+    const int savedErrno = errno;
+    const bool armed = signalRestoreArmed != 0;
+    if (armed) terminal_modes::GiveBack();
+    stopPending = 1;
+    struct sigaction stop {};
+    struct sigaction handler {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &handler);
+    sigset_t suspend, mask;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &suspend, &mask);  // the stop happens here
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGTSTP, &handler, nullptr);
+    if (stopPending && armed && signalRestoreArmed) TakeTerminalAgain();
+    stopPending = 0;
+    errno = savedErrno;
+}
+
+// Continued (fg, or kill -CONT): the shell may have changed the line modes meanwhile.
+void ContinueFromSignal(int) {
+    const int savedErrno = errno;
+    stopPending = 0;
+    if (signalRestoreArmed) TakeTerminalAgain();
+    errno = savedErrno;
+}
+
 void NoteResize(int) {
     resizePending = 1;
 }
 
-void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored) {
+void CatchSignal(int signalNumber, void (*handler)(int), bool keepIgnored, int flags = 0) {
     struct sigaction action {};
     action.sa_handler = handler;
-    action.sa_flags = SA_ONSTACK;  // a stack overflow still gets the terminal back
+    action.sa_flags = SA_ONSTACK | flags;  // a stack overflow still gets the terminal back
     sigemptyset(&action.sa_mask);
     ::sigaction(signalNumber, nullptr, &previousActions[signalNumber]);
     if (keepIgnored && previousActions[signalNumber].sa_handler == SIG_IGN) return;
@@ -1067,6 +1110,9 @@ void InstallSignals() {
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) CatchSignal(s, RestoreFromSignal, true);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         CatchSignal(s, RestoreFromSignal, false);
+    // Suspend and continue: calls they interrupt go on where they can; the waits end early.
+    CatchSignal(SIGTSTP, SuspendFromSignal, true, SA_RESTART);
+    CatchSignal(SIGCONT, ContinueFromSignal, false, SA_RESTART);
     struct sigaction action {};
     action.sa_handler = NoteResize;
     sigemptyset(&action.sa_mask);
@@ -1185,22 +1231,16 @@ void PresentPicture(const console::PictureFrame& frame) {
     DrawPicture();
 }
 
-// The terminal as it was found: plain attributes and colours, the cursor on the bottom line,
-// shown in its usual shape, the normal screen.
+// The terminal as it was found: the cursor on the bottom line, then every mode given back.
 void Shutdown() {
     if (!t.active) return;
     signalRestoreArmed = 0;
     t.active = false;
-    const Description& d = t.terminal;
-    if (t.cursorStyle >= 0) Put(CursorStyleReset());
     SetWholeScreenRegion();
-    Put(d.sgr0);
-    Put(d.op);
-    t.output += Parameterized(d.cup, t.rowCount - 1, 0);
-    Put(d.cnorm);
-    Put(d.rmcup);
+    t.output += Parameterized(t.terminal.cup, t.rowCount - 1, 0);
     Flush();
-    if (t.haveTermios) ::tcsetattr(t.options.inputFd, TCSANOW, &t.savedTermios);
+    terminal_modes::GiveBack();
+    terminal_modes::Reset(-1, -1);
     t.cursorStyleSet = t.cursorStyleReset = nullptr;  // they belonged to the description
     t.terminal = Description{};
     del_curterm(cur_term);
@@ -1287,7 +1327,25 @@ void SetRawInput() {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    ::tcsetattr(t.options.inputFd, TCSANOW, &mode);
+    if (::tcsetattr(t.options.inputFd, TCSANOW, &mode) == 0 && t.haveTermios)
+        terminal_modes::DefineLineModes(t.savedTermios, mode);
+}
+
+// The modes the program sets, with what gives each back: plain colours, the cursor shown in
+// its usual shape, the normal screen. The scrolling region and the cursor style are taken as
+// the drawing sets them; the kitty images where the terminal shows them.
+void DefineTerminalModes() {
+    using terminal_modes::Mode;
+    const Description& d = t.terminal;
+    const auto text = [](const char* s) { return std::string_view(s != nullptr ? s : ""); };
+    terminal_modes::Define(Mode::kAttributes, "", std::string(text(d.sgr0)) += text(d.op));
+    terminal_modes::SetTaken(Mode::kAttributes, true);
+    terminal_modes::Define(Mode::kCursorVisibility, "", text(d.cnorm));
+    terminal_modes::SetTaken(Mode::kCursorVisibility, true);
+    if (t.cursorStyleSet != nullptr)
+        terminal_modes::Define(Mode::kCursorStyle, "", CursorStyleReset());
+    terminal_modes::Define(Mode::kAlternateScreen, text(d.smcup), text(d.rmcup));
+    terminal_modes::SetTaken(Mode::kAlternateScreen, true);
 }
 
 void ShutdownAtExit() {
@@ -1329,6 +1387,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     t.options = options;
     UseUtf8Locale();
     t.haveTermios = ::tcgetattr(options.inputFd, &t.savedTermios) == 0;
+    terminal_modes::Reset(options.outputFd, options.inputFd);
     if (options.catchSignals)
         InstallSignals();
     else
@@ -1342,6 +1401,7 @@ const console::ConsoleBackend* Install(const Options& options) {
 
     t.cursorStyleSet = TerminfoString("Ss");
     t.cursorStyleReset = TerminfoString("Se");
+    DefineTerminalModes();
     // The program's own screen, cleared in light grey on black.
     Put(t.terminal.smcup);
     Put(t.terminal.sgr0);
@@ -1349,16 +1409,11 @@ const console::ConsoleBackend* Install(const Options& options) {
     DrawWanted();
     ProbeTerminal();
 
-    // What a signal handler writes to give the terminal back (after cancelling any sequence
-    // cut off and setting the whole-screen scrolling region where another is set): plain
-    // colours, the cursor shown in its usual shape, the normal screen.
-    restoreLength = 0;
-    regionResetLength = 0;
-    if (t.answers.answers.kitty) AppendRestore(terminal_graphics::kKittyDeleteAll.data());
-    AppendRestore(TerminfoString("sgr0"));
-    AppendRestore(TerminfoString("cnorm"));
-    if (t.cursorStyleSet != nullptr) AppendRestore(CursorStyleReset());
-    AppendRestore(TerminfoString("rmcup"));
+    if (t.answers.answers.kitty) {
+        terminal_modes::Define(terminal_modes::Mode::kPictures, "",
+                               terminal_graphics::kKittyDeleteAll);
+        terminal_modes::SetTaken(terminal_modes::Mode::kPictures, true);
+    }
 
     std::memset(t.palette, 0x70, sizeof t.palette);
     // A fresh machine: the screen is blank in light grey on black.

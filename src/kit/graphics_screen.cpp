@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::size_t kFreeBlockNeeded = 32767;  // the work area needs more than this
 
-constexpr std::string_view kErrorHeading = "Fejl ved anvendelsen af TGK-graf :"_cp;
 constexpr std::string_view kRunTimeError = "Kørselsfejl ved TGK-graf (se s. 467):"_cp;
 
 const std::string_view kErrorMessages[] = {
@@ -81,14 +80,37 @@ void KitExitHandler() {
     }
 }
 
+KitErrorHandler errorHandler = nullptr;
+bool handlingError = false;
+// Where the font file was looked for, when it could not be opened: written after the two lines.
+std::string fontNote;
+
+// A path as shown in a message: control characters become '?', so that a name cannot act on
+// the terminal.
+std::string Shown(std::string_view path) {
+    std::string shown(path);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
+std::string FontNote(const std::vector<std::string>& places) {
+    if (places.size() == 1) return "tavlekalk: fontfilen findes ikke som " + Shown(places[0]);
+    std::string note = "tavlekalk: fontfilen findes hverken som " + Shown(places[0]);
+    for (std::size_t i = 1; i < places.size(); ++i) note += " eller som " + Shown(places[i]);
+    return note;
+}
+
 bool ReadFontFile(std::uint8_t* data, std::size_t& size) {
-    for (const std::string& path : FontFileCandidates()) {
+    const std::vector<std::string> places = FontFileCandidates();
+    for (const std::string& path : places) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (file == nullptr) continue;
         size = std::fread(data, 1, kFontFileMaxBytes, file);
         std::fclose(file);
         return true;
     }
+    fontNote = FontNote(places);
     return false;
 }
 
@@ -180,14 +202,24 @@ std::string_view KitErrorMessage(int code) {
     return kErrorMessages[code];
 }
 
+void SetKitErrorHandler(KitErrorHandler handler) {
+    errorHandler = handler;
+}
+
 void RaiseKitError(int code) {
     ShowCursor();
     LeaveGraphics();
+    if (errorHandler != nullptr && !handlingError) {
+        handlingError = true;
+        errorHandler(code);
+    }
     // The terminal is given back before the lines are written, so that they stay on screen.
     console::CloseConsole();
-    WriteLine(kErrorHeading);
+    WriteLine(kKitErrorHeading);
     if (code >= 1 && code <= 9) WriteLine(KitErrorMessage(code));
-    ExitProgram(0);
+    if (!fontNote.empty()) std::fprintf(stderr, "%s\n", fontNote.c_str());
+    // The exit code tells the failure; the exit handler's run-time error line is not for it.
+    std::exit(kKitErrorExitCode);
 }
 
 void ExitProgram(int code) {

@@ -88,10 +88,26 @@ void SetColourPair(int slot, int foreground, int background);
 void ShowCursor();
 void HideCursor();
 
-// The kit's fatal error: back to text mode with the cursor shown, then the two lines
+// The program's part in a kit error: called by RaiseKitError back in text mode, with the
+// console still open, before anything is written or the process ends, so that the program can
+// offer to save its work. It returns when done and never ends the process itself. A kit error
+// raised while it runs goes straight on to the end.
+using KitErrorHandler = void (*)(int code);
+// nullptr removes it.
+void SetKitErrorHandler(KitErrorHandler handler);
+
+// The exit code of a program ended by a kit error.
+inline constexpr int kKitErrorExitCode = 1;
+
+// The kit's fatal error, the one way a failure inside the kit (a missing font, a window or menu
+// used wrongly, no memory for a window or menu) ends the program: back to text mode with the
+// cursor shown; the program's handler, when one is installed; the console closed; the two lines
 // "Fejl ved anvendelsen af TGK-graf :" and the code's message (codes 1..9) on the standard
-// output, and the program ends with exit code 0.
+// output, and after a missing font file where it was looked for on the standard error; then
+// the program ends with kKitErrorExitCode, without the run-time error line.
 [[noreturn]] void RaiseKitError(int code);
+// The first line of every kit error.
+inline constexpr std::string_view kKitErrorHeading = "Fejl ved anvendelsen af TGK-graf :";
 // The message line of a kit error code (code page 865), empty for codes outside 1..9.
 std::string_view KitErrorMessage(int code);
 // Ends the program with the given exit code, so that the kit's exit handler sees it: a code

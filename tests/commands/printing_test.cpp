@@ -64,8 +64,9 @@ class Printing : public CommandTest {
         CommandTest::TearDown();
     }
 
-    // Prints into out.prn with the answers to the two questions ('j'/'n'); the file's bytes.
+    // Prints into a new out.prn with the answers to the two questions ('j'/'n'); its bytes.
     std::string PrintToFile(const char* wide, const char* frame) {
+        std::filesystem::remove("out.prn");
         replies = {"out.prn\r", wide, frame};
         PrintSheet();
         EXPECT_TRUE(replies.empty());
@@ -200,19 +201,37 @@ TEST_F(Printing, EscLeavesThePrintFileAsFarAsItGot) {
     EXPECT_TRUE(PromptLineShowed("Udskriv rammen?"));
 }
 
-TEST_F(Printing, AnExistingFileIsOverwrittenAndANameIsAPathInUtf8) {
+// An existing file (the loaded sheet's, say) is replaced only after a yes; a device is written
+// without a question.
+TEST_F(Printing, AnExistingFileIsReplacedOnlyAfterAYesAndANameIsAPathInUtf8) {
+    const std::string old(5000, 'x');
     {
-        std::ofstream old("blå.prn", std::ios::binary);
-        old << std::string(5000, 'x');
+        std::ofstream file("blå.prn", std::ios::binary);
+        file << old;
     }
-    replies = {std::string("blå.prn\r"_cp), "n", "n"};
+    const std::string name("blå.prn\r"_cp);
+    for (const char* answer : {"n", "\x1b"}) {
+        replies = {name, answer};
+        PrintSheet();
+        EXPECT_TRUE(replies.empty());
+        EXPECT_EQ(ReadFile("blå.prn"), old) << answer;
+    }
+    EXPECT_TRUE(PromptLineShowed("Filen findes allerede - ønskes overskrevet?"_cp));
+    EXPECT_FALSE(PromptLineShowed("Ønskes udskrift"_cp));
+    replies = {name, "j", "n", "n"};
     PrintSheet();
+    EXPECT_TRUE(replies.empty());
     EXPECT_EQ(ReadFile("blå.prn"), kTopMargin + kBlanks10 + kCrLf + kFormFeed + kMp140End);
 
+    waits.clear();
     std::filesystem::create_directory("sub");
-    replies = {"sub/x.prn\r", "n", "n"};
-    PrintSheet();
+    for (const char* fresh : {"sub/x.prn\r", "/dev/null\r"}) {
+        replies = {fresh, "n", "n"};
+        PrintSheet();
+        EXPECT_TRUE(replies.empty()) << fresh;
+    }
     EXPECT_EQ(ReadFile("sub/x.prn").size(), kTopMargin.size() + 12 + 1 + 4);
+    EXPECT_FALSE(PromptLineShowed("Filen findes"));
 }
 
 TEST_F(Printing, FailuresAreReportedAndTheSheetStays) {

@@ -127,13 +127,17 @@ TEST(Graph, WithoutTheFontFileTheProgramEndsWithTheKitsTwoLines) {
     ASSERT_TRUE(term.Start());
     const e2e::ExitStatus status = term.WaitForExit();
     EXPECT_TRUE(status.exited);
-    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(status.code, 1);
     EXPECT_EQ(term.RowText(1).substr(0, 34), "Fejl ved anvendelsen af TGK-graf :");
     EXPECT_EQ(term.RowText(2).substr(0, 53),
               "TGK-graf: Systemfonten findes ikke i aktive bibliotek");
+    // Standard error, on the same terminal, names where the font was looked for.
     const std::string lines =
         "Fejl ved anvendelsen af TGK-graf :\r\n"
-        "TGK-graf: Systemfonten findes ikke i aktive bibliotek\r\n";
+        "TGK-graf: Systemfonten findes ikke i aktive bibliotek\r\n"
+        "tavlekalk: fontfilen findes hverken som " +
+        (fs::path(term.WorkDirectory()) / "8X8FONT.SET").string() + " eller som " +
+        TAVLEKALK_INSTALLED_FONT + "\r\n";
     const std::string& output = term.Output();
     ASSERT_GE(output.size(), lines.size());
     EXPECT_EQ(output.substr(output.size() - lines.size()), lines);

@@ -123,6 +123,49 @@ TEST(Interaction, AHangupGivesTheTerminalBackAndEndsTheProgram) {
     }
 }
 
+// kill -TSTP gives the terminal back as at the end and stops the program; continued after the
+// shell has set its own line modes, it takes the terminal again and draws its screen anew.
+TEST(Interaction, ASuspendGivesTheTerminalBackAndAContinueTakesItAgain) {
+    for (bool graph : {false, true}) {
+        SCOPED_TRACE(graph ? "graph screen" : "sheet");
+        e2e::Terminal term;
+        term.jobControl = true;
+        StartWaiting(term);
+        term.Type("12\r");
+        if (graph) {
+            term.Press("F1");
+            term.Type("t");
+        }
+        ASSERT_TRUE(term.Settle());
+        const std::string before = term.ScreenDump();
+
+        term.SendSignal(SIGTSTP);
+        ASSERT_TRUE(term.WaitForStop());
+        std::string why;
+        EXPECT_TRUE(term.Restored(&why)) << why;
+        term.ShellTakesTerminal();
+        term.SendSignal(SIGCONT);
+        ASSERT_TRUE(term.Settle());
+        EXPECT_TRUE(term.AlternateScreen());
+        EXPECT_EQ(term.ScreenDump(), before);
+
+        // Raw input again: Ctrl-C is a key, and an arrow moves the cursor, unechoed.
+        if (graph) {
+            term.Type("q");
+            ASSERT_TRUE(term.Settle());
+        }
+        term.Press("Ctrl-C");
+        term.Press("Down");
+        ASSERT_TRUE(term.Settle());
+        EXPECT_FALSE(term.Status().ended);
+        EXPECT_EQ(term.Text(1, 23, 3), graph ? "A2 " : "A3 ");  // the graph screen left at A1
+        term.Press("F1");
+        term.Type("q");
+        term.Type("n");
+        ExpectCleanEnd(term);
+    }
+}
+
 TEST(Interaction, AResizeRedrawsTheSheetTopLeftOrShowsANoticeWhenTooSmall) {
     e2e::Terminal term;
     StartWaiting(term);

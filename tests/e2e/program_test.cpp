@@ -1,6 +1,9 @@
 // The program in a pseudo-terminal: start, end, and the terminal given back.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "e2e/terminal_harness.h"
 
 namespace {
@@ -24,13 +27,51 @@ TEST(Program, EndsAndGivesTheTerminalBack) {
 }
 
 TEST(Program, HelpAndVersionPrintAndEnd) {
-    for (const char* option : {"--help", "--version"}) {
+    const struct {
+        const char* option;
+        const char* firstLine;
+    } cases[] = {{"--help", "Brug: tavlekalk [tilvalg] [--] [regneark]"},
+                 {"-h", "Brug: tavlekalk [tilvalg] [--] [regneark]"},
+                 {"--version", "tavlekalk 0.1.0"},
+                 {"-V", "tavlekalk 0.1.0"}};
+    for (const auto& c : cases) {
         e2e::Terminal term;
-        ASSERT_TRUE(term.Start({option}));
+        ASSERT_TRUE(term.Start({c.option}));
         const e2e::ExitStatus status = term.WaitForExit();
-        EXPECT_TRUE(status.exited && status.code == 0) << option;
-        EXPECT_NE(term.RowText(1).find("tavlekalk"), std::string::npos) << term.RowText(1);
+        EXPECT_TRUE(status.exited && status.code == 0) << c.option;
+        EXPECT_EQ(term.RowText(1).find(c.firstLine), 0u) << term.RowText(1);
         EXPECT_FALSE(term.AlternateScreen());
+    }
+    // The help names every option and how a name beginning with '-' is given.
+    e2e::Terminal term;
+    ASSERT_TRUE(term.Start({"--help"}));
+    ASSERT_TRUE(term.WaitForExit().exited);
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += term.RowText(row) + "\n";
+    for (const char* text : {"-h, --help", "-V, --version", "--kit-demo", "--kit-menu-demo",
+                             "tavlekalk -- -budget"})
+        EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+}
+
+// An unknown option or a second name: one line and the usage on standard error, exit status 2,
+// and the terminal as it was: nothing sent to it but those lines.
+TEST(Program, ACommandLineNotUnderstoodIsToldWithTheUsage) {
+    const struct {
+        std::vector<std::string> words;
+        const char* message;
+    } cases[] = {{{"--hjaelp"}, "tavlekalk: ukendt tilvalg: --hjaelp"},
+                 {{"-x", "ark"}, "tavlekalk: ukendt tilvalg: -x"},
+                 {{"ark", "andet"}, "tavlekalk: for mange navne: andet"}};
+    for (const auto& c : cases) {
+        e2e::Terminal term;
+        ASSERT_TRUE(term.Start(c.words));
+        const e2e::ExitStatus status = term.WaitForExit();
+        EXPECT_TRUE(status.exited && status.code == 2) << c.message;
+        EXPECT_EQ(term.RowText(1).find(c.message), 0u) << term.RowText(1);
+        EXPECT_EQ(term.RowText(2).find("Brug: tavlekalk [tilvalg] [--] [regneark]"), 0u);
+        EXPECT_EQ(term.Output().find('\x1b'), std::string::npos) << "the terminal was touched";
+        std::string why;
+        EXPECT_TRUE(term.Restored(&why)) << why;
     }
 }
 

@@ -36,7 +36,10 @@ class TerminalBackend : public e2e::PtyBackendTest {
             const int row = i / 80, column = i % 80;
             const console::ScreenCell& want = console::state.screen[row][column];
             const VTermScreenCell shown = Cell(column, row);
-            const char32_t glyph = want.character == 0 ? U' ' : cp865::kUnicode[want.character];
+            // Cell 0 is the screen's ellipsis; the rest are code page 865.
+            const char32_t glyph = want.character == console::kEllipsisCell
+                                       ? U'\u2026'
+                                       : cp865::kUnicode[want.character];
             const char32_t got = shown.chars[0] == 0 ? U' ' : static_cast<char32_t>(shown.chars[0]);
             ASSERT_EQ(got, glyph) << "row " << row << " column " << column;
             ASSERT_EQ(Pc(shown.fg), want.attribute & 0x0F) << "row " << row << " column " << column;

@@ -120,9 +120,10 @@ bool Terminal::PutFile(const std::string& name, std::string_view bytes) {
 }
 
 Terminal::~Terminal() {
-    if (pid_ > 0 && !status_.ended) {
+    if (childPid_ > 0 && !status_.ended) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        ::kill(childPid_, SIGKILL);
+        ::waitpid(childPid_, nullptr, 0);
     }
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
@@ -145,8 +146,31 @@ bool Terminal::Launch(const std::vector<std::string>& arguments) {
     // What the program writes is counted from here: the files put there before are not its.
     filesAtSettle_ = FileMarks();
     lastActivity_ = Clock::now();
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    // Under job control the stand-in shell tells the program's process id through a pipe.
+    int pidPipe[2] = {-1, -1};
+    if (jobControl && ::pipe2(pidPipe, O_CLOEXEC) != 0) return false;
+    childPid_ = pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ < 0) return false;
+    if (pid_ == 0 && jobControl) {
+        const pid_t job = ::fork();
+        if (job < 0) ::_exit(126);
+        if (job > 0) {
+            // The stand-in shell: waits for its job and ends as it ended.
+            ::write(pidPipe[1], &job, sizeof job);
+            int raw = 0;
+            while (::waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(raw)) ::_exit(WEXITSTATUS(raw));
+            ::signal(WTERMSIG(raw), SIG_DFL);
+            ::kill(::getpid(), WTERMSIG(raw));
+            ::_exit(126);
+        }
+        // The job: a process group of its own, in the terminal's foreground.
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+        ::signal(SIGTTOU, SIG_DFL);
+    }
     if (pid_ == 0) {
         if (::chdir(workDirectory_.c_str()) != 0) ::_exit(126);
         ::setenv("TERM", "xterm-256color", 1);
@@ -167,6 +191,14 @@ bool Terminal::Launch(const std::vector<std::string>& arguments) {
         raw.push_back(nullptr);
         ::execv(raw[0], raw.data());
         ::_exit(127);
+    }
+    if (jobControl) {
+        ::close(pidPipe[1]);
+        pid_t job = -1;
+        const bool told = ::read(pidPipe[0], &job, sizeof job) == sizeof job;
+        ::close(pidPipe[0]);
+        if (!told) return false;
+        pid_ = job;
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
@@ -361,17 +393,21 @@ bool SignalPending(pid_t pid) {
     return false;
 }
 
-bool Sleeping(pid_t pid) {
+char ProcessState(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string number, name, state;
     file >> number >> name >> state;  // the program's name has no blanks
-    return state == "S";
+    return state.empty() ? '?' : state[0];
+}
+
+bool Sleeping(pid_t pid) {
+    return ProcessState(pid) == 'S';
 }
 
 ExitStatus Terminal::Status() {
     if (!status_.ended && pid_ > 0) {
         int raw = 0;
-        if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+        if (::waitpid(childPid_, &raw, WNOHANG) == childPid_) {
             status_.ended = true;
             status_.exited = WIFEXITED(raw);
             status_.code = WIFEXITED(raw) ? WEXITSTATUS(raw) : 0;
@@ -468,6 +504,20 @@ void Terminal::SendSignal(int signalNumber) {
     if (pid_ > 0 && !Status().ended) ::kill(pid_, signalNumber);
 }
 
+bool Terminal::WaitForStop(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        Pump(5);
+        if (Status().ended) return false;
+        if (ProcessState(pid_) == 'T') {
+            while (Pump(0)) {
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void Terminal::Resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
@@ -490,19 +540,24 @@ void Terminal::SignalHangup() {
 }
 
 namespace {
-// Whether the terminal's line modes are those of a new pseudo-terminal.
-void CheckLineModes(int master, std::ostringstream& problems) {
-    termios now{}, fresh{};
+// The line modes of a new pseudo-terminal.
+bool NewTerminalLineModes(termios& fresh) {
     int referenceMaster = -1, referenceSlave = -1;
-    if (::tcgetattr(master, &now) != 0 ||
-        ::openpty(&referenceMaster, &referenceSlave, nullptr, nullptr, nullptr) != 0) {
-        problems << "line modes not readable; ";
-        return;
-    }
+    if (::openpty(&referenceMaster, &referenceSlave, nullptr, nullptr, nullptr) != 0) return false;
     const bool read = ::tcgetattr(referenceSlave, &fresh) == 0;
     ::close(referenceMaster);
     ::close(referenceSlave);
-    if (!read) {
+    return read;
+}
+
+// Whether the terminal's line modes are those of a new pseudo-terminal.
+void CheckLineModes(int master, std::ostringstream& problems) {
+    termios now{}, fresh{};
+    if (::tcgetattr(master, &now) != 0) {
+        problems << "line modes not readable; ";
+        return;
+    }
+    if (!NewTerminalLineModes(fresh)) {
         problems << "line modes of a new terminal not readable; ";
         return;
     }
@@ -513,6 +568,11 @@ void CheckLineModes(int master, std::ostringstream& problems) {
         problems << "read timing changed; ";
 }
 }  // namespace
+
+void Terminal::ShellTakesTerminal() {
+    termios fresh{};
+    if (master_ >= 0 && NewTerminalLineModes(fresh)) ::tcsetattr(master_, TCSANOW, &fresh);
+}
 
 std::string Terminal::RowText(int row) const {
     return Text(1, row, columns_);

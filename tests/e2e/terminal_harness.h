@@ -53,7 +53,8 @@ long long ProcessIo(pid_t pid, const char* counter);
 int KeyWaitState(pid_t pid);
 // Whether a signal waits to be handled by it (a resize's SIGWINCH, sent while it was busy).
 bool SignalPending(pid_t pid);
-// Whether it is asleep.
+// Its state letter ('S' asleep, 'T' stopped, ...); '?' when the system does not tell.
+char ProcessState(pid_t pid);
 bool Sleeping(pid_t pid);
 
 class Terminal {
@@ -77,6 +78,10 @@ class Terminal {
     // Set before Start: the largest file the program may write (RLIMIT_FSIZE), with SIGXFSZ
     // ignored so that a write beyond it fails instead of ending the program; < 0 for no limit.
     long long fileSizeLimit = -1;
+    // Set before Start: the program runs as a shell's job does, in a process group of its own
+    // in the terminal's foreground under a stand-in shell that leads the session, so that a
+    // stop signal stops it (a session leader's own group ignores one).
+    bool jobControl = false;
     // Set before Start: environment variables set for the program (after the harness's own
     // TERM, LANG and LC_ALL, which they may replace).
     std::vector<std::pair<std::string, std::string>> environment;
@@ -105,6 +110,11 @@ class Terminal {
     ExitStatus WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     ExitStatus Status();
     void SendSignal(int signalNumber);
+    // Waits until the program has stopped (a stop signal), everything it wrote read.
+    bool WaitForStop(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // What a shell does when a job stops: the terminal's line modes back to its own (those of
+    // a new terminal).
+    void ShellTakesTerminal();
     void Resize(int rows, int columns);
     // Ends the terminal side: the program sees its terminal hang up.
     void Hangup();
@@ -166,7 +176,8 @@ class Terminal {
     void SayFallback(const std::string& why);
 
     int rows_, columns_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;        // the program
+    pid_t childPid_ = -1;   // the process waited for: the program, or the stand-in shell
     int master_ = -1;
     int slave_ = -1;  // kept open to see how much input the program has not read yet
     std::string workDirectory_;

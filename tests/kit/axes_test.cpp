@@ -224,7 +224,7 @@ TEST(Axes, OnlyInGraphicsMode) {
         StartKit();
         kit::DrawAxes(1, 1, false);
     });
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output,
               KitErrorOutput("TGK-graf: Procedure kan kun anvendes i grafiktilstand"));
 }

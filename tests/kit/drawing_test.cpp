@@ -378,7 +378,7 @@ TEST(Primitives, WorldOperationsNeedGraphicsMode) {
             EXPECT_EQ(kit::WorldToDeviceX(0), 0);  // the conversions work in text mode
             operation();
         });
-        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.exitCode, 1);
         EXPECT_EQ(outcome.output,
                   KitErrorOutput("TGK-graf: Procedure kan kun anvendes i grafiktilstand"));
     }

@@ -194,7 +194,7 @@ TEST(FontFile, LookedForBesideTheProgramThenInTheDataDirectory) {
     EXPECT_EQ(candidates[1], TAVLEKALK_INSTALLED_FONT);
 }
 
-TEST(KitErrors, EveryCodeWritesItsTwoLinesAndEndsWithCodeZero) {
+TEST(KitErrors, EveryCodeWritesItsTwoLinesAndEndsWithCodeOne) {
     const char* messages[] = {
         "",
         "TGK-graf: Systemfonten findes ikke i aktive bibliotek",
@@ -213,8 +213,9 @@ TEST(KitErrors, EveryCodeWritesItsTwoLinesAndEndsWithCodeZero) {
             StartKit();
             kit::RaiseKitError(code);
         });
-        EXPECT_EQ(outcome.exitCode, 0) << code;
+        EXPECT_EQ(outcome.exitCode, 1) << code;  // no run-time error line either
         EXPECT_EQ(outcome.output, KitErrorOutput(messages[code])) << code;
+        EXPECT_EQ(outcome.errors, "") << code;
     }
 }
 
@@ -233,21 +234,23 @@ TEST(KitErrors, AnErrorInGraphicsModeLeavesTextModeWithTheCursorShown) {
         kit::EnterGraphics();
         kit::RaiseKitError(7);
     });
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output, KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering") +
                                   "graphics 0, picture 0, cursor 0607, console open 0\n");
 }
 
-TEST(KitErrors, AMissingFontFileEndsTheStartWithCodeOne) {
+TEST(KitErrors, AMissingFontFileEndsTheStartWithErrorOneAndWhereItWasLookedFor) {
     const ChildOutcome outcome = RunInChild([] {
         StartMemoryConsole();
         board = kit::BoardModel{};
-        board.fontPath = "/nonexistent/8X8FONT.SET";
+        board.fontPath = "/nonexistent/\x1b[2J8X8FONT.SET";
         kit::InitKit(6);
     });
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output,
               KitErrorOutput("TGK-graf: Systemfonten findes ikke i aktive bibliotek"));
+    // The name's control character is shown, not sent.
+    EXPECT_EQ(outcome.errors, "tavlekalk: fontfilen findes ikke som /nonexistent/?[2J8X8FONT.SET\n");
 }
 
 TEST(KitErrors, TooLittleMemoryForTheWorkAreaIsReportedLikeAMissingFont) {
@@ -260,6 +263,7 @@ TEST(KitErrors, TooLittleMemoryForTheWorkAreaIsReportedLikeAMissingFont) {
     });
     EXPECT_EQ(outcome.output,
               KitErrorOutput("TGK-graf: Systemfonten findes ikke i aktive bibliotek"));
+    EXPECT_EQ(outcome.errors, "");  // the font was not looked for
 }
 
 TEST(KitExitHandler, WritesTheRunTimeErrorLineOnlyForAFailure) {

@@ -111,9 +111,12 @@ TEST(KitDemoSwitch, WithoutTheFontFileTheProgramEndsWithTheTwoLines) {
     fs::copy_file(TAVLEKALK_BINARY, dir / "tavlekalk");
     fs::permissions(dir / "tavlekalk", fs::perms::owner_all);
     const ChildOutcome outcome = RunProgram(dir / "tavlekalk", {"--kit-demo", dir / "demo.png"});
-    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output,
               KitErrorOutput("TGK-graf: Systemfonten findes ikke i aktive bibliotek"));
+    EXPECT_EQ(outcome.errors, "tavlekalk: fontfilen findes hverken som " +
+                                  (dir / "8X8FONT.SET").string() + " eller som " +
+                                  TAVLEKALK_INSTALLED_FONT + "\n");
     EXPECT_FALSE(fs::exists(dir / "demo.png"));
     // Beside the program, the font file is found.
     fs::copy_file(TAVLEKALK_TEST_FONT, dir / "8X8FONT.SET");

@@ -57,19 +57,25 @@ inline PixelSetList SetPixels(int x0, int y0, int x1, int y1) {
 struct ChildOutcome {
     int exitCode = -1;   // -1 when the child did not exit normally
     std::string output;  // what it wrote to standard output
+    std::string errors;  // and to standard error
 };
 
-// Runs body in a child process with standard output captured; body is expected to end the
-// process (a child that returns from it ends with code 99).
+// Runs body in a child process with standard output and standard error captured; body is
+// expected to end the process (a child that returns from it ends with code 99).
 inline ChildOutcome RunInChild(const std::function<void()>& body) {
     int fds[2];
     if (pipe(fds) != 0) return {};
+    // Standard error goes to an unnamed file, read after the child ended.
+    std::FILE* errors = std::tmpfile();
+    if (errors == nullptr) return {};
     std::fflush(stdout);
+    std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], 1);
         close(fds[1]);
+        dup2(fileno(errors), 2);
         body();
         std::fflush(stdout);
         _exit(99);
@@ -84,6 +90,10 @@ inline ChildOutcome RunInChild(const std::function<void()>& body) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    std::rewind(errors);
+    while ((n = static_cast<ssize_t>(std::fread(buffer, 1, sizeof buffer, errors))) > 0)
+        outcome.errors.append(buffer, static_cast<std::size_t>(n));
+    std::fclose(errors);
     return outcome;
 }
 

@@ -297,7 +297,7 @@ TEST(MenuDefinition, KitErrors) {
     };
     for (const auto& c : cases) {
         const ChildOutcome outcome = RunInChild(c.body);
-        EXPECT_EQ(outcome.exitCode, 0) << c.name;
+        EXPECT_EQ(outcome.exitCode, 1) << c.name;
         EXPECT_EQ(outcome.output, c.output) << c.name;
     }
 }

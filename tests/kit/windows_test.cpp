@@ -431,7 +431,7 @@ TEST(WindowErrors, EachEndsTheProgramWithItsMessage) {
             StartKit();
             c.operation();
         });
-        EXPECT_EQ(outcome.exitCode, 0) << c.message;
+        EXPECT_EQ(outcome.exitCode, 1) << c.message;
         EXPECT_EQ(outcome.output, KitErrorOutput(c.message));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A test program that ends in the middle of a test fails instead of passing unnoticed: a kit
-// error (a missing font file, say) ends the program with exit code 0.
+// A test program that ends in the middle of a test fails instead of passing unnoticed, whatever
+// its exit code: a kit error (a missing font file, say) ends the program.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,11 @@
 
 namespace exit_guard {
 
+// Set by a test's child process that is meant to end the program.
+inline bool exitExpected = false;
+
 inline void OnExit() {
+    if (exitExpected) return;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     if (test == nullptr) return;
     std::fprintf(stderr, "the program ended inside the test %s.%s\n", test->test_suite_name(),

@@ -1,0 +1,143 @@
+// The command line read by a table of options.
+#include "app/command_line.h"
+
+#include <algorithm>
+
+namespace command_line {
+
+namespace {
+
+// A word as shown in a message: control characters become '?', so that it cannot act on the
+// terminal.
+std::string Shown(std::string_view word) {
+    std::string shown(word);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return shown;
+}
+
+const OptionSpec* FindLong(std::span<const OptionSpec> table, std::string_view name) {
+    for (const OptionSpec& spec : table)
+        if (!spec.longName.empty() && spec.longName == name) return &spec;
+    return nullptr;
+}
+
+const OptionSpec* FindShort(std::span<const OptionSpec> table, char name) {
+    for (const OptionSpec& spec : table)
+        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    return nullptr;
+}
+
+// The option as the user wrote it, for messages.
+std::string Written(const OptionSpec& spec, bool longForm) {
+    return longForm ? "--" + std::string(spec.longName) : std::string{'-', spec.shortName};
+}
+
+// The words from i on, one option or a group of short ones; i moves past what they took.
+// False (with the error set) when they are not understood.
+class Reader {
+  public:
+    Reader(std::span<const OptionSpec> table, std::span<const char* const> words, ParsedLine& line)
+        : table_(table), words_(words), line_(line) {}
+
+    bool Long(std::size_t& i) {
+        std::string_view name = std::string_view(words_[i]).substr(2);
+        const std::size_t equals = name.find('=');
+        const bool joined = equals != std::string_view::npos;
+        const std::string_view value = joined ? name.substr(equals + 1) : std::string_view{};
+        if (joined) name = name.substr(0, equals);
+        const OptionSpec* spec = FindLong(table_, name);
+        if (spec == nullptr) return Fail("ukendt tilvalg: --" + Shown(name));
+        if (spec->argument.empty()) {
+            if (joined) return Fail("tilvalget " + Written(*spec, true) + " tager intet argument");
+            line_.options.push_back({spec->option, {}});
+            return true;
+        }
+        if (joined) {
+            line_.options.push_back({spec->option, std::string(value)});
+            return true;
+        }
+        return TakeNextWord(*spec, true, i);
+    }
+
+    bool Short(std::size_t& i) {
+        const std::string_view word = words_[i];
+        for (std::size_t k = 1; k < word.size(); ++k) {
+            const OptionSpec* spec = FindShort(table_, word[k]);
+            if (spec == nullptr) return Fail("ukendt tilvalg: -" + Shown(word.substr(k, 1)));
+            if (spec->argument.empty()) {
+                line_.options.push_back({spec->option, {}});
+                continue;
+            }
+            if (k + 1 < word.size()) {  // the rest of the word is the argument
+                line_.options.push_back({spec->option, std::string(word.substr(k + 1))});
+                return true;
+            }
+            return TakeNextWord(*spec, false, i);
+        }
+        return true;
+    }
+
+  private:
+    bool TakeNextWord(const OptionSpec& spec, bool longForm, std::size_t& i) {
+        if (i + 1 >= words_.size())
+            return Fail("tilvalget " + Written(spec, longForm) + " mangler " +
+                        std::string(spec.argument));
+        line_.options.push_back({spec.option, words_[++i]});
+        return true;
+    }
+
+    bool Fail(std::string message) {
+        line_.error = std::move(message);
+        return false;
+    }
+
+    std::span<const OptionSpec> table_;
+    std::span<const char* const> words_;
+    ParsedLine& line_;
+};
+
+}  // namespace
+
+bool ParsedLine::Has(Option option) const {
+    return std::any_of(options.begin(), options.end(),
+                       [option](const GivenOption& given) { return given.option == option; });
+}
+
+ParsedLine ParseCommandLine(std::span<const OptionSpec> table, std::span<const char* const> words,
+                            std::size_t maxOperands) {
+    ParsedLine line;
+    Reader reader(table, words, line);
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            line.operands.emplace_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (!(word[1] == '-' ? reader.Long(i) : reader.Short(i))) {
+            return line;
+        }
+    }
+    if (line.operands.size() > maxOperands)
+        line.error = "for mange navne: " + Shown(line.operands[maxOperands]);
+    return line;
+}
+
+std::string UsageText(std::string_view synopsis, std::span<const OptionSpec> table) {
+    constexpr std::size_t kHelpColumn = 26;
+    std::string text = "Brug: " + std::string(synopsis) + "\n";
+    for (const OptionSpec& spec : table) {
+        std::string forms = spec.shortName != 0 ? std::string{' ', ' ', '-', spec.shortName}
+                                                : std::string(4, ' ');
+        if (!spec.longName.empty())
+            forms += (spec.shortName != 0 ? ", --" : "  --") + std::string(spec.longName);
+        if (!spec.argument.empty())
+            forms += (spec.longName.empty() ? " " : "=") + std::string(spec.argument);
+        forms.resize(std::max(forms.size() + 2, kHelpColumn), ' ');
+        text += forms + std::string(spec.help) + "\n";
+    }
+    return text;
+}
+
+}  // namespace command_line

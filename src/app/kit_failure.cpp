@@ -1,0 +1,21 @@
+// The save offer before a kit error ends the program.
+#include "app/kit_failure.h"
+
+#include "commands/command_menu.h"
+#include "console/console.h"
+#include "core/sheet.h"
+#include "kit/graphics_screen.h"
+#include "screen/screen_helpers.h"
+
+void OfferSaveAtKitError(int code) {
+    if (!sheet.modified) return;
+    // The kit has left a text screen of its own; the questions take the sheet's bottom lines.
+    console::SetWindow(1, 1, console::kScreenWidth, InputLineRow());
+    SetColor(15);
+    console::ClearConsoleWindow();
+    WriteAt(kit::kKitErrorHeading, 1, 1);
+    WriteAt(kit::KitErrorMessage(code), 1, 2);
+    // The program cannot go on, so a failed save is not the end of the offer.
+    while (!AskSaveChanges()) {
+    }
+}
