@@ -502,19 +502,20 @@ int Utf8Length(char32_t c) {
 }
 
 // Writes the cell where the cursor is and as many equal cells after it as the run from
-// `column` up to `end` holds: repeated by the terminal where that is shorter. A repetition
-// stops two columns short of the right margin: some terminals take a repetition that ends
-// next to it as having reached it. Returns the cells written.
+// `column` up to `end` holds: repeated by the terminal where that is shorter. Only printable
+// ASCII is repeated: tmux repeats no other character. A repetition stops two columns short of
+// the right margin: some terminals take a repetition that ends next to it as having reached
+// it. Returns the cells written.
 int WriteRun(int row, int column, int end, const Glyph* want) {
     const Glyph glyph = want[column];
     int run = 1;
     end = std::min(end, t.columnCount - 2);
-    if (t.terminal.repeat)
+    if (t.terminal.repeat && glyph.character >= 0x20 && glyph.character <= 0x7E)
         while (column + run < end && want[column + run] == glyph) ++run;
     const int repeats = run - 1;
     const int digits = repeats < 10 ? 1 : repeats < 100 ? 2 : 3;
     WriteGlyph(row, column, glyph);
-    if (repeats == 0 || 3 + digits >= repeats * Utf8Length(glyph.character)) return 1;
+    if (repeats == 0 || 3 + digits >= repeats) return 1;
     t.output += "\033[";
     AppendNumber(t.output, repeats);
     t.output += 'b';
