@@ -102,7 +102,21 @@ class TmuxScreen {
         tty_ = ::open(tty.substr(0, tty.find('\n')).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         client_.program = tmux_;
         client_.environment = {{"TMUX", ""}};
-        return tty_ >= 0 && client_.Launch({"-L", socket_, "attach", "-t", "tk"}) && Settle();
+        if (tty_ < 0 || !client_.Launch({"-L", socket_, "attach", "-t", "tk"})) return false;
+        // Nothing the program asks at start comes to the pane's title: it is tmux's own once
+        // tmux shows the first screen, which the questions come before.
+        const auto firstScreen = [&] {
+            std::string pane;
+            return ProgramWaits() && Tmux({"capture-pane", "-p", "-t", "tk"}, &pane) &&
+                   pane.find("Auto") != std::string::npos;
+        };
+        std::string title, host;
+        if (!client_.WaitFor(firstScreen, std::chrono::seconds(20)) ||
+            !Tmux({"display-message", "-p", "-t", "tk", "#{pane_title}"}, &title) ||
+            !Tmux({"display-message", "-p", "-t", "tk", "#{host}"}, &host))
+            return false;
+        EXPECT_EQ(title, host) << "the pane's title";
+        return Settle();
     }
 
     // Keys by the harness's names, sent to the pane as their bytes.
@@ -128,14 +142,8 @@ class TmuxScreen {
     // shows all it wrote: a title written to the pane's terminal after the program's output
     // reaches the client's status line only after that output has reached the client.
     bool Settle() {
-        const auto waits = [&] {
-            int unread = 0;
-            return (readBeforeKeys_ < 0 ||
-                    e2e::ProcessIo(pid_, "rchar") - readBeforeKeys_ >= sent_) &&
-                   ::ioctl(tty_, FIONREAD, &unread) == 0 && unread == 0 &&
-                   e2e::KeyWaitState(pid_) == 1 && !e2e::SignalPending(pid_);
-        };
-        if (!client_.WaitFor(waits, std::chrono::seconds(20))) return false;
+        if (!client_.WaitFor([&] { return ProgramWaits(); }, std::chrono::seconds(20)))
+            return false;
         readBeforeKeys_ = -1;
         sent_ = 0;
         const std::string title = "settled-" + std::to_string(++settles_);
@@ -182,6 +190,14 @@ class TmuxScreen {
     }
 
   private:
+    // Whether the program has read every key sent and waits for the next.
+    bool ProgramWaits() const {
+        int unread = 0;
+        return (readBeforeKeys_ < 0 || e2e::ProcessIo(pid_, "rchar") - readBeforeKeys_ >= sent_) &&
+               ::ioctl(tty_, FIONREAD, &unread) == 0 && unread == 0 &&
+               e2e::KeyWaitState(pid_) == 1 && !e2e::SignalPending(pid_);
+    }
+
     // Runs a tmux command on the server; its standard output into output.
     bool Tmux(const std::vector<std::string>& arguments, std::string* output = nullptr) {
         int pipe[2];
