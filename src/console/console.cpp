@@ -31,7 +31,7 @@ void Present() {
     if (state.presentHook != nullptr) state.presentHook();
     if (state.pictureShown && Backend().presentPicture != nullptr) {
         Backend().presentPicture({state.picture.data(), state.pictureWidth, state.pictureHeight,
-                                  state.pictureGeneration});
+                                  state.pictureGeneration, state.pictureTexts});
         return;
     }
     Backend().present(state.screen);
@@ -451,10 +451,11 @@ std::uint16_t CursorShape() {
     return state.open ? Backend().cursorShape() : 0x0607;
 }
 
-void ShowPicture(const std::uint8_t* rows, int width, int height) {
+void ShowPicture(const std::uint8_t* rows, int width, int height, std::vector<PictureText> texts) {
     if (width <= 0 || height <= 0 || rows == nullptr) return;
     const std::size_t size = static_cast<std::size_t>((width + 7) / 8) * height;
     state.picture.assign(rows, rows + size);
+    state.pictureTexts = std::move(texts);
     state.pictureWidth = width;
     state.pictureHeight = height;
     state.pictureShown = true;
@@ -464,6 +465,7 @@ void ShowPicture(const std::uint8_t* rows, int width, int height) {
 void HidePicture() {
     state.pictureShown = false;
     state.picture.clear();
+    state.pictureTexts.clear();
     state.pictureWidth = state.pictureHeight = 0;
     ++state.pictureGeneration;
 }

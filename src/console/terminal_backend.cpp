@@ -138,8 +138,12 @@ struct TerminalState {
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0;
     std::uint64_t pictureGeneration = 0;
+    std::vector<console::PictureText> pictureTexts;
     terminal_graphics::PictureKind pictureKind = terminal_graphics::PictureKind::kBraille;
     int pictureShownWidth = 0, pictureShownHeight = 0;
+    // Sixel or kitty: the image the terminal shows, in its pixels; empty when it shows none.
+    terminal_graphics::Picture shownImage;
+    bool linuxConsole = false;  // the Linux console itself: no braille in its fonts
 };
 
 TerminalState t;
@@ -498,19 +502,20 @@ int Utf8Length(char32_t c) {
 }
 
 // Writes the cell where the cursor is and as many equal cells after it as the run from
-// `column` up to `end` holds: repeated by the terminal where that is shorter. A repetition
-// stops two columns short of the right margin: some terminals take a repetition that ends
-// next to it as having reached it. Returns the cells written.
+// `column` up to `end` holds: repeated by the terminal where that is shorter. Only printable
+// ASCII is repeated: tmux repeats no other character. A repetition stops two columns short of
+// the right margin: some terminals take a repetition that ends next to it as having reached
+// it. Returns the cells written.
 int WriteRun(int row, int column, int end, const Glyph* want) {
     const Glyph glyph = want[column];
     int run = 1;
     end = std::min(end, t.columnCount - 2);
-    if (t.terminal.repeat)
+    if (t.terminal.repeat && glyph.character >= 0x20 && glyph.character <= 0x7E)
         while (column + run < end && want[column + run] == glyph) ++run;
     const int repeats = run - 1;
     const int digits = repeats < 10 ? 1 : repeats < 100 ? 2 : 3;
     WriteGlyph(row, column, glyph);
-    if (repeats == 0 || 3 + digits >= repeats * Utf8Length(glyph.character)) return 1;
+    if (repeats == 0 || 3 + digits >= repeats) return 1;
     t.output += "\033[";
     AppendNumber(t.output, repeats);
     t.output += 'b';
@@ -853,18 +858,30 @@ void ShowCells(const console::ScreenCells& cells) {
 
 // ---- pictures
 
-// Draws the picture copy for the window as it is now: braille through the cells, sixel and
-// kitty as an image at the top left; a reduced picture gets the hint on the bottom row.
+// Marks the cells over the picture whose wanted glyphs differ from what the terminal shows.
+void MarkChangedCells(terminal_graphics::CellMarks& marks) {
+    for (int row = 0; row < marks.rowCount && row < t.rowCount; ++row)
+        for (int column = 0; column < marks.columnCount && column < t.columnCount; ++column)
+            if (Wanted(row, column) !=
+                t.shown[static_cast<std::size_t>(row) * t.columnCount + column])
+                marks.Mark(column, row);
+}
+
+// Draws the picture copy for the window as it is now: braille or half blocks through the
+// cells, sixel and kitty as an image at the top left, and the picture's texts as characters
+// over it where it is not shown pixel for pixel; a reduced picture gets the hint on the
+// bottom row. Of an image shown before in the same place, only the part that changed is sent.
 void DrawPicture() {
+    using terminal_graphics::PictureKind;
     FitBuffers();
     winsize size{};
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) != 0) size = winsize{};
     terminal_graphics::TerminalRoom room;
-    const terminal_graphics::PictureKind kind = terminal_graphics::RoomAndKind(
+    const PictureKind kind = terminal_graphics::RoomAndKind(
         t.answers.answers, t.probeColumns, t.probeRows, size.ws_xpixel, size.ws_ypixel,
-        t.columnCount, t.rowCount, room);
-    const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
-        {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room);
+        t.columnCount, t.rowCount, room, t.linuxConsole);
+    terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
+        {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room, t.pictureTexts);
     // An image of another size would leave part of the old one: clear the screen first.
     if (t.showing == Showing::kPicture &&
         (kind != t.pictureKind || screen.shownWidth != t.pictureShownWidth ||
@@ -880,6 +897,18 @@ void DrawPicture() {
         for (int column = 0; column < braille.columnCount && column < t.columnCount; ++column)
             Wanted(row, column) = {
                 terminal_graphics::BrailleCharacter(braille.At(column, row)), 0x07};
+    const terminal_graphics::CharacterCells& blocks = screen.halfBlocks;
+    for (int row = 0; row < blocks.rowCount && row < t.rowCount; ++row)
+        for (int column = 0; column < blocks.columnCount && column < t.columnCount; ++column)
+            Wanted(row, column) = {blocks.At(column, row), 0x07};
+    for (const terminal_graphics::PlacedText& text : screen.texts)
+        for (std::size_t i = 0; i < text.characters.size(); ++i) {
+            const int column = text.column + static_cast<int>(i);
+            if (text.row >= t.rowCount || column >= t.columnCount) break;
+            const bool inverted = (text.looks[i] & console::kTextInverted) != 0;
+            Wanted(text.row, column) = {text.characters[i],
+                                        static_cast<std::uint8_t>(inverted ? 0x70 : 0x07)};
+        }
     if (screen.hintRow >= 0 && screen.hintRow < t.rowCount) {
         const std::string_view hint = terminal_graphics::ReducedHint(kind);
         Glyph* want = &Wanted(screen.hintRow, 0);
@@ -887,10 +916,50 @@ void DrawPicture() {
         for (std::size_t i = 0; i < hint.size() && static_cast<int>(i) < t.columnCount; ++i)
             want[i] = {cp865::kUnicode[static_cast<std::uint8_t>(hint[i])], 0x07};
     }
+    const bool image = kind == PictureKind::kSixel || kind == PictureKind::kKitty;
+    // The whole image after a clear; else the parts whose pixels changed, and for sixel also
+    // the cells drawn anew (a character written over a sixel image takes its pixels away).
+    const bool whole = t.clearNext || t.shownImage.rows.empty();
+    std::vector<terminal_graphics::CellArea> areas;
+    if (image && !whole) {
+        terminal_graphics::CellMarks marks = terminal_graphics::ChangedCells(
+            t.shownImage, screen.pixels, screen.cellWidth, screen.cellHeight);
+        if (kind == PictureKind::kSixel) MarkChangedCells(marks);
+        areas = terminal_graphics::AreasOf(marks);
+    }
     DrawWithCursor();  // hidden; the cells go out before the image
-    if (!screen.image.empty()) SetWholeScreenRegion();  // the image may scroll the screen
-    t.output += terminal_graphics::ImageBytes(screen);
-    if (!screen.image.empty()) t.atRow = t.atColumn = -1;
+    if (!image) {
+        t.shownImage = {};
+        return;
+    }
+    SetWholeScreenRegion();  // the image may scroll the screen
+    if (whole) {
+        t.output += terminal_graphics::ImageBytes(screen);
+        areas = {{0, 0, t.columnCount, t.rowCount}};
+    } else {
+        for (const terminal_graphics::CellArea& area : areas)
+            t.output += terminal_graphics::PartBytes(screen, area);
+    }
+    t.atRow = t.atColumn = -1;
+    // Sixel images cover the characters under them: the text cells go out again after it.
+    if (kind == PictureKind::kSixel) {
+        std::vector<bool> textRows(static_cast<std::size_t>(t.rowCount), false);
+        for (const terminal_graphics::PlacedText& text : screen.texts)
+            for (std::size_t i = 0; i < text.characters.size(); ++i) {
+                const int column = text.column + static_cast<int>(i);
+                if (text.row >= t.rowCount || column >= t.columnCount ||
+                    std::none_of(areas.begin(), areas.end(), [&](const auto& area) {
+                        return area.Contains(column, text.row);
+                    }))
+                    continue;
+                t.shown[static_cast<std::size_t>(text.row) * t.columnCount + column] =
+                    kUnknownGlyph;
+                textRows[static_cast<std::size_t>(text.row)] = true;
+            }
+        for (int row = 0; row < t.rowCount; ++row)
+            if (textRows[static_cast<std::size_t>(row)]) DrawRow(row);
+    }
+    t.shownImage = std::move(screen.pixels);
 }
 
 // Takes the picture off before the cells come back: kitty images are deleted, and the whole
@@ -899,6 +968,7 @@ void LeavePicture() {
     if (t.showing != Showing::kPicture) return;
     if (t.pictureKind == terminal_graphics::PictureKind::kKitty)
         t.output += terminal_graphics::kKittyDeleteAll;
+    t.shownImage = {};
     t.clearNext = true;
     t.showing = Showing::kNothing;
 }
@@ -1227,6 +1297,7 @@ void PresentPicture(const console::PictureFrame& frame) {
     t.pictureWidth = frame.width;
     t.pictureHeight = frame.height;
     t.pictureGeneration = frame.generation;
+    t.pictureTexts.assign(frame.texts.begin(), frame.texts.end());
     DrawPicture();
 }
 
@@ -1369,6 +1440,13 @@ bool CanAddressCursor(int outputFd) {
     return addressable;
 }
 
+// The Linux console itself, not a terminal multiplexer in it that was told the same type.
+bool OnTheLinuxConsole() {
+    const char* type = std::getenv("TERM");
+    return type != nullptr && std::strcmp(type, "linux") == 0 && std::getenv("TMUX") == nullptr &&
+           std::getenv("STY") == nullptr;
+}
+
 }  // namespace
 
 const console::ConsoleBackend* Install() {
@@ -1384,6 +1462,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     if (!CanAddressCursor(options.outputFd)) return nullptr;
     t = TerminalState{};
     t.options = options;
+    t.linuxConsole = OnTheLinuxConsole();
     UseUtf8Locale();
     t.haveTermios = ::tcgetattr(options.inputFd, &t.savedTermios) == 0;
     terminal_modes::Reset(options.outputFd, options.inputFd);

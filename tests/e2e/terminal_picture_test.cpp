@@ -168,6 +168,17 @@ TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
     ASSERT_TRUE(picture_decoders::DecodeSixel(Image(smaller, "\033P", "\033\\"), got, why)) << why;
     ExpectPixels(got, Make(640, 480, [&](int x, int y) { return small.Lit(x / 10, y / 10); }));
     EXPECT_EQ(PresentAtKeyWait(), "");  // no new picture: nothing sent
+    // A picture that differs in a few pixels: only the cells over them are painted again.
+    picture_decoders::Canvas canvas{10, 20, {}};
+    ASSERT_TRUE(picture_decoders::ApplyOutput(smaller, canvas, why)) << why;
+    const TestPicture changed =
+        Make(64, 48, [&](int x, int y) { return x == y || (x == 40 && y == 5); });
+    const std::string part = Show(changed);
+    EXPECT_EQ(part.find("\033[2J"), std::string::npos);
+    EXPECT_LT(part.size(), 200u);
+    ASSERT_TRUE(picture_decoders::ApplyOutput(part, canvas, why)) << why;
+    ExpectPixels(canvas.pixels,
+                 Make(640, 480, [&](int x, int y) { return changed.Lit(x / 10, y / 10); }));
     // Leaving: the screen is cleared (which takes sixel images off) and the cells come back.
     console::HidePicture();
     const std::string back = PresentAtKeyWait();
@@ -186,12 +197,19 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
     std::string why;
     ASSERT_TRUE(picture_decoders::DecodeKitty(kitty, got, why)) << why;
     ExpectPixels(got, board);
-    // A new picture replaces the old one.
-    const TestPicture other = Make(720, 344, [](int x, int y) { return x == y; });
+    // A new picture of the same size: only the part that changed goes out, into the image
+    // shown.
+    picture_decoders::Canvas canvas{10, 20, {}};
+    ASSERT_TRUE(picture_decoders::ApplyOutput(bytes, canvas, why)) << why;
+    const TestPicture other = Make(720, 344, [&](int x, int y) {
+        return board.Lit(x, y) != (x >= 400 && x < 408 && y >= 200 && y < 208);
+    });
     const std::string next = Show(other);
-    EXPECT_LT(next.find("\033_Ga=d,d=A"), next.find("\033_Ga=T"));
-    ASSERT_TRUE(picture_decoders::DecodeKitty(Image(next, "\033_Ga=T", "\033\\"), got, why)) << why;
-    ExpectPixels(got, other);
+    EXPECT_EQ(next.find("\033_Ga=T"), std::string::npos);
+    EXPECT_EQ(next.find("\033_Ga=d"), std::string::npos);
+    EXPECT_LT(next.size(), 400u);
+    ASSERT_TRUE(picture_decoders::ApplyOutput(next, canvas, why)) << why;
+    ExpectPixels(canvas.pixels, other);
     console::HidePicture();
     const std::string back = PresentAtKeyWait();
     EXPECT_NE(back.find("\033_Ga=d,d=A"), std::string::npos);
