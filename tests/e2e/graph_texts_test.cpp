@@ -282,4 +282,26 @@ TEST(GraphTexts, TheChosenItemAndTheCursorShowInverted) {
     EXPECT_EQ(term.Attribute(field.x + 2, field.y), 0x07);
 }
 
+// On the Linux console itself (no multiplexer in between), whose fonts have no braille.
+TEST(GraphTexts, OnTheLinuxConsoleThePixelsAreHalfBlocks) {
+    e2e::Terminal term(25, 80);
+    term.environment = {{"TERM", "linux"}, {"TMUX", ""}, {"STY", ""}};
+    ASSERT_TRUE(term.Start());
+    term.Press("F1");
+    term.Type("t");
+    ASSERT_TRUE(term.Settle());
+    int blocks = 0, braille = 0;
+    for (int y = 1; y <= 24; ++y)
+        for (int x = 1; x <= 80; ++x) {
+            const char32_t c = term.CharAt(x, y);
+            blocks += c == U'\u2580' || c == U'\u2584' || c == U'\u2588';
+            braille += c >= U'\u2800' && c <= U'\u28FF';
+        }
+    EXPECT_GT(blocks, 80);
+    EXPECT_EQ(braille, 0);
+    EXPECT_GT(Find(term, "Variable", 24).y, 0);
+    EXPECT_GT(Find(term, "y*10^1", 24).y, 0);  // the exponent after a caret
+    EXPECT_EQ(term.Text(1, 25, 20), "Formindsket billede:");
+}
+
 }  // namespace
