@@ -1537,9 +1537,12 @@ bool CanAddressCursor(int outputFd) {
 
 // The Linux console itself, not a terminal multiplexer in it that was told the same type.
 bool OnTheLinuxConsole() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != 0;
+    };
     const char* type = std::getenv("TERM");
-    return type != nullptr && std::strcmp(type, "linux") == 0 && std::getenv("TMUX") == nullptr &&
-           std::getenv("STY") == nullptr;
+    return type != nullptr && std::strcmp(type, "linux") == 0 && !set("TMUX") && !set("STY");
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ std::string PartBytes(const PictureScreen& screen, const CellArea& area) {
 }
 
 std::string_view ReducedHint(PictureKind kind) {
-    if (kind == PictureKind::kBraille)
+    if (kind == PictureKind::kBraille || kind == PictureKind::kHalfBlocks)
         return "Formindsket billede: forstør vinduet, eller brug en terminal med sixel/kitty."_cp;
     return "Formindsket billede: forstør vinduet for at se hele billedet."_cp;
 }

@@ -26,7 +26,7 @@ void ClampColumns(int& first, int& last) {
     last = std::min(last, kColumns - 1);
 }
 
-// Frame lines, shades and blocks are drawings made of glyphs, not text.
+// Frame lines, shades and blocks.
 bool IsDrawingCharacter(std::uint8_t c) {
     return c >= 0xB0 && c <= 0xDF;
 }
@@ -107,11 +107,23 @@ DrawnGlyphs AllSurfaceTexts() {
 std::vector<console::PictureText> SurfaceTextRuns() {
     // Runs of glyphs side by side, each still with its glyphs.
     std::vector<DrawnGlyphs> runs;
-    for (const DrawnGlyph& g : AllSurfaceTexts()) {
-        if (IsDrawingCharacter(g.character)) continue;
+    const DrawnGlyphs all = AllSurfaceTexts();
+    const auto sideBySide = [](const DrawnGlyph& a, const DrawnGlyph& b) {
+        return a.top == b.top && a.column + 1 == b.column && a.inTextWindow == b.inTextWindow;
+    };
+    const auto isLetter = [](const DrawnGlyph& g) {
+        return !IsDrawingCharacter(g.character) && !IsBlank(g.character);
+    };
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const DrawnGlyph& g = all[i];
+        // A frame, shade or block is a drawing, unless it stands between two letters of a
+        // text (as the line of an arrow does).
+        if (IsDrawingCharacter(g.character) &&
+            !(i > 0 && i + 1 < all.size() && sideBySide(all[i - 1], g) &&
+              sideBySide(g, all[i + 1]) && isLetter(all[i - 1]) && isLetter(all[i + 1])))
+            continue;
         DrawnGlyphs* run = runs.empty() ? nullptr : &runs.back();
-        if (run != nullptr && run->back().top == g.top && run->back().column + 1 == g.column &&
-            run->back().inTextWindow == g.inTextWindow)
+        if (run != nullptr && sideBySide(run->back(), g))
             run->push_back(g);
         else
             runs.push_back({g});

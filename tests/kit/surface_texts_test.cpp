@@ -88,7 +88,10 @@ TEST(SurfaceTexts, RunsLeaveOutFramesAndBlanksLikeTheirSurroundings) {
     kit::WriteTextAt(0, 1, " ");
     kit::active.drawMode = kit::kClearPixels;
     kit::WriteTextAt(1, 1, "A2   ");
-    EXPECT_EQ(Runs(), (Strings{"72,0 Top 111 F", "24,8 Item 1111 F", "8,16  A2 011 F"}));
+    // A frame's line between two letters is part of the text.
+    kit::WriteTextAt(0, 2, "<\x11\xC4>");
+    EXPECT_EQ(Runs(), (Strings{"72,0 Top 111 F", "24,8 Item 1111 F", "8,16  A2 011 F",
+                               "8,24 <◄─> 1111 F"}));
 }
 
 TEST(SurfaceTexts, AnExponentJoinsTheTextItFollowsRaised) {
