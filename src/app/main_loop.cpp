@@ -92,6 +92,7 @@ void StartProgram(const char* sheetName) {
     ResetSheet();
     sheet.modified = false;
     ResetScreen();
+    RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
     if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
     ClearInputLine();
 }

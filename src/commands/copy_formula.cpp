@@ -18,6 +18,31 @@ void ClearStatusLine() {
     console::ClearToLineEnd();
 }
 
+constexpr std::string_view kAdjustLabel = "Formel til justering: ";
+
+// The line above the prompt with the reference [start, end) of the formula highlighted. Where
+// the reference would end past the screen's edge, the formula is shown shifted left so that
+// the reference ends two columns before the edge, after an ellipsis; the line is cut at the
+// edge.
+void ShowReferenceToAdjust(std::string_view formula, std::size_t start, std::size_t end) {
+    constexpr std::size_t kRoom = console::kScreenWidth - kAdjustLabel.size();
+    constexpr std::size_t kMargin = 2;
+    const bool shifted = kAdjustLabel.size() + end > console::kScreenWidth;
+    const std::size_t from = shifted ? end + kMargin + 1 - kRoom : 0;
+    const std::string_view shown = formula.substr(from, kRoom - (shifted ? 1 : 0));
+    start -= from;
+    end -= from;
+    ClearStatusLine();
+    SetColor(15);
+    console::WriteText(kAdjustLabel);
+    if (shifted) console::WriteText(console::kEllipsis);
+    console::WriteGlyphs(shown.substr(0, start));
+    SetColor(31);
+    console::WriteGlyphs(shown.substr(start, end - start));
+    SetColor(15);
+    console::WriteGlyphs(shown.substr(end));
+}
+
 void CopyFormula(int column, int row, CopyDirection direction) {
     const CellRecord* source = CellAt(column, row);
     if (source == nullptr || RecordKind(source) != FormulaCell) return;
@@ -48,6 +73,9 @@ void CopyFormula(int column, int row, CopyDirection direction) {
         sheet.modified = true;
         ShowFreeMemory();
         if (!made) ShowError("Ikke nok hukommelse !");
+        if (made && next.overflowed)
+            ShowStatusNote("Kopieringen standsede i " + ColumnName(c) + std::to_string(r) +
+                           ": formlen blev for lang.");
         // The next copy would be made from a formula that is not there.
         if (!made || next.overflowed) break;
         formula = next.text;
@@ -70,16 +98,8 @@ bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection)
     int ordinal = 0;
     for (FoundReference ref = FindReference(formula, 0); ref.found;
          ref = FindReference(formula, ref.End()), ++ordinal) {
-        const auto start = static_cast<std::size_t>(ref.start);
-        const auto end = static_cast<std::size_t>(ref.End());
-        ClearStatusLine();
-        SetColor(15);
-        console::WriteText("Formel til justering: ");
-        console::WriteText(formula.substr(0, start));
-        SetColor(31);
-        console::WriteText(formula.substr(start, end - start));
-        SetColor(15);
-        console::WriteText(formula.substr(end));
+        ShowReferenceToAdjust(formula, static_cast<std::size_t>(ref.start),
+                              static_cast<std::size_t>(ref.End()));
         char answer = 'N';
         if (!AskYesNo(answer, "Juster denne celle?")) {
             ClearStatusLine();  // the cell status line's short text would not cover the formula

@@ -59,14 +59,18 @@ void EmptyRow(int row, int usedColumns) {
     }
 }
 
-// The columns on screen after the widths moved; the cursor's column stays on screen.
-void LayOutColumns() {
+// The columns on screen after the widths moved from the given column on; the cursor's column
+// stays on screen. Returns the first column to draw again: the given one, or the window's
+// first when the window moved, since then every column shown stands in a new place.
+int LayOutColumns(int changed) {
+    const int oldFirst = sheet.firstColumn;
     LayoutColumnsFromFirst();
     if (sheet.cursorColumn > sheet.lastVisibleColumn) {
         sheet.lastVisibleColumn = sheet.cursorColumn;
         LayoutColumnsFromLast();
     }
     ClearRightOfGrid();
+    return sheet.firstColumn == oldFirst ? changed : sheet.firstColumn;
 }
 
 // Every formula in the used area (its bounds as the pass starts) follows the shift. A formula
@@ -116,9 +120,9 @@ void Finish(bool enoughMemory) {
     if (!enoughMemory) ShowError("Ikke nok hukommelse !");
 }
 
-void FinishColumns(int column, bool enoughMemory) {
+void FinishColumns(int column, int firstToDraw, bool enoughMemory) {
     RespillFrom(column);
-    for (int c = column; c <= sheet.lastVisibleColumn; ++c) DrawColumn(c, false);
+    for (int c = firstToDraw; c <= sheet.lastVisibleColumn; ++c) DrawColumn(c, false);
     sheet.lastColumn = kColumns;
     RecomputeLastColumn();
     Finish(enoughMemory);
@@ -142,9 +146,9 @@ void DeleteColumn(int column) {
     ShowFreeMemory();
     for (int c = column; c < last; ++c) MoveColumn(c + 1, c);
     EmptyColumn(last);
-    LayOutColumns();
+    const int firstToDraw = LayOutColumns(column);
     if (sheet.lastColumn == last && last > 1) sheet.lastColumn = static_cast<std::uint16_t>(last - 1);
-    FinishColumns(column, AdjustAllReferences(ShiftKind::DeleteColumn, column));
+    FinishColumns(column, firstToDraw, AdjustAllReferences(ShiftKind::DeleteColumn, column));
 }
 
 void InsertColumn(int column) {
@@ -154,8 +158,8 @@ void InsertColumn(int column) {
     for (int c = last; c >= column; --c) MoveColumn(c, c + 1);
     sheet.lastColumn = static_cast<std::uint16_t>(last + 1);
     EmptyColumn(column);
-    LayOutColumns();
-    FinishColumns(column, AdjustAllReferences(ShiftKind::InsertColumn, column));
+    const int firstToDraw = LayOutColumns(column);
+    FinishColumns(column, firstToDraw, AdjustAllReferences(ShiftKind::InsertColumn, column));
 }
 
 void DeleteRow(int row) {

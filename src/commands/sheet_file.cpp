@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -83,7 +84,17 @@ constexpr std::string_view kIncomplete = "Filen blev kun delvis skrevet."_cp;
 long SystemWrite(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
 }
-sheet_file::WriteFunction writeFunction = SystemWrite;
+int SystemTruncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
+int SystemSync(int fd) {
+    return ::fsync(fd);
+}
+int SystemRename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+// The calls that change files while saving.
+sheet_file::WriteCalls calls = {SystemWrite, SystemTruncate, SystemSync, SystemRename};
 
 unsigned ReadU16(const std::uint8_t* bytes) {
     return static_cast<unsigned>(bytes[0]) | static_cast<unsigned>(bytes[1]) << 8;
@@ -124,7 +135,6 @@ enum class Lookup { Found, Missing, BadName };
 // The file to load for a typed name: exactly that name, or else the one file in its directory
 // whose name differs from it only in letter case.
 Lookup FindSheetFile(std::string_view fullName, std::string& path) {
-    if (fullName.find_first_of("?*") != std::string_view::npos) return Lookup::Missing;
     if (!sheet_file::FileNameToUtf8(fullName, path)) return Lookup::BadName;
     if (IsRegularFile(path)) return Lookup::Found;
 
@@ -292,7 +302,7 @@ constexpr MessageOfCode<sheet_file::FileCheck> kRefusals[] = {
 bool WriteAll(int fd, std::string_view data, std::size_t& done) {
     done = 0;
     while (done < data.size()) {
-        long written = writeFunction(fd, data.data() + done, data.size() - done);
+        long written = calls.write(fd, data.data() + done, data.size() - done);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         done += static_cast<std::size_t>(written);
@@ -305,6 +315,24 @@ bool WriteAll(int fd, std::string_view data) {
     return WriteAll(fd, data, done);
 }
 
+bool WriteAllAt(int fd, off_t offset, std::string_view data, std::size_t& done) {
+    done = 0;
+    return ::lseek(fd, offset, SEEK_SET) == offset && WriteAll(fd, data, done);
+}
+
+// Copies the whole of an open file to fd.
+bool CopyFile(int from, int to) {
+    static char buffer[64 * 1024];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        if (!WriteAll(to, {buffer, static_cast<std::size_t>(got)})) return false;
+        offset += got;
+    }
+}
+
 std::string DirectoryOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -314,11 +342,13 @@ const char* DirectoryName(const std::string& directory) {
     return directory.empty() ? "." : directory.c_str();
 }
 
-void SyncDirectory(const std::string& directory) {
+// Makes the names in the directory durable.
+bool SyncDirectory(const std::string& directory) {
     int fd = ::open(DirectoryName(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) return false;
+    const bool synced = calls.sync(fd) == 0;
     ::close(fd);
+    return synced;
 }
 
 void ShowSaving() {
@@ -333,7 +363,8 @@ void ShowSaving() {
 // A save writes an unnamed file in the target's directory and names it only when it is
 // complete, just before renaming it over the target; where the file system has no unnamed
 // files, it writes under the temporary name from the start. The temporary names are
-// ".tavlekalk-<process id>-<count>.tmp".
+// ".tavlekalk-<host>-<process id>-<count>.tmp": the host name tells a machine's own files
+// from those of other machines sharing the directory.
 constexpr std::string_view kTemporaryPrefix = ".tavlekalk-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
@@ -362,35 +393,69 @@ void SetTemporaryNamed(bool named) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// This machine's name as it stands in temporary names: letters, digits, '.', '_' and '-' as
+// they are, any other byte as '%' and two hex digits, so that no two machine names meet.
+// Empty when the system gives no name.
+const std::string& HostNamePart() {
+    static const std::string part = [] {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) != 0) return std::string();
+        std::string encoded;
+        for (const char c : std::string_view(host)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte < 128 && std::isalnum(byte) != 0) || c == '.' || c == '_' || c == '-') {
+                encoded += c;
+            } else {
+                constexpr std::string_view kHex = "0123456789ABCDEF";
+                encoded += '%';
+                encoded += kHex[byte >> 4];
+                encoded += kHex[byte & 15];
+            }
+        }
+        return encoded;
+    }();
+    return part;
+}
+
 std::string TemporaryName(const std::string& directory) {
     static unsigned counter = 0;
-    return directory + std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
-           std::to_string(counter++) + std::string(kTemporarySuffix);
+    return directory + std::string(kTemporaryPrefix) + HostNamePart() + "-" +
+           std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           std::string(kTemporarySuffix);
 }
 
-// The process that made a temporary file of this program, from its name; 0 for other names.
-pid_t TemporaryFileOwner(std::string_view name) {
-    if (!name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) return 0;
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process on this machine that made a temporary file of this program, from its name; 0
+// for any other name, and for the files of other machines (whose names, after this one's
+// host name and '-', never hold digits, '-' and digits alone).
+pid_t LocalTemporaryFileOwner(std::string_view name) {
+    const std::string& host = HostNamePart();
+    if (host.empty() || !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return 0;
     name.remove_prefix(kTemporaryPrefix.size());
     name.remove_suffix(kTemporarySuffix.size());
+    if (!name.starts_with(host) || name.substr(host.size(), 1) != "-") return 0;
+    name.remove_prefix(host.size() + 1);
     const std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos) return 0;
-    const std::string_view count = name.substr(dash + 1);
-    if (count.empty() || count.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    if (dash == std::string_view::npos || !AllDigits(name.substr(0, dash)) ||
+        !AllDigits(name.substr(dash + 1)))
+        return 0;
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
-    if (error != std::errc() || end != name.data() + dash) return 0;
-    return pid;
+    return error == std::errc() && end == name.data() + dash ? pid : 0;
 }
 
-// Removes this program's temporary files in the directory that a process left which no
-// longer runs (killed while saving), where they belong to this user. The program itself holds
-// no temporary file between saves, so its own process id counts as gone.
+// Removes this program's temporary files in the directory that a process on this machine left
+// which no longer runs (killed while saving), where they are regular files of this user. The
+// program itself holds no temporary file between saves, so its own process id counts as gone.
 void RemoveStaleTemporaryFiles(const std::string& directory) {
     DIR* listing = ::opendir(DirectoryName(directory));
     if (listing == nullptr) return;
     while (const dirent* entry = ::readdir(listing)) {
-        const pid_t pid = TemporaryFileOwner(entry->d_name);
+        const pid_t pid = LocalTemporaryFileOwner(entry->d_name);
         if (pid <= 0) continue;
         if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno != ESRCH)) continue;
         struct stat info {};
@@ -442,7 +507,38 @@ struct SaveTarget {
     struct stat info {};
 };
 
-enum class SaveResult { Saved, CannotOpen, CannotWrite, Incomplete };
+// The file a name stands for: through every symbolic link to the name it leads to, which need
+// not exist yet (a save then creates it). False for a chain of links that does not end.
+bool FollowLinks(const std::string& name, SaveTarget& target) {
+    target.path = name;
+    for (int hop = 0; hop < 40; ++hop) {
+        target.exists = ::lstat(target.path.c_str(), &target.info) == 0;
+        if (!target.exists || !S_ISLNK(target.info.st_mode)) {
+            target.directory = DirectoryOf(target.path);
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(target.path.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;
+        const std::string to(link, static_cast<std::size_t>(length));
+        target.path = to.front() == '/' ? to : DirectoryOf(target.path) + to;
+    }
+    return false;
+}
+
+std::string BackupPath(const std::string& path) {
+    return path + ".bak";
+}
+
+// A regular file that passes every check of a sheet file, read whole into 'bytes'.
+bool ReadIntactSheetFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    return IsRegularFile(path) && ReadSheetFile(path, bytes) &&
+           sheet_file::CheckSheetFile(bytes) == sheet_file::FileCheck::Valid;
+}
+
+// NoBackup: the file would be written into, and no backup of it could be made; nothing has
+// been changed.
+enum class SaveResult { Saved, CannotOpen, CannotWrite, Incomplete, NoBackup };
 
 // The new file gets the old one's owner, group and permission bits. False when the owner or
 // group cannot be kept: replacing the file would then change who it belongs to.
@@ -455,9 +551,111 @@ bool TakeOverIdentity(int fd, const struct stat& old) {
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
+// What a new file receives: the sheet's bytes, or a copy of an open file (a backup).
+struct Content {
+    std::string_view bytes;
+    int copyOf = -1;
+};
+
+bool WriteContent(int fd, const Content& content) {
+    return content.copyOf < 0 ? WriteAll(fd, content.bytes) : CopyFile(content.copyOf, fd);
+}
+
+// Whose a new file is: 'identity' is the file whose owner, group and permissions it takes
+// (none: the new file's own). Where they cannot be kept, a backup is made readable by its
+// maker alone; a replacement is not made at all.
+struct Ownership {
+    const struct stat* identity = nullptr;
+    bool privateOtherwise = false;
+};
+
+enum class Attempt { Done, Failed, NoTemporaryFile, InPlace };
+
+// Writes the content to a new file beside the target, flushes it and renames it over the
+// target, so that the target holds the old content or the new one, and a failure costs nothing.
+Attempt ReplaceFile(const SaveTarget& target, const Content& content, Ownership owner,
+                    bool unnamed) {
+    std::string tempPath;
+    const int fd =
+        unnamed ? ::open(DirectoryName(target.directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                : CreateNamedFile(target.directory, tempPath);
+    if (fd < 0) return Attempt::NoTemporaryFile;
+    ShowSaving();
+    bool keepsIdentity = owner.identity == nullptr || TakeOverIdentity(fd, *owner.identity);
+    if (!keepsIdentity && owner.privateOtherwise) keepsIdentity = ::fchmod(fd, 0600) == 0;
+    bool ok = keepsIdentity && WriteContent(fd, content) && calls.sync(fd) == 0;
+    if (ok && unnamed && !NameUnnamedFile(fd, target.directory, tempPath)) {
+        ::close(fd);
+        return Attempt::NoTemporaryFile;
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && calls.rename(tempPath.c_str(), target.path.c_str()) == 0;
+    if (!ok && !tempPath.empty()) ::unlink(tempPath.c_str());
+    SetTemporaryNamed(false);
+    if (!keepsIdentity) return Attempt::InPlace;
+    return ok ? Attempt::Done : Attempt::Failed;
+}
+
+// ReplaceFile with an unnamed file, else (where the file system has none) a named one.
+Attempt WriteBeside(const SaveTarget& target, const Content& content, Ownership owner) {
+    if (unnamedFilesAllowed) {
+        const Attempt attempt = ReplaceFile(target, content, owner, true);
+        if (attempt != Attempt::NoTemporaryFile) return attempt;
+    }
+    return ReplaceFile(target, content, owner, false);
+}
+
+enum class Backup { Made, Kept, Impossible };
+
+// Before a save writes into a file: a complete copy of it beside it as NAME.bak. The copy is
+// written and synced under a temporary name and takes the name only then, so that a backup
+// is always whole. Where the file already fails the sheet checks and a sound backup lies
+// beside it (a save into it was cut off), that backup is kept: it holds the content to save.
+Backup MakeBackup(const SaveTarget& target) {
+    SaveTarget backup;
+    backup.path = BackupPath(target.path);
+    backup.directory = target.directory;
+    backup.exists = ::lstat(backup.path.c_str(), &backup.info) == 0;
+    if (backup.exists) {
+        std::vector<std::uint8_t> bytes;
+        if (!ReadIntactSheetFile(target.path, bytes) && ReadIntactSheetFile(backup.path, bytes))
+            return Backup::Kept;
+    }
+    const int source = ::open(target.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (source < 0) return Backup::Impossible;
+    Content copy;
+    copy.copyOf = source;
+    const bool made = WriteBeside(backup, copy, {&target.info, true}) == Attempt::Done;
+    ::close(source);
+    if (!made) return Backup::Impossible;
+    // The backup's name must be on disk before the file changes.
+    if (!SyncDirectory(target.directory)) {
+        ::unlink(backup.path.c_str());
+        return Backup::Impossible;
+    }
+    return Backup::Made;
+}
+
+// Writes the content over the file's own bytes. The first byte becomes 0 before anything else
+// and gets its value last, each step synced, so that until the whole content is on disk the
+// file fails the sheet checks: a save cut off anywhere leaves the old file, the new one, or
+// one that the loader refuses (and offers the backup for). 'changed': a byte was written.
+bool WriteOver(int fd, std::string_view content, bool& changed) {
+    constexpr char kUnfinished = '\0';
+    std::size_t done = 0;
+    const bool marked = WriteAllAt(fd, 0, {&kUnfinished, 1}, done);
+    changed = done > 0;
+    if (!marked) return false;
+    return calls.sync(fd) == 0 && WriteAllAt(fd, 1, content.substr(1), done) &&
+           calls.truncate(fd, static_cast<off_t>(content.size())) == 0 && calls.sync(fd) == 0 &&
+           WriteAllAt(fd, 0, content.substr(0, 1), done) && calls.sync(fd) == 0;
+}
+
 // Writes into the existing file: where its directory takes no new file, where it has other
-// names (hard links) that must go on showing it, or where it belongs to someone else.
-SaveResult WriteInPlace(const SaveTarget& target, std::string_view content) {
+// names (hard links) that must go on showing it, or where it belongs to someone else. A backup
+// beside it holds the old content until the new is on disk; without one ('unprotected' not
+// given) nothing is written.
+SaveResult WriteInPlace(const SaveTarget& target, std::string_view content, bool unprotected) {
     const int fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return SaveResult::CannotOpen;
     struct stat info {};
@@ -475,38 +673,19 @@ SaveResult WriteInPlace(const SaveTarget& target, std::string_view content) {
         ::close(fd);
         return SaveResult::CannotWrite;
     }
-    std::size_t written = 0;
-    bool ok = WriteAll(fd, content, written) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) return SaveResult::Saved;
-    return written == 0 ? SaveResult::CannotWrite : SaveResult::Incomplete;
-}
-
-enum class Attempt { Done, Failed, NoTemporaryFile, InPlace };
-
-// Writes the content to a new file beside the target, flushes it and renames it over the
-// target, so that the target holds the old content or the new one, and a failure costs nothing.
-Attempt ReplaceFile(const SaveTarget& target, std::string_view content, bool unnamed) {
-    std::string tempPath;
-    const int fd =
-        unnamed ? ::open(DirectoryName(target.directory), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
-                : CreateNamedFile(target.directory, tempPath);
-    if (fd < 0) return Attempt::NoTemporaryFile;
-    ShowSaving();
-    const bool keepsIdentity = !target.exists || TakeOverIdentity(fd, target.info);
-    bool ok = keepsIdentity && WriteAll(fd, content) && ::fsync(fd) == 0;
-    if (ok && unnamed && !NameUnnamedFile(fd, target.directory, tempPath)) {
+    const Backup backup = MakeBackup(target);
+    if (backup == Backup::Impossible && !unprotected) {
         ::close(fd);
-        return Attempt::NoTemporaryFile;
+        return SaveResult::NoBackup;
     }
+    bool changed = false;
+    bool ok = WriteOver(fd, content, changed);
     ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(tempPath.c_str(), target.path.c_str()) == 0;
-    if (!ok && !tempPath.empty()) ::unlink(tempPath.c_str());
-    SetTemporaryNamed(false);
-    if (!keepsIdentity) return Attempt::InPlace;
-    if (!ok) return Attempt::Failed;
-    SyncDirectory(target.directory);
-    return Attempt::Done;
+    // A kept backup goes only once the file is sound again.
+    if ((ok && backup != Backup::Impossible) || (!changed && backup == Backup::Made))
+        ::unlink(BackupPath(target.path).c_str());
+    if (ok) return SaveResult::Saved;
+    return changed ? SaveResult::Incomplete : SaveResult::CannotWrite;
 }
 
 // While saving, a file size limit makes a write fail (and the save report it) instead of
@@ -524,43 +703,38 @@ struct FileSizeSignalIgnored {
     FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };
 
-SaveResult WriteSheetFile(const std::string& name) {
+// Saves the sheet under the name (UTF-8), through a link to the file it leads to.
+// 'unprotected': the user has agreed to a write into the file without a backup.
+SaveResult WriteSheetFile(const std::string& name, bool unprotected) {
     SaveTarget target;
-    target.path = name;
-    target.exists = ::lstat(name.c_str(), &target.info) == 0;
-    if (target.exists && S_ISLNK(target.info.st_mode)) {
-        // Write the file the link points to and keep the link.
-        char resolved[PATH_MAX];
-        if (::realpath(name.c_str(), resolved) != nullptr) target.path = resolved;
-        target.exists = ::stat(target.path.c_str(), &target.info) == 0;
-    }
+    if (!FollowLinks(name, target)) return SaveResult::CannotOpen;
     // Refused: a directory or device, and a write-protected file (even where the program may
     // write any file).
     if (target.exists && (!S_ISREG(target.info.st_mode) || (target.info.st_mode & 0222) == 0 ||
                           ::access(target.path.c_str(), W_OK) != 0))
         return SaveResult::CannotOpen;
-    target.directory = DirectoryOf(target.path);
 
     const std::string content = sheet_file::EncodeSheet();
     const FileSizeSignalIgnored fileSizeSignal;
     console::SetSignalCleanup(RemoveTemporaryFromSignal);
     RemoveStaleTemporaryFiles(target.directory);
-    if (target.exists && target.info.st_nlink > 1) return WriteInPlace(target, content);
-    for (bool unnamed : {true, false}) {
-        if (unnamed && !unnamedFilesAllowed) continue;
-        switch (ReplaceFile(target, content, unnamed)) {
-            case Attempt::Done:
-                return SaveResult::Saved;
-            case Attempt::Failed:
-                return SaveResult::CannotWrite;
-            case Attempt::InPlace:
-                return WriteInPlace(target, content);
-            case Attempt::NoTemporaryFile:
-                break;
-        }
+    if (target.exists && target.info.st_nlink > 1)
+        return WriteInPlace(target, content, unprotected);
+    Content bytes;
+    bytes.bytes = content;
+    switch (WriteBeside(target, bytes, {target.exists ? &target.info : nullptr, false})) {
+        case Attempt::Done:
+            SyncDirectory(target.directory);
+            return SaveResult::Saved;
+        case Attempt::Failed:
+            return SaveResult::CannotWrite;
+        case Attempt::InPlace:
+            return WriteInPlace(target, content, unprotected);
+        case Attempt::NoTemporaryFile:
+            break;
     }
     // The directory takes no new file: the existing file is overwritten where it can be.
-    return target.exists ? WriteInPlace(target, content) : SaveResult::CannotOpen;
+    return target.exists ? WriteInPlace(target, content, unprotected) : SaveResult::CannotOpen;
 }
 
 // An entry of the overview: a visible file or directory whose extension is QRB in any case.
@@ -628,8 +802,15 @@ std::string FileNameFromUtf8(std::string_view utf8Name) {
     return name;
 }
 
+void SetWriteCalls(const WriteCalls& given) {
+    calls.write = given.write != nullptr ? given.write : SystemWrite;
+    calls.truncate = given.truncate != nullptr ? given.truncate : SystemTruncate;
+    calls.sync = given.sync != nullptr ? given.sync : SystemSync;
+    calls.rename = given.rename != nullptr ? given.rename : SystemRename;
+}
+
 void SetWriteFunction(WriteFunction write) {
-    writeFunction = write != nullptr ? write : SystemWrite;
+    calls.write = write != nullptr ? write : SystemWrite;
 }
 
 void AllowUnnamedFiles(bool allowed) {
@@ -749,30 +930,64 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
+// A file that fails its checks while a sound backup lies beside it (a save into the file was
+// cut off): J loads the backup instead, as a changed sheet, since the file does not hold it.
+bool LoadBackupInstead(const std::string& path) {
+    SaveTarget file;
+    std::vector<std::uint8_t> backup;
+    if (!FollowLinks(path, file) || !ReadIntactSheetFile(BackupPath(file.path), backup))
+        return false;
+    char answer = 'N';
+    const bool yes =
+        AskYesNo(answer, "Filen er beskadiget. Hent sikkerhedskopien?"_cp) && answer == 'Y';
+    SetColor(15);
+    console::PlaceCursor(1, PromptLineRow());
+    console::ClearToLineEnd();
+    if (!yes || !sheet_file::LoadSheetImage(backup)) return false;
+    sheet.modified = true;
+    return true;
+}
+
 void LoadFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (!ReadSheetFile(path, bytes)) {
         RefuseFile(kCannotOpen);
         return;
     }
+    if (sheet_file::CheckSheetFile(bytes) != sheet_file::FileCheck::Valid &&
+        LoadBackupInstead(path))
+        return;
     sheet_file::LoadSheetImage(bytes);
 }
 
 }  // namespace
 
+// '?' and '*' are characters of the name like any other.
 bool SheetFileExists(std::string_view fullName) {
     std::string path;
-    return fullName.find_first_of("?*") == std::string_view::npos &&
-           sheet_file::FileNameToUtf8(fullName, path) && IsRegularFile(path);
+    return sheet_file::FileNameToUtf8(fullName, path) && IsRegularFile(path);
+}
+
+void RemoveLeftoverTemporaryFiles(std::string_view utf8SheetName) {
+    RemoveStaleTemporaryFiles("");
+    if (utf8SheetName.empty()) return;
+    const std::string named = std::string(utf8SheetName) + std::string(sheetFileExtension);
+    RemoveStaleTemporaryFiles(DirectoryOf(named));
+    // A save through a link writes beside the file it leads to.
+    SaveTarget target;
+    if (FollowLinks(named, target) && target.directory != DirectoryOf(named))
+        RemoveStaleTemporaryFiles(target.directory);
 }
 
 SaveOutcome SaveSheet() {
     ShowPrompt("Angiv filnavn til regnearket:"_cp);
     std::string name;
-    if (!EditLine(name, "", kMaxTextLength)) return SaveOutcome::Cancelled;
+    // An empty name (also one typed only in characters the code page lacks) saves nothing.
+    if (!EditLine(name, "", kMaxTextLength) || name.empty()) return SaveOutcome::Cancelled;
     std::string fullName = name + std::string(sheetFileExtension);
     std::string path;
-    if (!sheet_file::FileNameToUtf8(fullName, path)) {
+    // A name that ends in a directory leaves no name for the file.
+    if (name.back() == '/' || !sheet_file::FileNameToUtf8(fullName, path)) {
         ShowError(kCannotOpen);
         return SaveOutcome::Failed;
     }
@@ -781,9 +996,18 @@ SaveOutcome SaveSheet() {
         if (!AskYesNo(answer, "Filen findes allerede - ønskes overskrevet?"_cp) || answer != 'Y')
             return SaveOutcome::Cancelled;
     }
-    const SaveResult result = WriteSheetFile(path);
+    SaveResult result = WriteSheetFile(path, false);
     SetColor(15);
     ClearInputLine();
+    if (result == SaveResult::NoBackup) {
+        char answer = 'N';
+        if (!AskYesNo(answer, "Kan ikke lave en sikkerhedskopi - gem alligevel?"_cp) ||
+            answer != 'Y')
+            return SaveOutcome::Failed;
+        result = WriteSheetFile(path, true);
+        SetColor(15);
+        ClearInputLine();
+    }
     if (const std::string_view message = MessageOf(kSaveFailures, result); !message.empty()) {
         ShowError(message);
         return SaveOutcome::Failed;
@@ -824,7 +1048,7 @@ void LoadSheetNamedOnCommandLine(std::string_view utf8Name) {
     }
     // A name the code page cannot hold: the file of exactly that name.
     const std::string path = std::string(utf8Name) + std::string(sheetFileExtension);
-    if (utf8Name.find_first_of("?*") != std::string_view::npos || !IsRegularFile(path)) {
+    if (!IsRegularFile(path)) {
         RefuseFile(kMissing);
         return;
     }

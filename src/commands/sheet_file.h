@@ -1,14 +1,17 @@
 #pragma once
 // Sheet files (.QRB): save, load, the file overview.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
-// Cancelled: Esc at the name, or no to overwriting. Failed: the file could not be opened or
-// written; the message has been shown and the sheet is still modified.
+// Cancelled: Esc or an empty name, or no to overwriting. Failed: the file could not be opened
+// or written (the message has been shown), or the user declined a save that could keep no
+// backup; the sheet is still modified.
 enum class SaveOutcome { Saved, Cancelled, Failed };
 SaveOutcome SaveSheet();
 // name without extension, in code page 865; empty makes it prompt for one.
@@ -18,6 +21,10 @@ void LoadSheet(std::string_view name);
 void LoadSheetNamedOnCommandLine(std::string_view utf8Name);
 void ListSheetFiles();
 bool SheetFileExists(std::string_view fullName);
+// At start: removes the temporary files that saves on this machine left when their process was
+// killed, in the current directory and in that of the sheet named on the command line (UTF-8,
+// without extension; empty for none).
+void RemoveLeftoverTemporaryFiles(std::string_view utf8SheetName);
 
 // The file format and file-name handling beneath the commands above.
 namespace sheet_file {
@@ -47,9 +54,19 @@ bool FileNameToUtf8(std::string_view cp865Name, std::string& utf8Name);
 // A name from the disk in code page 865; characters the code page lacks become '?'.
 std::string FileNameFromUtf8(std::string_view utf8Name);
 
-// The system call that saving writes through; tests put a failing one in its place.
+// The system calls through which saving changes files; tests put failing ones in their place.
 using WriteFunction = long (*)(int fd, const void* data, std::size_t size);
-void SetWriteFunction(WriteFunction write);  // nullptr: the real write
+using TruncateFunction = int (*)(int fd, off_t length);
+using SyncFunction = int (*)(int fd);  // also for directories
+using RenameFunction = int (*)(const char* from, const char* to);
+struct WriteCalls {
+    WriteFunction write = nullptr;  // nullptr: the real call
+    TruncateFunction truncate = nullptr;
+    SyncFunction sync = nullptr;
+    RenameFunction rename = nullptr;
+};
+void SetWriteCalls(const WriteCalls& calls);
+void SetWriteFunction(WriteFunction write);  // the write alone; nullptr: the real one
 // Saving writes an unnamed file and names it when complete; tests turn that off to check the
 // way taken where the file system has no unnamed files.
 void AllowUnnamedFiles(bool allowed);

@@ -7,9 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/cp865.h"
+
 namespace console {
 
-ConsoleState state;
+// The screen memory starts blank: no cell shows the ellipsis before the program writes one.
+ConsoleState state = [] {
+    ConsoleState blank;
+    for (auto& row : blank.screen)
+        for (auto& cell : row) cell = {' ', 7};
+    return blank;
+}();
 
 namespace {
 
@@ -23,7 +31,7 @@ void Present() {
     if (state.presentHook != nullptr) state.presentHook();
     if (state.pictureShown && Backend().presentPicture != nullptr) {
         Backend().presentPicture({state.picture.data(), state.pictureWidth, state.pictureHeight,
-                                  state.pictureGeneration});
+                                  state.pictureGeneration, state.pictureTexts});
         return;
     }
     Backend().present(state.screen);
@@ -289,7 +297,10 @@ void WriteGlyphs(std::string_view characters) {
     if (!state.open) return;
     ConvertColor();
     ReadCursorFromMachine();
-    for (char ch : characters) PutGlyph(static_cast<std::uint8_t>(ch));
+    for (char ch : characters) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        PutGlyph(c == kEllipsisCell ? ' ' : c);
+    }
     Backend().setCursor(state.videoPage, state.cursorColumn, state.cursorRow);
     BreakCheck();
 }
@@ -383,15 +394,13 @@ void DeviceResized() {
     const int rows = Backend().screenRows();
     if ((state.lastMode & kFont8x8) != 0) {
         if (rows >= kTallScreenHeight) return;
-        state.lastMode &= ~kFont8x8;
-        StartTextMode(NormalHeight(rows, state.height));
-        if (state.heightHook != nullptr) state.heightHook();
-        return;
+        state.lastMode &= ~kFont8x8;  // the 43-line mode ends: the normal height follows
     }
     const int height = NormalHeight(rows, state.height);
     if (height == state.height) return;
-    // The cells stay. The hook sees the window and cursor as they were, so that it can move
-    // them with what it moves; afterwards they are kept inside the new height.
+    // The cells stay, also those below the new height. The hook sees the window and cursor as
+    // they were, so that it can move them with what it moves; afterwards they are kept inside
+    // the new height.
     state.height = height;
     if (state.heightHook != nullptr) state.heightHook();
     state.windowBottom = std::min(state.windowBottom, height - 1);
@@ -423,6 +432,10 @@ std::uint8_t ShownColor(const ScreenCell& cell) {
     return state.pcScreen ? cell.attribute : NativeToPc(cell.attribute);
 }
 
+char32_t ShownCharacter(const ScreenCell& cell) {
+    return cell.character == kEllipsisCell ? U'\u2026' : cp865::kUnicode[cell.character];
+}
+
 int VideoMode() {
     return state.open ? Backend().videoMode() : 3;
 }
@@ -438,10 +451,11 @@ std::uint16_t CursorShape() {
     return state.open ? Backend().cursorShape() : 0x0607;
 }
 
-void ShowPicture(const std::uint8_t* rows, int width, int height) {
+void ShowPicture(const std::uint8_t* rows, int width, int height, std::vector<PictureText> texts) {
     if (width <= 0 || height <= 0 || rows == nullptr) return;
     const std::size_t size = static_cast<std::size_t>((width + 7) / 8) * height;
     state.picture.assign(rows, rows + size);
+    state.pictureTexts = std::move(texts);
     state.pictureWidth = width;
     state.pictureHeight = height;
     state.pictureShown = true;
@@ -451,6 +465,7 @@ void ShowPicture(const std::uint8_t* rows, int width, int height) {
 void HidePicture() {
     state.pictureShown = false;
     state.picture.clear();
+    state.pictureTexts.clear();
     state.pictureWidth = state.pictureHeight = 0;
     ++state.pictureGeneration;
 }

@@ -43,7 +43,8 @@ struct ConsoleState {
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0;
     bool pictureShown = false;
-    std::uint64_t pictureGeneration = 0;  // grows with every new picture
+    std::uint64_t pictureGeneration = 0;    // grows with every new picture
+    std::vector<PictureText> pictureTexts;  // the texts drawn on the picture
     void (*presentHook)() = nullptr;
     void (*heightHook)() = nullptr;
 };
@@ -64,8 +65,11 @@ void SetWindow(int x1, int y1, int x2, int y2);
 void PlaceCursor(int x, int y);
 // Writes the program's own texts: CR, LF, backspace and bell act as controls.
 void WriteText(std::string_view characters);
-// Writes texts that come from outside (files, typing): every byte shows as its glyph.
+// Writes texts that come from outside (files, typing): every byte shows as its glyph, a 0 as a
+// blank.
 void WriteGlyphs(std::string_view characters);
+// The ellipsis cell as a text for WriteText.
+inline constexpr std::string_view kEllipsis{"\0", 1};
 void ClearConsoleWindow();
 void ClearToLineEnd();
 std::uint8_t ReadRawKey();
@@ -84,9 +88,9 @@ void SetTextMode(int mode);
 int ScreenHeight();
 // The back-end's word that the device changed size. The height follows in the normal mode
 // (24 or 25 lines); the 43-line mode falls back to the normal one when the device became
-// too small for it. When the height changed, the height hook runs (it redraws the screen): in
-// the normal mode with the cells, window and cursor as they were (kept inside the new height
-// afterwards), after the end of the 43-line mode on a blank screen.
+// too small for it. When the height changed, the height hook runs (it redraws the screen)
+// with the cells, window and cursor as they were (kept inside the new height afterwards); the
+// cells below the new height stay in the screen memory for the hook to move up.
 void DeviceResized();
 void SetHeightHook(void (*hook)());
 
@@ -104,6 +108,8 @@ void SignalBreak();
 ScreenCell& CellAt(int column, int row);
 // The PC-layout colour that a screen cell shows (undoing the native palette mapping).
 std::uint8_t ShownColor(const ScreenCell& cell);
+// The Unicode character that a screen cell shows.
+char32_t ShownCharacter(const ScreenCell& cell);
 
 // Video BIOS services the screen helpers use.
 int VideoMode();
@@ -111,10 +117,11 @@ bool HasEga();
 void SetCursorShape(std::uint16_t shape);
 std::uint16_t CursorShape();
 
-// Graphics showing. ShowPicture copies a one-bit picture (packed rows as in ConsoleState) and
-// shows it instead of the text cells from the next present on; HidePicture gives the text cells
-// back and leaves no picture behind.
-void ShowPicture(const std::uint8_t* rows, int width, int height);
+// Graphics showing. ShowPicture copies a one-bit picture (packed rows as in ConsoleState) with
+// the texts drawn on it and shows it instead of the text cells from the next present on;
+// HidePicture gives the text cells back and leaves no picture behind.
+void ShowPicture(const std::uint8_t* rows, int width, int height,
+                 std::vector<PictureText> texts = {});
 void HidePicture();
 bool PictureShown();
 // A function run at the start of every present (before each wait for a key or for time), so

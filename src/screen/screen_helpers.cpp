@@ -23,6 +23,8 @@ namespace {
 constexpr std::string_view kSettingsMenuLong =
     "Beregn, Formel, Skift printer , Toggle 43-line mode";
 constexpr std::size_t kSettingsMenuShortLength = 29;  // "Beregn, Formel, Skift printer"
+// A status note starts right of the longest cell status, "AX100 Formel" and its 10 blanks.
+constexpr int kStatusNoteColumn = 24;
 
 int VisibleRows() {
     return sheet.visibleRows;
@@ -211,9 +213,25 @@ void ShowCellStatus() {
     status += Spaces(10);
     SetColor(10);
     WriteAt(status, 1, StatusLineRow());
+    if (screenHelpers.statusNoteKept) {
+        screenHelpers.statusNoteKept = false;
+    } else if (screenHelpers.statusNoteShown) {
+        console::PlaceCursor(kStatusNoteColumn, StatusLineRow());
+        console::ClearToLineEnd();
+        screenHelpers.statusNoteShown = false;
+    }
 
     SetColor(14);
     WriteGlyphsAt(PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
+}
+
+void ShowStatusNote(std::string_view text) {
+    SetColor(12);
+    console::PlaceCursor(kStatusNoteColumn, StatusLineRow());
+    console::ClearToLineEnd();
+    console::WriteText(text.substr(0, console::kScreenWidth - kStatusNoteColumn));
+    screenHelpers.statusNoteShown = true;
+    screenHelpers.statusNoteKept = true;
 }
 
 void ShowPrompt(std::string_view text) {

@@ -17,6 +17,10 @@ struct ScreenHelpers {
     // The settings menu's line and letters.
     std::string settingsMenuText;
     std::string settingsMenuLetters;
+    // A note beside the cell status (ShowStatusNote): on the line, and kept by the next
+    // ShowCellStatus.
+    bool statusNoteShown = false;
+    bool statusNoteKept = false;
 };
 
 extern ScreenHelpers screenHelpers;
@@ -38,6 +42,10 @@ void SetCursorShape(std::uint16_t shape);
 std::uint16_t ExchangeCursorShape(std::uint16_t shape);
 void ShowEditCursor(bool insert);
 void ShowCellStatus();
+// A note on the cell status line right of the cell's status (code page 865, at most 56
+// characters), for the user to read until the next key: the main loop's next ShowCellStatus
+// keeps it, the one after clears it.
+void ShowStatusNote(std::string_view text);
 void ShowPrompt(std::string_view text);
 void ClearInputLine();
 

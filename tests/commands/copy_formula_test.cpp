@@ -86,6 +86,47 @@ TEST_F(CopyFormula, AnExponentIsOfferedAsAReferenceAndAFormulaGrows) {
     EXPECT_EQ(Text(1, 10), "2*1E7+A11");
 }
 
+// A1+A1+...+A1 with 26 references (77 characters): the line "Formel til justering: " shows the
+// formula from column 23, cut at the edge, until a reference would end past column 80; then
+// the formula shifts left behind an ellipsis so that the reference ends at column 78.
+TEST_F(CopyFormula, TheReferenceAskedAboutIsAlwaysOnTheScreen) {
+    std::string formula = "A1";
+    for (int i = 1; i < 26; ++i) formula += "+A1";
+    ASSERT_EQ(formula.size(), 77u);
+    PutFormula(1, 1, formula, 0);
+    std::vector<int> firstMarked;  // the first highlighted column at each question
+    memory_console::state.onEmptyQueue = [&] {
+        int first = 0;
+        for (int x = 80; x >= 1; --x)
+            if (memory_console::ColorAt(x, 23) == 31) first = x;
+        firstMarked.push_back(first);
+        OnEmptyQueue();
+    };
+    replies = {"A2\r"};
+    for (int i = 0; i < 26; ++i) replies.push_back("n");
+    CopyFormulaDown(1, 1);
+    ASSERT_EQ(waits.size(), 27u);  // the target, then one question a reference
+    const std::string label = "Formel til justering: ";
+    const std::string whole = label + formula.substr(0, 58);  // cut at column 80
+    const struct {
+        int reference, column;
+        std::string line;
+    } cases[] = {
+        {1, 23, whole},
+        {19, 77, whole},  // ends at column 78: no shift yet
+        {20, 77, label + '\0' + formula.substr(4, 57)},
+        {26, 77, label + '\0' + formula.substr(22) + "  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const command_test::Wait& question = waits[static_cast<std::size_t>(c.reference)];
+        EXPECT_EQ(question.Row(23), c.line);
+        EXPECT_EQ(question.Prompt().substr(0, 19), "Juster denne celle?");
+        EXPECT_EQ(firstMarked[static_cast<std::size_t>(c.reference)], c.column);
+    }
+    EXPECT_EQ(memory_console::CharAt(23, 23), ' ');  // the line is cleared afterwards
+}
+
 TEST_F(CopyFormula, ACopyThatCannotGrowBecomesATextAndTheCopyingStops) {
     const std::string formula = Fill79("Y5");
     PutFormula(1, 1, formula, 0);
@@ -100,6 +141,9 @@ TEST_F(CopyFormula, ACopyThatCannotGrowBecomesATextAndTheCopyingStops) {
     EXPECT_EQ(Value(5, 1), 9);
     EXPECT_EQ(Value(1, 1), 2 + 38);  // recalculated: Y5 and 38 ones
     EXPECT_EQ(Value(2, 1), 38);
+    // The status line tells where it stopped, right of the cell's status.
+    EXPECT_EQ(memory_console::RowText(23).substr(23),
+              "Kopieringen standsede i C1: formlen blev for lang." + std::string(7, ' '));
 }
 
 TEST_F(CopyFormula, ATargetOutsideTheLineOrBeforeTheCellChangesNothing) {

@@ -12,6 +12,7 @@
 #include "command_test_support.h"
 #include "commands/copy_formula.h"
 #include "formula/evaluator.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -222,6 +223,39 @@ TEST_F(InsertDelete, TheCursorColumnStaysOnScreen) {
     InsertColumn(1);
     EXPECT_LE(sheet.firstColumn, 25);
     EXPECT_GE(sheet.lastVisibleColumn, 25);
+}
+
+// When the cursor's column is kept on screen by moving the window, every column shown stands in
+// a new place: widths A..G 10 and H 3, A1..J1 hold 1..10, the cursor on H1 (with I 10 wide for
+// the delete). Afterwards the window is B..H, and B's letter stands over B1.
+TEST_F(InsertDelete, EveryColumnLetterStandsOverItsOwnCellWhenTheWindowMoves) {
+    const struct {
+        const char* name;
+        void (*command)(int);
+    } cases[] = {{"insert", InsertColumn}, {"delete", DeleteColumn}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int column = 1; column <= kColumns; ++column) {
+            for (int row = 1; row <= kRows; ++row) DeleteCell(column, row, false);
+            sheet.columnWidths[column] = 10;
+        }
+        sheet.columnWidths[8] = 3;
+        for (int column = 1; column <= 10; ++column) PutNumber(column, 1, column);
+        HomeWindow();
+        DrawGrid(false);
+        ASSERT_EQ(sheet.lastVisibleColumn, 8);
+        sheet.cursorColumn = 8;
+        c.command(8);
+        EXPECT_EQ(sheet.firstColumn, 2);
+        EXPECT_EQ(sheet.lastVisibleColumn, 8);
+        EXPECT_EQ(memory_console::RowText(2).substr(3, 10), "    B     ");
+        EXPECT_EQ(memory_console::RowText(3).substr(3, 10), "      2.00");
+        EXPECT_EQ(memory_console::RowText(3).substr(53, 10), "      7.00");  // G
+        // The whole grid as a full redraw shows it, with the cell cursor as the main loop draws it.
+        DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
+        const ScreenImage shown = TakeScreen();
+        EXPECT_TRUE(SameRows(FreshRedraw(), shown, 2, 22));
+    }
 }
 
 TEST_F(InsertDelete, WithoutMemoryTheOldCellsStayAndTheMessageComesOnceAfterwards) {

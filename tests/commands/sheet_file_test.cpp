@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -38,6 +39,10 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::span<const std::uint8_t> AsBytes(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
 std::set<std::string> DirectoryEntries() {
@@ -87,7 +92,7 @@ TEST_F(SheetFile, SaveWritesTheTypedNameWithTheExtension) {
     } cases[] = {
         {"regn", "regn.QRB"},
         {std::string("bøger"_cp), "bøger.QRB"},
-        {"", ".QRB"},
+        {"a?b*", "a?b*.QRB"},
         {"sub/ark", "sub/ark.QRB"},
     };
     BuildSheet();
@@ -101,8 +106,59 @@ TEST_F(SheetFile, SaveWritesTheTypedNameWithTheExtension) {
         EXPECT_FALSE(sheet.modified);
     }
     // Nothing but the saved files is left behind.
-    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"regn.QRB", "bøger.QRB", ".QRB", "sub"}));
+    EXPECT_EQ(DirectoryEntries(),
+              (std::set<std::string>{"regn.QRB", "bøger.QRB", "a?b*.QRB", "sub"}));
     EXPECT_EQ(memory_console::PendingKeys(), 0u);
+}
+
+// An empty name saves nothing, as Esc; a name that leaves no name for the file is refused.
+TEST_F(SheetFile, NamesThatLeaveNoFileNameSaveNothing) {
+    fs::create_directory("sub");
+    BuildSheet();
+    struct Case {
+        std::string typed;
+        SaveOutcome outcome;
+        bool refused;
+    } cases[] = {{"", SaveOutcome::Cancelled, false},
+                 {"sub/", SaveOutcome::Failed, true},
+                 {"/", SaveOutcome::Failed, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        waits.clear();
+        memory_console::QueueText(c.typed + "\r");
+        EXPECT_EQ(SaveSheet(), c.outcome);
+        EXPECT_EQ(InputLineShowed(kCannotOpen), c.refused);
+        EXPECT_TRUE(sheet.modified);
+    }
+    EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"sub"});
+    EXPECT_TRUE(fs::is_empty("sub"));
+}
+
+// '?' and '*' stand for themselves: the file of exactly that name exists, is asked about
+// before it is overwritten, and is the one loaded.
+TEST_F(SheetFile, QuestionMarkAndStarAreOrdinaryCharactersOfAName) {
+    const std::string wanted = SavedSheet();
+    PutText(1, 1, "other");
+    const std::string other = sheet_file::EncodeSheet();
+    ClearSheet();
+    WriteFile("a?b.QRB", wanted);
+    WriteFile("axb.QRB", other);
+    WriteFile("c*.QRB", "old");
+
+    EXPECT_TRUE(SheetFileExists("a?b.QRB"));
+    EXPECT_TRUE(SheetFileExists("c*.QRB"));
+    EXPECT_FALSE(SheetFileExists("a?.QRB"));
+    EXPECT_FALSE(SheetFileExists("*.QRB"));
+
+    LoadSheet("a?b");
+    EXPECT_EQ(sheet_file::EncodeSheet(), wanted);
+
+    sheet.modified = true;
+    memory_console::QueueText("c*\r");
+    replies = {"n"};
+    EXPECT_EQ(SaveSheet(), SaveOutcome::Cancelled);
+    EXPECT_TRUE(PromptLineShowed("Filen findes allerede - ønskes overskrevet?"_cp));
+    EXPECT_EQ(ReadFile("c*.QRB"), "old");
 }
 
 TEST_F(SheetFile, SaveClearAndLoadGiveBackTheSheetUnrecalculated) {
@@ -153,17 +209,42 @@ TEST_F(SheetFile, AnExistingFileIsOverwrittenOnlyOnYesAndKeepsItsPermissions) {
     EXPECT_EQ(DirectoryEntries(), std::set<std::string>{"regn.QRB"});
 }
 
-TEST_F(SheetFile, SavingThroughALinkReplacesTheFileItPointsTo) {
+// The link stays, and the file it leads to is written as under its own name: asked about when
+// it exists, created when it does not (also at the end of a chain of links).
+TEST_F(SheetFile, SavingThroughALinkWritesTheFileItPointsTo) {
     fs::create_directory("data");
     WriteFile("data/real.QRB", "old");
     fs::create_symlink("data/real.QRB", "link.QRB");
+    fs::create_symlink("new.QRB", "data/dangling.QRB");
+    fs::create_symlink("data/dangling.QRB", "chain.QRB");
     BuildSheet();
-    memory_console::QueueText("link\r");
-    replies = {"j"};
-    SaveSheet();
-    EXPECT_TRUE(fs::is_symlink("link.QRB"));
-    EXPECT_EQ(ReadFile("data/real.QRB"), sheet_file::EncodeSheet());
-    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"data", "link.QRB"}));
+    struct Case {
+        const char* typed;
+        const char* file;
+        bool asked;
+    } cases[] = {{"link", "data/real.QRB", true}, {"chain", "data/new.QRB", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        waits.clear();
+        sheet.modified = true;
+        memory_console::QueueText(std::string(c.typed) + "\r");
+        replies = {"j"};
+        EXPECT_EQ(SaveSheet(), SaveOutcome::Saved);
+        EXPECT_EQ(PromptLineShowed("Filen findes allerede"), c.asked);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.file)));
+        EXPECT_EQ(ReadFile(c.file), sheet_file::EncodeSheet());
+    }
+    EXPECT_TRUE(fs::is_symlink("link.QRB") && fs::is_symlink("chain.QRB"));
+    EXPECT_TRUE(fs::is_symlink("data/dangling.QRB"));
+    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"data", "link.QRB", "chain.QRB"}));
+
+    // Links that lead round in a circle lead to no file.
+    fs::create_symlink("loop.QRB", "loop.QRB");
+    waits.clear();
+    memory_console::QueueText("loop\r");
+    EXPECT_EQ(SaveSheet(), SaveOutcome::Failed);
+    EXPECT_TRUE(InputLineShowed(kCannotOpen));
+    EXPECT_TRUE(fs::is_symlink("loop.QRB"));
 }
 
 // Injected write calls: how far a save gets before the device gives up.
@@ -322,26 +403,42 @@ TEST_F(SheetFile, AWriteProtectedFileIsNotReplaced) {
     if (RunsAsRoot()) AsUnprivilegedUser(refuses);
 }
 
-// A read-only directory takes no new file: an existing writable file there is overwritten
-// in place; a new name there cannot be opened.
-TEST_F(SheetFile, SavingInAReadOnlyDirectoryOverwritesTheFileInPlace) {
+// A read-only directory takes no new file, nor a backup: an existing writable file there is
+// overwritten in place only when the user agrees to do without one; a new name there cannot
+// be opened.
+TEST_F(SheetFile, SavingInAReadOnlyDirectoryAsksBeforeWritingWithoutABackup) {
     AsUnprivilegedUser([this] {
         fs::create_directory("fast");
-        WriteFile("fast/regn.QRB", std::string(500, 'o'));
+        const std::string old(500, 'o');
+        WriteFile("fast/regn.QRB", old);
         ASSERT_EQ(::chmod("fast", 0555), 0);
         BuildSheet();
-        for (const char* typed : {"fast/regn\r", "fast/ny\r"}) {
-            SCOPED_TRACE(typed);
+        const std::string saved = sheet_file::EncodeSheet();
+        struct Case {
+            const char* typed;
+            std::deque<std::string> replies;
+            SaveOutcome outcome;
+            std::string_view message;
+        } cases[] = {{"fast/regn\r", {"j", "n"}, SaveOutcome::Failed, {}},
+                     {"fast/regn\r", {"j", "\x1b"}, SaveOutcome::Failed, {}},
+                     {"fast/ny\r", {}, SaveOutcome::Failed, kCannotOpen},
+                     {"fast/regn\r", {"j", "j"}, SaveOutcome::Saved, {}}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(&c - cases);
             sheet.modified = true;
             waits.clear();
-            memory_console::QueueText(typed);
-            replies = {"j"};
-            SaveSheet();
+            memory_console::QueueText(c.typed);
+            replies = c.replies;
+            EXPECT_EQ(SaveSheet(), c.outcome);
+            EXPECT_EQ(PromptLineShowed("Kan ikke lave en sikkerhedskopi - gem alligevel?"),
+                      c.message.empty());
+            if (!c.message.empty()) {
+                EXPECT_TRUE(InputLineShowed(c.message));
+            }
+            EXPECT_EQ(sheet.modified, c.outcome != SaveOutcome::Saved);
+            EXPECT_EQ(ReadFile("fast/regn.QRB"), c.outcome == SaveOutcome::Saved ? saved : old);
         }
         ::chmod("fast", 0755);
-        EXPECT_EQ(ReadFile("fast/regn.QRB"), sheet_file::EncodeSheet());
-        EXPECT_TRUE(InputLineShowed(kCannotOpen));
-        EXPECT_TRUE(sheet.modified);
         std::set<std::string> entries;
         for (const auto& entry : fs::directory_iterator("fast"))
             entries.insert(entry.path().filename());
@@ -364,32 +461,6 @@ TEST_F(SheetFile, AFileWithOtherHardLinksIsWrittenInPlace) {
     EXPECT_EQ(info.st_ino, inode);
     EXPECT_EQ(info.st_nlink, 2u);
     EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"regn.QRB", "andet"}));
-}
-
-// Written in place, a failure is reported for what it left: nothing changed when no byte
-// was written, else a file that is incomplete.
-TEST_F(SheetFile, AFailedWriteInPlaceIsReported) {
-    const std::string old(500, 'o');
-    BuildSheet();
-    struct Case {
-        int goodWrites;
-        std::string_view message;
-        bool oldKept;
-    } cases[] = {{0, kCannotWrite, true}, {2, kIncomplete, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.goodWrites);
-        WriteFile("regn.QRB", old);
-        fs::remove("kopi.QRB");
-        fs::create_hard_link("regn.QRB", "kopi.QRB");
-        waits.clear();
-        writesLeft = c.goodWrites;
-        sheet_file::SetWriteFunction(FailingWrite);
-        EXPECT_FALSE(SaveOverRegn());
-        sheet_file::SetWriteFunction(nullptr);
-        EXPECT_TRUE(InputLineShowed(c.message));
-        EXPECT_EQ(ReadFile("kopi.QRB") == old, c.oldKept);
-        EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"regn.QRB", "kopi.QRB"}));
-    }
 }
 
 // Replacing the file keeps its owner and group where the program may set them (as root);
@@ -425,6 +496,7 @@ TEST_F(SheetFile, SavingKeepsTheFilesOwner) {
     EXPECT_EQ(after.st_uid, 0u);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(ReadFile("alles.QRB"), sheet_file::EncodeSheet());
+    EXPECT_FALSE(fs::exists("alles.QRB.bak"));
 }
 
 // ---- a save that is killed
@@ -530,6 +602,232 @@ TEST_F(SheetFile, WithoutUnnamedFilesAKilledSaveLeavesNothingAfterTheNextSave) {
     EXPECT_EQ(ReadFile("regn.QRB"), sheet_file::EncodeSheet());
 }
 
+// ---- saves into the file itself, cut off at any of their calls
+
+// The calls a save changes files through, counted; the chosen one fails, or the process is
+// killed there.
+enum class Call { Write, Truncate, Sync, Rename };
+struct CallPlan {
+    int failAt = -1;
+    bool kill = false;
+    int count = 0;
+    std::set<Call> seen;
+} plan;
+
+bool PlannedToFail(Call call) {
+    plan.seen.insert(call);
+    if (plan.count++ != plan.failAt) return false;
+    if (plan.kill) ::raise(SIGKILL);
+    errno = EIO;
+    return true;
+}
+long PlannedWrite(int fd, const void* data, std::size_t size) {
+    return PlannedToFail(Call::Write) ? -1 : ::write(fd, data, size);
+}
+int PlannedTruncate(int fd, off_t length) {
+    return PlannedToFail(Call::Truncate) ? -1 : ::ftruncate(fd, length);
+}
+int PlannedSync(int fd) {
+    return PlannedToFail(Call::Sync) ? -1 : ::fsync(fd);
+}
+int PlannedRename(const char* from, const char* to) {
+    return PlannedToFail(Call::Rename) ? -1 : ::rename(from, to);
+}
+constexpr sheet_file::WriteCalls kPlannedCalls = {PlannedWrite, PlannedTruncate, PlannedSync,
+                                                  PlannedRename};
+
+// A formula of 78 characters in every position, or of 77 in four positions out of five: files
+// of 490,092 and 486,092 bytes.
+void BuildFormulaSheet(bool shorter) {
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            const std::size_t length = shorter && (c + r) % 5 != 0 ? 77 : 78;
+            PutFormula(c, r, std::string(length, "ABCDEFG"[(c + r) % 7]), c * r);
+        }
+}
+
+// The file has other links, so the save writes into it. Wherever it is cut off, the file holds
+// the old content or the new, or else fails its checks while the backup holds the old content
+// (and loading offers it); the temporary files of a killed save go at the next start.
+TEST_F(SheetFile, AnInPlaceSaveCutOffAnywhereLeavesTheOldContentOrTheNew) {
+    BuildFormulaSheet(false);
+    const std::string old = sheet_file::EncodeSheet();
+    ClearSheet();
+    BuildFormulaSheet(true);
+    const std::string saved = sheet_file::EncodeSheet();
+    ASSERT_EQ(old.size(), 490092u);
+    ASSERT_EQ(saved.size(), 486092u);
+    WriteFile("regn.QRB", old);
+    fs::create_hard_link("regn.QRB", "kopi.QRB");
+    sheet_file::SetWriteCalls(kPlannedCalls);
+
+    // The calls of a save that goes through.
+    plan = {};
+    EXPECT_TRUE(SaveOverRegn());
+    const int calls = plan.count;
+    EXPECT_EQ(plan.seen.size(), 4u);
+    EXPECT_EQ(ReadFile("kopi.QRB"), saved);
+    EXPECT_EQ(DirectoryEntries(), (std::set<std::string>{"regn.QRB", "kopi.QRB"}));
+
+    for (int at = 0; at < calls; ++at) {
+        for (bool kill : {false, true}) {
+            SCOPED_TRACE("call " + std::to_string(at) + (kill ? ", killed" : ", failed"));
+            WriteFile("regn.QRB", old);  // into the same file: the link stays
+            fs::remove("regn.QRB.bak");
+            ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(saved)));
+            waits.clear();
+            plan = {at, kill, 0, {}};
+            if (kill) {
+                const pid_t child = ::fork();
+                if (child == 0) {
+                    SaveOverRegn();
+                    ::_exit(3);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+                RemoveLeftoverTemporaryFiles("");
+            } else {
+                SaveOverRegn();
+            }
+            const bool savedNow = !kill && !sheet.modified;
+            std::set<std::string> entries = DirectoryEntries();
+            const bool backup = entries.erase("regn.QRB.bak") == 1;
+            EXPECT_EQ(entries, (std::set<std::string>{"regn.QRB", "kopi.QRB"}));
+            const std::string file = ReadFile("kopi.QRB");
+            EXPECT_TRUE(!backup || ReadFile("regn.QRB.bak") == old);
+            // A save that went through, or failed without changing the file, keeps no backup.
+            EXPECT_TRUE(!savedNow || file == saved);
+            EXPECT_FALSE((savedNow || (!kill && file == old)) && backup);
+            if (file == old || file == saved) continue;
+            EXPECT_NE(sheet_file::CheckSheetFile(AsBytes(file)), sheet_file::FileCheck::Valid);
+            ASSERT_TRUE(backup);
+            EXPECT_TRUE(kill || InputLineShowed(kIncomplete));
+            sheet_file::SetWriteCalls({});
+            ClearSheet();
+            replies = {"j"};
+            LoadSheet("regn");
+            EXPECT_EQ(sheet_file::EncodeSheet(), old);
+            EXPECT_TRUE(sheet.modified);
+            sheet_file::SetWriteCalls(kPlannedCalls);
+        }
+    }
+    sheet_file::SetWriteCalls({});
+}
+
+// A save into a file that already fails its checks keeps the sound backup beside it until the
+// file is sound again: it, not the damaged file, holds the content to go back to.
+TEST_F(SheetFile, AnInPlaceSaveOverADamagedFileKeepsItsBackup) {
+    const std::string good = SavedSheet();
+    WriteFile("regn.QRB", good.substr(0, 100));
+    WriteFile("regn.QRB.bak", good);
+    fs::create_hard_link("regn.QRB", "kopi.QRB");
+    PutText(1, 1, "new");
+    // Cut off at the first truncation: every byte but the first is written by then.
+    sheet_file::SetWriteCalls({nullptr, [](int, off_t) {
+                                   errno = EIO;
+                                   return -1;
+                               }});
+    EXPECT_FALSE(SaveOverRegn());
+    EXPECT_EQ(ReadFile("regn.QRB.bak"), good);
+    sheet_file::SetWriteCalls({});
+    EXPECT_TRUE(SaveOverRegn());
+    EXPECT_EQ(ReadFile("kopi.QRB"), sheet_file::EncodeSheet());
+    EXPECT_FALSE(fs::exists("regn.QRB.bak"));
+}
+
+// The device gives up once the file itself has taken this many bytes.
+ino_t cutFile = 0;
+std::size_t bytesLeft = 0;
+long WriteUntilCut(int fd, const void* data, std::size_t size) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_ino != cutFile) return ::write(fd, data, size);
+    if (bytesLeft == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const long written = ::write(fd, data, std::min(size, bytesLeft));
+    if (written > 0) bytesLeft -= static_cast<std::size_t>(written);
+    return written;
+}
+
+// Cut off where its first record ends, a file written in place would be a sound sheet file of
+// that one cell; it is kept from passing the checks until the save is complete.
+TEST_F(SheetFile, AnInPlaceSaveCutOffAtTheEndOfARecordLeavesAFileTheLoaderRefuses) {
+    const std::string empty = sheet_file::EncodeSheet();
+    WriteFile("regn.QRB", empty);
+    fs::create_hard_link("regn.QRB", "kopi.QRB");
+    BuildSheet();  // its first record, C1's formula A1+B1, takes 7 + 18 bytes
+    cutFile = Inode("regn.QRB");
+    bytesLeft = sheet_file::kFixedPartSize + 25;
+    sheet_file::SetWriteFunction(WriteUntilCut);
+    EXPECT_FALSE(SaveOverRegn());
+    sheet_file::SetWriteFunction(nullptr);
+    EXPECT_TRUE(InputLineShowed(kIncomplete));
+    const std::string file = ReadFile("kopi.QRB");
+    EXPECT_EQ(file.size(), sheet_file::kFixedPartSize + 25);
+    EXPECT_NE(sheet_file::CheckSheetFile(AsBytes(file)), sheet_file::FileCheck::Valid);
+    EXPECT_EQ(ReadFile("regn.QRB.bak"), empty);
+}
+
+// Loading a file that fails its checks while a sound backup lies beside it (beside the file a
+// link leads to) asks whether to load the backup: J loads it as a changed sheet, N and Esc
+// give the file's message and keep the sheet.
+TEST_F(SheetFile, LoadingADamagedFileOffersItsBackup) {
+    const std::string good = SavedSheet();
+    std::string unfinished = good;
+    unfinished[0] = '\0';
+    fs::create_directory("data");
+    WriteFile("regn.QRB", unfinished);
+    WriteFile("kort.QRB", good.substr(0, 100));
+    WriteFile("data/fjern.QRB", unfinished);
+    fs::create_symlink("data/fjern.QRB", "link.QRB");
+    for (const char* name : {"regn.QRB.bak", "kort.QRB.bak", "data/fjern.QRB.bak"})
+        WriteFile(name, good);
+    const std::string question = "Filen er beskadiget. Hent sikkerhedskopien?";
+    struct Case {
+        const char* name;
+        const char* reply;
+        std::string message;  // empty: the backup is loaded
+    } cases[] = {{"regn", "j", ""},
+                 {"kort", "J", ""},
+                 {"link", "j", ""},
+                 {"regn", "n", "Det er ikke et Tavlekalk regneark."},
+                 {"kort", "\x1b", "Filen er beskadiget.  Tryk"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.reply);
+        ClearSheet();
+        PutText(5, 5, "stays");
+        sheet.modified = false;
+        waits.clear();
+        replies = {c.reply};
+        LoadSheet(c.name);
+        EXPECT_TRUE(PromptLineShowed(question));
+        if (c.message.empty()) {
+            EXPECT_EQ(sheet_file::EncodeSheet(), good);
+            EXPECT_TRUE(sheet.modified);
+            EXPECT_EQ(waits.size(), 1u);
+        } else {
+            EXPECT_TRUE(InputLineShowed(c.message));
+            EXPECT_EQ(RecordText(CellAt(5, 5)), "stays");
+            EXPECT_FALSE(sheet.modified);
+        }
+        EXPECT_EQ(memory_console::RowText(24), std::string(80, ' '));
+    }
+
+    // A backup that fails the checks itself is not offered; a sound file is loaded as it is.
+    WriteFile("regn.QRB.bak", good.substr(0, 100));
+    WriteFile("kort.QRB", good);
+    WriteFile("kort.QRB.bak", unfinished);
+    waits.clear();
+    LoadSheet("regn");
+    EXPECT_TRUE(InputLineShowed("Det er ikke et Tavlekalk regneark."));
+    LoadSheet("kort");
+    EXPECT_FALSE(PromptLineShowed(question));
+    EXPECT_EQ(sheet_file::EncodeSheet(), good);
+    EXPECT_FALSE(sheet.modified);
+}
+
 // A process id that no longer runs: a child that has ended and been reaped.
 pid_t EndedProcess() {
     const pid_t child = ::fork();
@@ -538,27 +836,70 @@ pid_t EndedProcess() {
     return child;
 }
 
-TEST_F(SheetFile, ASaveRemovesOnlyTheStaleTemporaryFilesOfThisProgram) {
+std::string HostName() {
+    char host[256] = {};
+    return ::gethostname(host, sizeof host - 1) == 0 ? host : "";
+}
+
+// The temporary files of this program's saves on this machine whose process has ended go, at
+// start in the current directory and in the named sheet's, and before a save in its
+// directory; nothing else does.
+TEST_F(SheetFile, OnlyTheTemporaryFilesOfEndedLocalSavesAreRemoved) {
+    const std::string host = HostName();
+    if (host.empty() || host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                               "0123456789._-") != std::string::npos)
+        GTEST_SKIP() << "a host name that temporary names encode";
     const std::string dead = std::to_string(EndedProcess());
     const std::string own = std::to_string(::getpid());
-    const std::set<std::string> stale = {".tavlekalk-" + dead + "-0.tmp",
-                                         ".tavlekalk-" + own + "-17.tmp"};
-    // A process that runs (init), other names, and what is not a file.
-    const std::set<std::string> kept = {".tavlekalk-1-0.tmp",
-                                        ".tavlekalk-" + dead + "-0.tmpx",
-                                        "tavlekalk-" + dead + "-0.tmp",
-                                        ".tavlekalk-" + dead + "-.tmp",
-                                        ".tavlekalk-" + dead + "x-0.tmp",
-                                        ".tavlekalk-" + dead + "-0x.tmp"};
-    for (const std::string& name : stale) WriteFile(name, "left over");
-    for (const std::string& name : kept) WriteFile(name, "someone's");
-    fs::create_directory(".tavlekalk-" + dead + "-1.tmp");
+    const std::string local = ".tavlekalk-" + host + "-";
+    const std::set<std::string> stale = {local + dead + "-0.tmp", local + own + "-17.tmp"};
+    // A process that runs (init), another machine's files, names without a host, other names,
+    // and what is not a regular file.
+    const std::set<std::string> kept = {local + "1-0.tmp",
+                                        ".tavlekalk-" + host + "x-" + dead + "-0.tmp",
+                                        ".tavlekalk-" + host + "-1-" + dead + "-0.tmp",
+                                        ".tavlekalk-other-" + dead + "-0.tmp",
+                                        ".tavlekalk-" + dead + "-0.tmp",
+                                        local + dead + "-0.tmpx",
+                                        "tavlekalk-" + host + "-" + dead + "-0.tmp",
+                                        local + dead + "-.tmp",
+                                        local + dead + "x-0.tmp",
+                                        local + dead + "-0x.tmp",
+                                        local + dead + "-1.tmp",
+                                        local + dead + "-2.tmp"};
+    struct Place {
+        std::string directory;
+        std::function<void()> clean;
+    } places[] = {
+        {".", [] { RemoveLeftoverTemporaryFiles(""); }},
+        {"sheets", [] { RemoveLeftoverTemporaryFiles("sheets/ark"); }},
+        // The directory a link named on the command line leads to.
+        {"target", [] { RemoveLeftoverTemporaryFiles("link"); }},
+        {"saved", [] {
+             memory_console::QueueText("saved/regn\r");
+             SaveSheet();
+         }},
+    };
     BuildSheet();
-    memory_console::QueueText("regn\r");
-    SaveSheet();
-    std::set<std::string> expected = kept;
-    expected.insert({"regn.QRB", ".tavlekalk-" + dead + "-1.tmp"});
-    EXPECT_EQ(DirectoryEntries(), expected);
+    fs::create_symlink("target/ark.QRB", "link.QRB");
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.directory);
+        const fs::path in = place.directory;
+        fs::create_directories(in);
+        for (const std::string& name : stale) WriteFile(in / name, "left over");
+        for (const std::string& name : kept) WriteFile(in / name, "someone's");
+        fs::remove(in / (local + dead + "-1.tmp"));
+        fs::create_directory(in / (local + dead + "-1.tmp"));
+        fs::remove(in / (local + dead + "-2.tmp"));
+        fs::create_symlink("elsewhere", in / (local + dead + "-2.tmp"));
+        place.clean();
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(in))
+            if (entry.path().filename().string().find("tavlekalk") != std::string::npos)
+                left.insert(entry.path().filename());
+        EXPECT_EQ(left, kept);
+        for (const std::string& name : kept) fs::remove(in / name);
+    }
 }
 
 TEST_F(SheetFile, LoadFindsTheNameExactlyOrElseTheOneFileDifferingInCase) {
@@ -594,8 +935,6 @@ TEST_F(SheetFile, EveryLoadFailureIsReportedAndTheSheetStays) {
     WriteFile("badheader.QRB", badHeader);
     WriteFile("badnumbers.QRB", badNumbers);
     WriteFile("short.QRB", good.substr(0, 100));
-    WriteFile("a*.QRB", good);
-    WriteFile("a?b.QRB", good);
     fs::create_directory("folder.QRB");
 
     struct Case {
@@ -603,8 +942,6 @@ TEST_F(SheetFile, EveryLoadFailureIsReportedAndTheSheetStays) {
         std::string message;
     } cases[] = {
         {"missing", "Filen findes ikke."},
-        {"a*", "Filen findes ikke."},
-        {"a?b", "Filen findes ikke."},
         {"folder", "Filen findes ikke."},
         {"a\x7f", std::string("Kan ikke åbne filen."_cp)},
         {"badheader", "Det er ikke et Tavlekalk regneark."},
@@ -669,7 +1006,8 @@ std::multiset<std::string> ListedNames(const command_test::Wait& wait) {
 
 TEST_F(SheetFile, TheOverviewListsVisibleSheetFilesOfAnyCase) {
     for (const char* name :
-         {"a.QRB", "b.qrb", "c.Qrb", ".hidden.QRB", "notes.txt", "bøger.QRB", "QRB", "d.QRBX"})
+         {"a.QRB", "b.qrb", "c.Qrb", ".hidden.QRB", "notes.txt", "bøger.QRB", "QRB", "d.QRBX",
+          "a.QRB.bak"})
         WriteFile(name, "x");
     fs::create_directory("folder.QRB");
     ListSheetFiles();

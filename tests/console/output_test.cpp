@@ -98,7 +98,7 @@ TEST(WriteGlyphs, ShowsEveryByteAsItsGlyphAndWrapsAtTheWindowEdge) {
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(CharAt(12 + i, 3), static_cast<std::uint8_t>(bytes[i])) << i;
     EXPECT_EQ(CharAt(11, 4), 13);  // wrapped at the window's right edge, as letters do
-    EXPECT_EQ(CharAt(12, 4), 0);
+    EXPECT_EQ(CharAt(12, 4), ' ');  // a 0 shows as a blank, never as the screen's ellipsis
     EXPECT_EQ(CharAt(13, 4), 'b');
     EXPECT_EQ(WhereX(), 4);
     EXPECT_EQ(WhereY(), 2);

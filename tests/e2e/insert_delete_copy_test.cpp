@@ -136,6 +136,44 @@ TEST(InsertDeleteCopy, F1KKCopiesDownAskingForEachReference) {
     EXPECT_EQ(term.RowText(promptRow).substr(0, 6), "B3*C1 ");
 }
 
+// The 26th reference of A1+A1+...+A1 would end past column 80: the formula shows shifted left
+// behind "…", the reference ending at column 78.
+TEST(InsertDeleteCopy, AReferenceFarRightIsAskedAboutOnTheScreen) {
+    std::string formula = "A1";
+    for (int i = 1; i < 26; ++i) formula += "+A1";
+    e2e::Terminal term;
+    StartWith(term, {{formula.c_str()}});
+    term.Press("F1");
+    Send(term, "kk");
+    Send(term, "a2\r");
+    for (int i = 1; i < 26; ++i) Send(term, "n");
+    EXPECT_EQ(term.RowText(kStatusRow),
+              "Formel til justering: \u2026" + formula.substr(22) + "  ");
+    EXPECT_EQ(term.Attribute(76, kStatusRow), 15);
+    EXPECT_EQ(term.Attribute(77, kStatusRow), 31);
+    EXPECT_EQ(term.Attribute(78, kStatusRow), 31);
+    EXPECT_EQ(term.RowText(kPromptRow).substr(0, 19), "Juster denne celle?");
+    term.Press("Esc");
+}
+
+// A copy that turns into a text (Y5 to Z5 to AA5 in a formula of 79 characters) stops there,
+// and the status line says so until the next key.
+TEST(InsertDeleteCopy, ACopyThatStopsTellsWhere) {
+    std::string formula = "Y5+11";
+    while (formula.size() < 79) formula += "+1";
+    e2e::Terminal term;
+    StartWith(term, {{formula.c_str()}});
+    term.Press("F1");
+    Send(term, "rk");
+    Send(term, "e1\r");
+    Send(term, "j");
+    EXPECT_EQ(term.RowText(kStatusRow).substr(0, 23), "A1 Formel" + std::string(14, ' '));
+    EXPECT_EQ(term.RowText(kStatusRow).substr(23, 50),
+              "Kopieringen standsede i C1: formlen blev for lang.");
+    Press(term, "Right");
+    EXPECT_EQ(term.RowText(kStatusRow), "B1 Formel" + std::string(71, ' '));
+}
+
 TEST(InsertDeleteCopy, F1RKCopiesRightAndAWrongTargetIsRefused) {
     e2e::Terminal term;
     StartWith(term, {{"1", "2", "a1+a2"}, {"5"}});

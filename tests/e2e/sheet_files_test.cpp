@@ -1,6 +1,8 @@
 // The command menu and sheet files through the pseudo-terminal: the menu lines and their
 // colours, quitting, and every message of loading and saving with the sheet it leaves.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/terminal_harness.h"
@@ -305,8 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailures,
     testing::Values(
         LoadFailure{"NoSuchFile", Put::Nothing, "", "", "findesikke", kMissing},
-        // The file of exactly that name exists, but a wildcard is never looked up.
-        LoadFailure{"Wildcard", Put::Bytes, "a?.QRB", SheetFile(1, 1, kHejRecord), "a?", kMissing},
+        // '?' is a character of the name: "a?" is not "ab".
+        LoadFailure{"QuestionMark", Put::Bytes, "ab.QRB", SheetFile(1, 1, kHejRecord), "a?",
+                    kMissing},
         LoadFailure{"Directory", Put::Directory, "mappe.QRB", "", "mappe", kMissing},
         LoadFailure{"CannotBeRead", Put::UnreadableFile, "ulaeselig.QRB", "", "ulaeselig",
                     kCannotOpen},
@@ -338,6 +342,53 @@ TEST(Load, AGoodFileReplacesTheSheetAndClearsModified) {
     EXPECT_EQ(term.Text(1, kStatusRow, 8), "A1 Tekst");
     EXPECT_EQ(term.RowText(kPromptRow), "Hej" + std::string(kBlank - 3, ' '));
     ExpectBlankLine(term, kInputRow);
+    QuitExpectingQuestion(term, false);
+}
+
+// '?' and '*' stand for themselves in a name.
+TEST(Load, ANameWithQuestionMarkAndStarOpensThatFile) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("a?*.QRB", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.Start());
+    term.Press("F1");
+    Send(term, "aha?*\r");
+    EXPECT_EQ(term.Text(4, 3, 10), "       Hej") << term.ScreenDump();
+    QuitExpectingQuestion(term, false);
+}
+
+// A file cut off while it was written into, with its backup beside it: J at the question loads
+// the backup, which counts as changed; the question's line is cleared.
+TEST(Load, ADamagedFileOnTheCommandLineOffersItsBackup) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile("regn.QRB", SheetFile(1, 1, kHejRecord.substr(0, 11))));
+    ASSERT_TRUE(term.PutFile("regn.QRB.bak", SheetFile(1, 1, kHejRecord)));
+    ASSERT_TRUE(term.Start({"regn"}));
+    const std::string question = "Filen er beskadiget. Hent sikkerhedskopien?";
+    EXPECT_EQ(term.RowText(kPromptRow).substr(0, question.size()), question) << term.ScreenDump();
+    Send(term, "j");
+    EXPECT_EQ(term.Text(4, 3, 10), "       Hej") << term.ScreenDump();
+    ExpectBlankLine(term, kInputRow);
+    QuitExpectingQuestion(term, true);
+}
+
+// The temporary file of a save killed on this machine goes at the next start; the backup of
+// a save into a file stays.
+TEST(Load, AKilledSavesTemporaryFileGoesAtStart) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    if (std::string_view(host).find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU"
+                                                 "VWXYZ0123456789._-") != std::string_view::npos)
+        GTEST_SKIP() << "a host name that temporary names encode";
+    const std::string temporary =
+        ".tavlekalk-" + std::string(host) + "-" + std::to_string(ended) + "-0.tmp";
+    e2e::Terminal term;
+    ASSERT_TRUE(term.PutFile(temporary, "half a sheet"));
+    ASSERT_TRUE(term.PutFile("regn.QRB.bak", SheetFile(1, 1)));
+    ASSERT_TRUE(term.Start());
+    EXPECT_EQ(DirectoryEntries(term.WorkDirectory()), std::set<std::string>{"regn.QRB.bak"});
     QuitExpectingQuestion(term, false);
 }
 
@@ -473,6 +524,22 @@ TEST(Save, OverwritingAsksFirst) {
     QuitExpectingQuestion(term, false);
 }
 
+// A name that is empty, also once the characters outside the code page are gone, saves
+// nothing, as Esc does.
+TEST(Save, AnEmptyNameSavesNothing) {
+    e2e::Terminal term;
+    ASSERT_TRUE(term.Start());
+    EnterCells(term);
+    for (const char* typed : {"", "\u20ac\u2192"}) {
+        term.Press("F1");
+        Send(term, "ag" + std::string(typed) + "\r");
+        ExpectBlankLine(term, kInputRow);
+        EXPECT_EQ(term.Bells(), 0);
+    }
+    EXPECT_TRUE(DirectoryEntries(term.WorkDirectory()).empty());
+    QuitExpectingQuestion(term, true);
+}
+
 struct SaveFailure {
     const char* name;
     std::string typed;
@@ -516,6 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFailures,
     testing::Values(SaveFailure{"ADirectoryHasTheName", "mappe", -1, kCannotOpen},
                     SaveFailure{"NoSuchDirectory", "findesikke/ark", -1, kCannotOpen},
+                    SaveFailure{"NoFileName", "mappe.QRB/", -1, kCannotOpen},
                     // The file system takes only 50 bytes of the file: less than its header.
                     SaveFailure{"WriteFailsOverAnOldFile", "gammel", 50,
                                 "Kan ikke skrive filen - intet er \u00e6ndret."},

@@ -178,6 +178,26 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
     EXPECT_EQ(ScreenRow(24), "hej");
 }
 
+// A note stays beside the cell status for one key: the main loop's next status keeps it, the
+// one after (when a key has been read) clears it.
+TEST_F(ScreenHelpersTest, AStatusNoteLastsUntilTheNextKey) {
+    sheet.cursorColumn = 50;
+    sheet.cursorRow = 100;
+    ShowCellStatus();
+    ShowStatusNote("Kopieringen standsede i AX100: formlen blev for lang.");
+    const std::string note = "AX100 Tom" + std::string(14, ' ') +
+                             "Kopieringen standsede i AX100: formlen blev for lang.";
+    EXPECT_EQ(ScreenRow(23), note);
+    EXPECT_EQ(ColorAt(24, 23), 12);
+    ShowCellStatus();  // before the key
+    EXPECT_EQ(ScreenRow(23), note);
+    ShowCellStatus();  // after it
+    EXPECT_EQ(ScreenRow(23), "AX100 Tom");
+    WriteAt("formlen", 30, 23);  // once cleared, the rest of the line is others' again
+    ShowCellStatus();
+    EXPECT_EQ(ScreenRow(23).substr(29), "formlen");
+}
+
 TEST_F(ScreenHelpersTest, ControlBytesOfACellShowAsGlyphsInTheGridAndTheContentsLine) {
     const std::string bytes = "\a\b\n\r";
     PutText(1, 1, bytes);
