@@ -242,56 +242,37 @@ class TmuxScreen {
     int settles_ = 0;
 };
 
-// The rows of a screen dump that hold the characters.
-std::string Characters(const std::string& dump) {
-    std::stringstream lines(dump);
-    std::string line, text;
-    for (int i = 0; std::getline(lines, line); ++i)
-        if (i % 2 == 0) text += line + "\n";
-    return text;
-}
-
-// Where two screen dumps differ, cell by cell (the first few): "" when they are the same.
+// Where two screens (as Screen gives them) differ, the first few cells: "" when they are the
+// same.
 std::string Differences(const std::string& got, const std::string& want) {
     if (got == want) return "";
-    auto lines = [](const std::string& dump) {
-        std::vector<std::string> rows;
-        std::stringstream stream(dump);
-        for (std::string line; std::getline(stream, line);) rows.push_back(line);
+    // Each row's cells: the character (UTF-8) and its two colour digits.
+    auto cells = [](const std::string& screen) {
+        std::vector<std::vector<std::string>> rows;
+        std::stringstream lines(screen);
+        for (std::string text, colours; std::getline(lines, text) && std::getline(lines, colours);) {
+            std::vector<std::string>& row = rows.emplace_back();
+            for (unsigned char c : text)
+                if ((c & 0xC0) != 0x80 || row.empty())
+                    row.emplace_back(1, static_cast<char>(c));
+                else
+                    row.back() += static_cast<char>(c);
+            for (std::size_t x = 0; x < row.size(); ++x)
+                row[x] += " " + colours.substr(std::min(colours.size(), 2 * x), 2);
+        }
         return rows;
     };
-    // The cells of a row of characters, as UTF-8 pieces.
-    auto cells = [](const std::string& row) {
-        std::vector<std::string> pieces;
-        for (unsigned char c : row)
-            if ((c & 0xC0) != 0x80 || pieces.empty())
-                pieces.emplace_back(1, static_cast<char>(c));
-            else
-                pieces.back() += static_cast<char>(c);
-        return pieces;
-    };
-    const auto a = lines(got), b = lines(want);
+    const auto a = cells(got), b = cells(want);
     std::ostringstream report;
-    int shown = 0, count = 0;
-    for (std::size_t line = 0; line + 1 < std::max(a.size(), b.size()); line += 2) {
-        const std::size_t rowCount = std::max(a.size(), b.size());
-        const auto textA = line < a.size() ? cells(a[line]) : std::vector<std::string>{};
-        const auto textB = line < b.size() ? cells(b[line]) : std::vector<std::string>{};
-        const std::string attrA = line + 1 < a.size() ? a[line + 1] : "";
-        const std::string attrB = line + 1 < b.size() ? b[line + 1] : "";
-        for (std::size_t x = 0; x < std::max(textA.size(), textB.size()); ++x) {
-            const std::string charA = x < textA.size() ? textA[x] : "?";
-            const std::string charB = x < textB.size() ? textB[x] : "?";
-            const std::string colA = attrA.substr(std::min(attrA.size(), 2 * x), 2);
-            const std::string colB = attrB.substr(std::min(attrB.size(), 2 * x), 2);
-            if (charA == charB && colA == colB) continue;
-            ++count;
-            if (++shown <= 8)
-                report << "row " << line / 2 + 1 << " column " << x + 1 << ": '" << charA
-                       << "' " << colA << " instead of '" << charB << "' " << colB << "\n";
+    int count = 0;
+    for (std::size_t y = 0; y < std::max(a.size(), b.size()); ++y)
+        for (std::size_t x = 0; x < kColumns + 1; ++x) {
+            const std::string cellA = y < a.size() && x < a[y].size() ? a[y][x] : "none";
+            const std::string cellB = y < b.size() && x < b[y].size() ? b[y][x] : "none";
+            if (cellA != cellB && ++count <= 8)
+                report << "row " << y + 1 << " column " << x + 1 << ": '" << cellA
+                       << "' instead of '" << cellB << "'\n";
         }
-        (void)rowCount;
-    }
     report << count << " cells differ";
     return report.str();
 }
@@ -341,15 +322,13 @@ TEST_P(TmuxScreens, AreTheSameAfterAWalkAsAfterARedrawUnderEveryTerminalType) {
         ASSERT_TRUE(tmux.Start());
         byType[type] = WalkAndDraw(tmux);
     }
-    // The same characters and colours under each type; the eight colours of the Linux
-    // console's type show the light ones as bold, so there the characters alone.
+    // The same characters and colours under each type. The Linux console's type has eight
+    // colours and shows the light foregrounds as bold, which the screen counts as light.
     const Screens& reference = byType["tmux-256color"];
-    for (const char* type : {"screen-256color", "xterm-256color"}) {
+    for (const char* type : {"screen-256color", "xterm-256color", "linux"}) {
         EXPECT_EQ(Differences(byType[type].sheet, reference.sheet), "") << type;
         EXPECT_EQ(Differences(byType[type].graph, reference.graph), "") << type;
     }
-    EXPECT_EQ(Characters(byType["linux"].sheet), Characters(reference.sheet));
-    EXPECT_EQ(Characters(byType["linux"].graph), Characters(reference.graph));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TmuxScreens, ::testing::Values(25, 24));
