@@ -121,7 +121,9 @@ TEST(SettingsAndPrinting, EscCancelsAPrintoutThatDoesNotEnd) {
               "Udskriften blev ikke fuldf\u00f8rt.  Tryk p\u00e5 en tast for at forts\u00e6tte.");
     pid_t spooler = 0;
     std::ifstream(bin / "lp.pid") >> spooler;
-    if (spooler > 0) EXPECT_TRUE(EndsSoon(spooler));
+    if (spooler > 0) {
+        EXPECT_TRUE(EndsSoon(spooler));
+    }
     Send(term, " ");
     EXPECT_EQ(term.Text(4, 3, 10), "      7.00");
     EXPECT_EQ(term.Text(4, 4, 10), "          ");  // x and y did not reach the sheet
