@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,7 +44,7 @@ class TmuxPane {
              client_.WorkDirectory(), "env", "-u", "LINES", "-u", "COLUMNS", "TERM=tmux-256color",
              "PATH=" + bin.string() + ":" + (path != nullptr ? path : ""), TAVLEKALK_BINARY});
         if (!started_) return false;
-        client_.program = "/usr/bin/tmux";
+        client_.program = e2e::FindOnPath("tmux");
         client_.environment = {{"TMUX", ""}};
         return client_.Launch({"-L", socket_, "attach", "-t", "tk"});
     }
@@ -102,35 +101,7 @@ class TmuxPane {
 
   private:
     bool Tmux(const std::vector<std::string>& arguments, std::string* output = nullptr) {
-        int pipe[2];
-        if (::pipe(pipe) != 0) return false;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(pipe[1], 1);
-            ::close(pipe[0]);
-            ::close(pipe[1]);
-            ::unsetenv("TMUX");
-            ::setenv("LANG", "C.UTF-8", 1);
-            ::setenv("LC_ALL", "C.UTF-8", 1);
-            std::vector<std::string> argv{"tmux", "-L", socket_, "-f", "/dev/null"};
-            argv.insert(argv.end(), arguments.begin(), arguments.end());
-            std::vector<char*> raw;
-            for (auto& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            ::execvp(raw[0], raw.data());
-            ::_exit(127);
-        }
-        ::close(pipe[1]);
-        std::string text;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-        ::close(pipe[0]);
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
-        if (output != nullptr) *output = text;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return e2e::RunTmux(e2e::FindOnPath("tmux"), socket_, arguments, output);
     }
 
     int rows_;
@@ -217,10 +188,11 @@ TEST_P(GraphTexts, EveryItemAndFieldReadsAsTextBeforeItIsChosen) {
     };
     for (const Step& step : steps) {
         std::string shown;
-        if (!step.texts.empty())
+        if (!step.texts.empty()) {
             ASSERT_TRUE(pane.Shows(step.texts, &shown))
                 << "no " << testing::PrintToString(step.texts) << " in\n"
                 << shown;
+        }
         if (!step.keys.empty()) pane.Keys(step.keys);
     }
     EXPECT_TRUE(fs::exists(fs::path(pane.WorkDirectory()) / "bin" / "lp.stdin"));

@@ -23,18 +23,6 @@ namespace {
 
 constexpr int kColumns = 80;
 
-// A program's path from the search path; empty when it is not there.
-std::string FindOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
 // A sheet file of every cell: numbers, texts of several lengths and formulas in error
 // (blinking), in columns of widths from 3 to 16.
 std::string FilledSheet() {
@@ -85,7 +73,7 @@ class TmuxScreen {
     }
 
     bool Start() {
-        tmux_ = FindOnPath("tmux");
+        tmux_ = e2e::FindOnPath("tmux");
         if (tmux_.empty() || !client_.PutFile("fyldt.QRB", FilledSheet())) return false;
         started_ = Tmux({"new-session", "-d", "-s", "tk", "-x", std::to_string(kColumns), "-y",
                          std::to_string(rows_), "-c", client_.WorkDirectory(), "env", "-u",
@@ -184,35 +172,7 @@ class TmuxScreen {
   private:
     // Runs a tmux command on the server; its standard output into output.
     bool Tmux(const std::vector<std::string>& arguments, std::string* output = nullptr) {
-        int pipe[2];
-        if (::pipe(pipe) != 0) return false;
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(pipe[1], 1);
-            ::close(pipe[0]);
-            ::close(pipe[1]);
-            ::unsetenv("TMUX");
-            ::setenv("LANG", "C.UTF-8", 1);
-            ::setenv("LC_ALL", "C.UTF-8", 1);
-            std::vector<std::string> argv{tmux_, "-L", socket_, "-f", "/dev/null"};
-            argv.insert(argv.end(), arguments.begin(), arguments.end());
-            std::vector<char*> raw;
-            for (auto& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            ::execv(raw[0], raw.data());
-            ::_exit(127);
-        }
-        ::close(pipe[1]);
-        std::string text;
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<std::size_t>(n));
-        ::close(pipe[0]);
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
-        if (output != nullptr) *output = text;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return e2e::RunTmux(tmux_, socket_, arguments, output);
     }
 
     int rows_;
@@ -317,7 +277,7 @@ class TmuxScreens : public ::testing::TestWithParam<int> {};
 
 TEST_P(TmuxScreens, AreTheSameAfterAWalkAsAfterARedrawUnderEveryTerminalType) {
     const int rows = GetParam();
-    ASSERT_FALSE(FindOnPath("tmux").empty()) << "no tmux (scripts/setup-deps.sh installs it)";
+    ASSERT_FALSE(e2e::FindOnPath("tmux").empty()) << "no tmux (scripts/setup-deps.sh installs it)";
     std::map<std::string, Screens> byType;
     for (const char* type : {"tmux-256color", "screen-256color", "xterm-256color", "linux"}) {
         SCOPED_TRACE(type);
