@@ -130,6 +130,62 @@ void BM_BrailleReduced80x25(benchmark::State& state) {
 }
 BENCHMARK(BM_BrailleReduced80x25);
 
+// A key typed in a dialog field: the board with a field's text that takes one more character
+// each time (its glyph cell changes, and the text cell of a reduced picture), laid out as the
+// back-end does and only the changed parts of the image encoded.
+void MeasureKeyInAField(benchmark::State& state, PictureKind kind,
+                        terminal_graphics::TerminalRoom room) {
+    std::vector<std::uint8_t> pictures[2] = {Board(0), Board(0)};
+    for (int y = 160; y < 168; ++y) pictures[1][y * 90 + 45] = 0x7E;  // the typed glyph's cell
+    std::vector<console::PictureText> texts[2];
+    for (int i = 0; i < 2; ++i) {
+        console::PictureText field;
+        field.x = 328;
+        field.y = 160;
+        field.text = i == 0 ? "A" : "A4";
+        field.looks.assign(field.text.size(), console::kTextInverted);
+        field.flows = true;
+        texts[i] = {field};
+    }
+    terminal_graphics::PictureScreen shown =
+        terminal_graphics::LayOutPicture({pictures[0].data(), 720, 344}, kind, room, texts[0]);
+    long long bytes = 0;
+    int which = 1;
+    for (auto _ : state) {
+        terminal_graphics::PictureScreen next = terminal_graphics::LayOutPicture(
+            {pictures[which].data(), 720, 344}, kind, room, texts[which]);
+        std::string out;
+        for (const terminal_graphics::CellArea& area :
+             terminal_graphics::AreasOf(terminal_graphics::ChangedCells(
+                 shown.pixels, next.pixels, next.cellWidth, next.cellHeight)))
+            out += terminal_graphics::PartBytes(next, area);
+        bytes += static_cast<long long>(out.size());
+        benchmark::DoNotOptimize(out.data());
+        shown = std::move(next);
+        which ^= 1;
+    }
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+
+// Cells of 6 x 13 (xterm's default font): 80 x 25 reduces the board; 10 x 20 takes it at 1:1.
+void BM_SixelKeyInAFieldReduced(benchmark::State& state) {
+    MeasureKeyInAField(state, PictureKind::kSixel, {80, 25, 6, 13});
+}
+BENCHMARK(BM_SixelKeyInAFieldReduced);
+void BM_SixelKeyInAField1x1(benchmark::State& state) {
+    MeasureKeyInAField(state, PictureKind::kSixel, {80, 25, 10, 20});
+}
+BENCHMARK(BM_SixelKeyInAField1x1);
+void BM_KittyKeyInAFieldReduced(benchmark::State& state) {
+    MeasureKeyInAField(state, PictureKind::kKitty, {80, 25, 6, 13});
+}
+BENCHMARK(BM_KittyKeyInAFieldReduced);
+void BM_KittyKeyInAField1x1(benchmark::State& state) {
+    MeasureKeyInAField(state, PictureKind::kKitty, {80, 25, 10, 20});
+}
+BENCHMARK(BM_KittyKeyInAField1x1);
+
 // Braille through the terminal back-end (ncurses) into a file: 360 x 87 characters, full
 // resolution, only the changed characters sent.
 void BM_BrailleThroughTheBackend(benchmark::State& state) {

@@ -31,7 +31,7 @@ void Present() {
     if (state.presentHook != nullptr) state.presentHook();
     if (state.pictureShown && Backend().presentPicture != nullptr) {
         Backend().presentPicture({state.picture.data(), state.pictureWidth, state.pictureHeight,
-                                  state.pictureGeneration});
+                                  state.pictureGeneration, state.pictureTexts});
         return;
     }
     Backend().present(state.screen);
@@ -394,15 +394,13 @@ void DeviceResized() {
     const int rows = Backend().screenRows();
     if ((state.lastMode & kFont8x8) != 0) {
         if (rows >= kTallScreenHeight) return;
-        state.lastMode &= ~kFont8x8;
-        StartTextMode(NormalHeight(rows, state.height));
-        if (state.heightHook != nullptr) state.heightHook();
-        return;
+        state.lastMode &= ~kFont8x8;  // the 43-line mode ends: the normal height follows
     }
     const int height = NormalHeight(rows, state.height);
     if (height == state.height) return;
-    // The cells stay. The hook sees the window and cursor as they were, so that it can move
-    // them with what it moves; afterwards they are kept inside the new height.
+    // The cells stay, also those below the new height. The hook sees the window and cursor as
+    // they were, so that it can move them with what it moves; afterwards they are kept inside
+    // the new height.
     state.height = height;
     if (state.heightHook != nullptr) state.heightHook();
     state.windowBottom = std::min(state.windowBottom, height - 1);
@@ -453,10 +451,11 @@ std::uint16_t CursorShape() {
     return state.open ? Backend().cursorShape() : 0x0607;
 }
 
-void ShowPicture(const std::uint8_t* rows, int width, int height) {
+void ShowPicture(const std::uint8_t* rows, int width, int height, std::vector<PictureText> texts) {
     if (width <= 0 || height <= 0 || rows == nullptr) return;
     const std::size_t size = static_cast<std::size_t>((width + 7) / 8) * height;
     state.picture.assign(rows, rows + size);
+    state.pictureTexts = std::move(texts);
     state.pictureWidth = width;
     state.pictureHeight = height;
     state.pictureShown = true;
@@ -466,6 +465,7 @@ void ShowPicture(const std::uint8_t* rows, int width, int height) {
 void HidePicture() {
     state.pictureShown = false;
     state.picture.clear();
+    state.pictureTexts.clear();
     state.pictureWidth = state.pictureHeight = 0;
     ++state.pictureGeneration;
 }

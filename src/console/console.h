@@ -43,7 +43,8 @@ struct ConsoleState {
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0;
     bool pictureShown = false;
-    std::uint64_t pictureGeneration = 0;  // grows with every new picture
+    std::uint64_t pictureGeneration = 0;    // grows with every new picture
+    std::vector<PictureText> pictureTexts;  // the texts drawn on the picture
     void (*presentHook)() = nullptr;
     void (*heightHook)() = nullptr;
 };
@@ -87,9 +88,9 @@ void SetTextMode(int mode);
 int ScreenHeight();
 // The back-end's word that the device changed size. The height follows in the normal mode
 // (24 or 25 lines); the 43-line mode falls back to the normal one when the device became
-// too small for it. When the height changed, the height hook runs (it redraws the screen): in
-// the normal mode with the cells, window and cursor as they were (kept inside the new height
-// afterwards), after the end of the 43-line mode on a blank screen.
+// too small for it. When the height changed, the height hook runs (it redraws the screen)
+// with the cells, window and cursor as they were (kept inside the new height afterwards); the
+// cells below the new height stay in the screen memory for the hook to move up.
 void DeviceResized();
 void SetHeightHook(void (*hook)());
 
@@ -116,10 +117,11 @@ bool HasEga();
 void SetCursorShape(std::uint16_t shape);
 std::uint16_t CursorShape();
 
-// Graphics showing. ShowPicture copies a one-bit picture (packed rows as in ConsoleState) and
-// shows it instead of the text cells from the next present on; HidePicture gives the text cells
-// back and leaves no picture behind.
-void ShowPicture(const std::uint8_t* rows, int width, int height);
+// Graphics showing. ShowPicture copies a one-bit picture (packed rows as in ConsoleState) with
+// the texts drawn on it and shows it instead of the text cells from the next present on;
+// HidePicture gives the text cells back and leaves no picture behind.
+void ShowPicture(const std::uint8_t* rows, int width, int height,
+                 std::vector<PictureText> texts = {});
 void HidePicture();
 bool PictureShown();
 // A function run at the start of every present (before each wait for a key or for time), so

@@ -3,6 +3,9 @@
 // Two back-ends fill it: the in-memory one for tests and the terminal one (ncursesw) for users.
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace console {
 
@@ -34,12 +37,31 @@ struct RawKey {
     std::uint8_t scanCode;
 };
 
+// How a character of a picture's text shows.
+inline constexpr std::uint8_t kTextInverted = 1;  // dark on lit
+inline constexpr std::uint8_t kTextRaised = 2;    // an exponent, raised above its line
+
+// A text drawn on a picture in its 8 x 8 font, for a terminal that shows the picture too
+// coarsely to read it: its place, its characters and how each shows.
+struct PictureText {
+    int x = 0, y = 0;                 // the picture's pixel at the first character's top left
+    std::string text;                 // code page 865
+    std::vector<std::uint8_t> looks;  // one for each character
+    int raisedBy = 0;                 // how many pixel rows the raised characters stand higher
+    // A line of a menu, a dialog or a message: it may move as far as room needs, below the
+    // lines above it; any other text (a label) stays near its place or is left as pixels.
+    bool flows = false;
+    bool operator==(const PictureText&) const = default;
+};
+
 // A one-bit picture to show instead of the cells: packed rows, most significant bit first,
-// (width + 7) / 8 bytes a row, 1 a lit pixel. The generation grows with every new picture.
+// (width + 7) / 8 bytes a row, 1 a lit pixel, and the texts drawn on it. The generation grows
+// with every new picture.
 struct PictureFrame {
     const std::uint8_t* rows;
     int width, height;
     std::uint64_t generation;
+    std::span<const PictureText> texts{};
 };
 
 struct ConsoleBackend {

@@ -82,8 +82,10 @@ void AppendBase64(std::string_view bytes, std::string& out) {
     }
 }
 
-std::string EncodeKitty(const PictureView& picture, int scaleX, int scaleY) {
-    const std::string png = EncodePng(picture, scaleX, scaleY);
+namespace {
+
+// The PNG in base64 chunks of at most 4096 bytes, the first with the control keys.
+std::string Chunks(const std::string& png, const std::string& keys) {
     if (png.empty()) return {};
     std::string data;
     data.reserve((png.size() + 2) / 3 * 4);
@@ -94,12 +96,28 @@ std::string EncodeKitty(const PictureView& picture, int scaleX, int scaleY) {
     for (std::size_t at = 0; at < data.size(); at += kChunk) {
         const bool last = at + kChunk >= data.size();
         out += "\033_G";
-        if (at == 0) out += "a=T,f=100,C=1,q=2,";
+        if (at == 0) out += keys;
         out += last ? "m=0;" : "m=1;";
         out.append(data, at, kChunk);
         out += "\033\\";
     }
     return out;
+}
+
+}  // namespace
+
+std::string EncodeKitty(const PictureView& picture, int scaleX, int scaleY, int imageId, int z) {
+    std::string keys = "a=T,f=100,C=1,q=2,";
+    if (imageId != 0) keys += "i=" + std::to_string(imageId) + ",";
+    if (z != 0) keys += "z=" + std::to_string(z) + ",";
+    return Chunks(EncodePng(picture, scaleX, scaleY), keys);
+}
+
+std::string EncodeKittyPart(const PictureView& picture, int imageId, int x, int y) {
+    // Frame 1 is the image itself: the part replaces its pixels there.
+    const std::string keys = "a=f,i=" + std::to_string(imageId) + ",r=1,x=" + std::to_string(x) +
+                             ",y=" + std::to_string(y) + ",f=100,q=2,";
+    return Chunks(EncodePng(picture, 1, 1), keys);
 }
 
 }  // namespace terminal_graphics

@@ -108,6 +108,7 @@ void PresentPicture(const console::PictureFrame& picture) {
     state.shownPictureWidth = picture.width;
     state.shownPictureHeight = picture.height;
     state.shownPictureGeneration = picture.generation;
+    state.shownPictureTexts.assign(picture.texts.begin(), picture.texts.end());
 }
 void Shutdown() {
     state.shutDown = true;

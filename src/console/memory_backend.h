@@ -49,6 +49,7 @@ struct State {
     std::vector<std::uint8_t> shownPicture;
     int shownPictureWidth = 0, shownPictureHeight = 0;
     std::uint64_t shownPictureGeneration = 0;
+    std::vector<console::PictureText> shownPictureTexts;
     // Called when a key is wanted and the queue is empty; it may queue more keys.
     // Without it, or when it queues none, the back-end ends the process with a message:
     // a test never hangs waiting for a key.

@@ -1,6 +1,7 @@
 // Scale factors and reduction for showing a one-bit picture in a terminal.
 #include "console/picture_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -90,6 +91,45 @@ Picture Enlarge(const PictureView& picture, int scaleX, int scaleY) {
                         static_cast<std::size_t>(outBytes));
     }
     return result;
+}
+
+Picture Crop(const PictureView& picture, int x, int y, int width, int height) {
+    Picture result;
+    result.width = width;
+    result.height = height;
+    const int inBytes = RowBytes(picture.width);
+    const int outBytes = RowBytes(width);
+    result.rows.assign(static_cast<std::size_t>(outBytes) * height, 0);
+    const int shift = x % 8;
+    for (int r = 0; r < height; ++r) {
+        const std::uint8_t* in = picture.rows + static_cast<std::size_t>(y + r) * inBytes + x / 8;
+        std::uint8_t* out = result.rows.data() + static_cast<std::size_t>(r) * outBytes;
+        // Each byte of the result from the two source bytes it straddles.
+        const int available = inBytes - x / 8;
+        for (int b = 0; b < outBytes; ++b) {
+            unsigned value = static_cast<unsigned>(in[b]) << 8;
+            if (b + 1 < available) value |= in[b + 1];
+            out[b] = static_cast<std::uint8_t>(value >> (8 - shift));
+        }
+        if (width % 8 != 0) out[outBytes - 1] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+    }
+    return result;
+}
+
+void Fill(Picture& picture, int x, int y, int width, int height, bool lit) {
+    const int x0 = std::max(x, 0), x1 = std::min(x + width, picture.width);
+    const int y0 = std::max(y, 0), y1 = std::min(y + height, picture.height);
+    const int rowBytes = RowBytes(picture.width);
+    for (int r = y0; r < y1; ++r) {
+        std::uint8_t* row = picture.rows.data() + static_cast<std::size_t>(r) * rowBytes;
+        for (int c = x0; c < x1; ++c) {
+            const auto mask = static_cast<std::uint8_t>(0x80 >> (c % 8));
+            if (lit)
+                row[c / 8] |= mask;
+            else
+                row[c / 8] &= static_cast<std::uint8_t>(~mask);
+        }
+    }
 }
 
 }  // namespace terminal_graphics

@@ -51,4 +51,10 @@ Picture Reduce(const PictureView& picture, int width, int height);
 // The picture enlarged by whole factors: every pixel becomes a scaleX x scaleY block.
 Picture Enlarge(const PictureView& picture, int scaleX, int scaleY);
 
+// The width x height pixels of the picture from (x, y) on, all inside it.
+Picture Crop(const PictureView& picture, int x, int y, int width, int height);
+
+// Every pixel of the rectangle (clipped to the picture) lit or unlit.
+void Fill(Picture& picture, int x, int y, int width, int height, bool lit);
+
 }  // namespace terminal_graphics

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -131,15 +132,26 @@ struct TerminalState {
 
     std::uint8_t palette[16]{};
 
-    // What the terminal answered at start (its answers are taken out of the input throughout).
+    // What the terminal answered (its answers are taken out of the input throughout).
     terminal_graphics::AnswerFilter answers;
     int probeColumns = 0, probeRows = 0;
+    // The rounds of questions sent, each ended by the device attributes; whether the second
+    // round has been settled (sent or found needless); when the wait for answers ends (ms of
+    // the steady clock).
+    int questionRounds = 0;
+    bool secondRoundSettled = false;
+    bool inMultiplexer = false;
+    long long answersDeadlineMs = 0;
     // The picture shown, as drawn: a copy, so that a resize can draw it again.
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0;
     std::uint64_t pictureGeneration = 0;
+    std::vector<console::PictureText> pictureTexts;
     terminal_graphics::PictureKind pictureKind = terminal_graphics::PictureKind::kBraille;
     int pictureShownWidth = 0, pictureShownHeight = 0;
+    // Sixel or kitty: the image the terminal shows, in its pixels; empty when it shows none.
+    terminal_graphics::Picture shownImage;
+    bool linuxConsole = false;  // the Linux console itself: no braille in its fonts
 };
 
 TerminalState t;
@@ -498,19 +510,20 @@ int Utf8Length(char32_t c) {
 }
 
 // Writes the cell where the cursor is and as many equal cells after it as the run from
-// `column` up to `end` holds: repeated by the terminal where that is shorter. A repetition
-// stops two columns short of the right margin: some terminals take a repetition that ends
-// next to it as having reached it. Returns the cells written.
+// `column` up to `end` holds: repeated by the terminal where that is shorter. Only printable
+// ASCII is repeated: tmux repeats no other character. A repetition stops two columns short of
+// the right margin: some terminals take a repetition that ends next to it as having reached
+// it. Returns the cells written.
 int WriteRun(int row, int column, int end, const Glyph* want) {
     const Glyph glyph = want[column];
     int run = 1;
     end = std::min(end, t.columnCount - 2);
-    if (t.terminal.repeat)
+    if (t.terminal.repeat && glyph.character >= 0x20 && glyph.character <= 0x7E)
         while (column + run < end && want[column + run] == glyph) ++run;
     const int repeats = run - 1;
     const int digits = repeats < 10 ? 1 : repeats < 100 ? 2 : 3;
     WriteGlyph(row, column, glyph);
-    if (repeats == 0 || 3 + digits >= repeats * Utf8Length(glyph.character)) return 1;
+    if (repeats == 0 || 3 + digits >= repeats) return 1;
     t.output += "\033[";
     AppendNumber(t.output, repeats);
     t.output += 'b';
@@ -853,18 +866,30 @@ void ShowCells(const console::ScreenCells& cells) {
 
 // ---- pictures
 
-// Draws the picture copy for the window as it is now: braille through the cells, sixel and
-// kitty as an image at the top left; a reduced picture gets the hint on the bottom row.
+// Marks the cells over the picture whose wanted glyphs differ from what the terminal shows.
+void MarkChangedCells(terminal_graphics::CellMarks& marks) {
+    for (int row = 0; row < marks.rowCount && row < t.rowCount; ++row)
+        for (int column = 0; column < marks.columnCount && column < t.columnCount; ++column)
+            if (Wanted(row, column) !=
+                t.shown[static_cast<std::size_t>(row) * t.columnCount + column])
+                marks.Mark(column, row);
+}
+
+// Draws the picture copy for the window as it is now: braille or half blocks through the
+// cells, sixel and kitty as an image at the top left, and the picture's texts as characters
+// over it where it is not shown pixel for pixel; a reduced picture gets the hint on the
+// bottom row. Of an image shown before in the same place, only the part that changed is sent.
 void DrawPicture() {
+    using terminal_graphics::PictureKind;
     FitBuffers();
     winsize size{};
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) != 0) size = winsize{};
     terminal_graphics::TerminalRoom room;
-    const terminal_graphics::PictureKind kind = terminal_graphics::RoomAndKind(
+    const PictureKind kind = terminal_graphics::RoomAndKind(
         t.answers.answers, t.probeColumns, t.probeRows, size.ws_xpixel, size.ws_ypixel,
-        t.columnCount, t.rowCount, room);
-    const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
-        {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room);
+        t.columnCount, t.rowCount, room, t.linuxConsole);
+    terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
+        {t.picture.data(), t.pictureWidth, t.pictureHeight}, kind, room, t.pictureTexts);
     // An image of another size would leave part of the old one: clear the screen first.
     if (t.showing == Showing::kPicture &&
         (kind != t.pictureKind || screen.shownWidth != t.pictureShownWidth ||
@@ -880,6 +905,18 @@ void DrawPicture() {
         for (int column = 0; column < braille.columnCount && column < t.columnCount; ++column)
             Wanted(row, column) = {
                 terminal_graphics::BrailleCharacter(braille.At(column, row)), 0x07};
+    const terminal_graphics::CharacterCells& blocks = screen.halfBlocks;
+    for (int row = 0; row < blocks.rowCount && row < t.rowCount; ++row)
+        for (int column = 0; column < blocks.columnCount && column < t.columnCount; ++column)
+            Wanted(row, column) = {blocks.At(column, row), 0x07};
+    for (const terminal_graphics::PlacedText& text : screen.texts)
+        for (std::size_t i = 0; i < text.characters.size(); ++i) {
+            const int column = text.column + static_cast<int>(i);
+            if (text.row >= t.rowCount || column >= t.columnCount) break;
+            const bool inverted = (text.looks[i] & console::kTextInverted) != 0;
+            Wanted(text.row, column) = {text.characters[i],
+                                        static_cast<std::uint8_t>(inverted ? 0x70 : 0x07)};
+        }
     if (screen.hintRow >= 0 && screen.hintRow < t.rowCount) {
         const std::string_view hint = terminal_graphics::ReducedHint(kind);
         Glyph* want = &Wanted(screen.hintRow, 0);
@@ -887,10 +924,50 @@ void DrawPicture() {
         for (std::size_t i = 0; i < hint.size() && static_cast<int>(i) < t.columnCount; ++i)
             want[i] = {cp865::kUnicode[static_cast<std::uint8_t>(hint[i])], 0x07};
     }
+    const bool image = kind == PictureKind::kSixel || kind == PictureKind::kKitty;
+    // The whole image after a clear; else the parts whose pixels changed, and for sixel also
+    // the cells drawn anew (a character written over a sixel image takes its pixels away).
+    const bool whole = t.clearNext || t.shownImage.rows.empty();
+    std::vector<terminal_graphics::CellArea> areas;
+    if (image && !whole) {
+        terminal_graphics::CellMarks marks = terminal_graphics::ChangedCells(
+            t.shownImage, screen.pixels, screen.cellWidth, screen.cellHeight);
+        if (kind == PictureKind::kSixel) MarkChangedCells(marks);
+        areas = terminal_graphics::AreasOf(marks);
+    }
     DrawWithCursor();  // hidden; the cells go out before the image
-    if (!screen.image.empty()) SetWholeScreenRegion();  // the image may scroll the screen
-    t.output += terminal_graphics::ImageBytes(screen);
-    if (!screen.image.empty()) t.atRow = t.atColumn = -1;
+    if (!image) {
+        t.shownImage = {};
+        return;
+    }
+    SetWholeScreenRegion();  // the image may scroll the screen
+    if (whole) {
+        t.output += terminal_graphics::ImageBytes(screen);
+        areas = {{0, 0, t.columnCount, t.rowCount}};
+    } else {
+        for (const terminal_graphics::CellArea& area : areas)
+            t.output += terminal_graphics::PartBytes(screen, area);
+    }
+    t.atRow = t.atColumn = -1;
+    // Sixel images cover the characters under them: the text cells go out again after it.
+    if (kind == PictureKind::kSixel) {
+        std::vector<bool> textRows(static_cast<std::size_t>(t.rowCount), false);
+        for (const terminal_graphics::PlacedText& text : screen.texts)
+            for (std::size_t i = 0; i < text.characters.size(); ++i) {
+                const int column = text.column + static_cast<int>(i);
+                if (text.row >= t.rowCount || column >= t.columnCount ||
+                    std::none_of(areas.begin(), areas.end(), [&](const auto& area) {
+                        return area.Contains(column, text.row);
+                    }))
+                    continue;
+                t.shown[static_cast<std::size_t>(text.row) * t.columnCount + column] =
+                    kUnknownGlyph;
+                textRows[static_cast<std::size_t>(text.row)] = true;
+            }
+        for (int row = 0; row < t.rowCount; ++row)
+            if (textRows[static_cast<std::size_t>(row)]) DrawRow(row);
+    }
+    t.shownImage = std::move(screen.pixels);
 }
 
 // Takes the picture off before the cells come back: kitty images are deleted, and the whole
@@ -899,6 +976,7 @@ void LeavePicture() {
     if (t.showing != Showing::kPicture) return;
     if (t.pictureKind == terminal_graphics::PictureKind::kKitty)
         t.output += terminal_graphics::kKittyDeleteAll;
+    t.shownImage = {};
     t.clearNext = true;
     t.showing = Showing::kNothing;
 }
@@ -922,21 +1000,103 @@ void ReadSize() {
     t.columnCount = cols > 0 ? cols : 80;
 }
 
-// Asks the terminal what it can show, before the first key is read; keys typed meanwhile
-// are kept for the key reader.
-void ProbeTerminal() {
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Inside tmux or screen, which take some questions for other things (a title).
+bool InMultiplexer() {
+    for (const char* name : {"TMUX", "STY"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != 0) return true;
+    const char* type = std::getenv("TERM");
+    return type != nullptr &&
+           (std::strncmp(type, "tmux", 4) == 0 || std::strncmp(type, "screen", 6) == 0);
+}
+
+// Asks the terminal the first round of questions, at once: the first screen, drawn later,
+// wipes whatever a terminal may show of them. Nothing waits for the answers here.
+void AskTerminal() {
     if (!::isatty(t.options.inputFd) || !::isatty(t.options.outputFd)) return;
     t.probeColumns = t.columnCount;
     t.probeRows = t.rowCount;
-    // On the program's own screen, so that a terminal that shows a question as text leaves
-    // nothing on the user's; the first present clears whatever it showed.
+    t.inMultiplexer = InMultiplexer();
+    t.output += terminal_graphics::kFirstQuestions;
     Flush();
-    std::string keyBytes;
-    const bool held = terminal_graphics::AskTerminal(
-        t.options.inputFd, t.options.outputFd, t.options.answerTimeoutMs, t.answers, keyBytes);
-    t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
+    t.questionRounds = 1;
+    t.answersDeadlineMs = NowMs() + t.options.answerTimeoutMs;
     t.clearNext = true;
     t.atRow = t.atColumn = -1;
+}
+
+bool AllAnswered() {
+    return t.secondRoundSettled && t.answers.answers.deviceAttributes >= t.questionRounds;
+}
+
+// What the answers that came lead to: the second round of questions once the first answer is
+// in, and a kitty image store to empty when the terminal is given back.
+void TakeAnswers() {
+    const terminal_graphics::ProbeAnswers& answers = t.answers.answers;
+    if (!t.secondRoundSettled && t.questionRounds == 1 && answers.deviceAttributes >= 1) {
+        t.secondRoundSettled = true;
+        const std::string questions = terminal_graphics::SecondQuestions(answers, t.inMultiplexer);
+        if (!questions.empty()) {
+            WriteAll(t.options.outputFd, questions.data(), questions.size());
+            t.questionRounds = 2;
+        }
+    }
+    if (answers.kitty && !terminal_modes::Taken(terminal_modes::Mode::kPictures)) {
+        terminal_modes::Define(terminal_modes::Mode::kPictures, "",
+                               terminal_graphics::kKittyDeleteAll);
+        terminal_modes::SetTaken(terminal_modes::Mode::kPictures, true);
+    }
+}
+
+bool ReadInput(int timeoutMs);
+
+// Reads the answers that come within limitMs, dropping everything else; false when nothing
+// more can come in that time.
+bool ReadAnswersOnly(long long limitMs) {
+    pollfd poller{t.options.inputFd, POLLIN, 0};
+    const int ready = ::poll(&poller, 1, static_cast<int>(limitMs));
+    if (ready < 0 && errno == EINTR) return true;
+    if (ready <= 0) return false;
+    char bytes[256];
+    const ssize_t n = ::read(t.options.inputFd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    std::string dropped;
+    terminal_graphics::FilterAnswers(t.answers,
+                                     std::string_view(bytes, static_cast<std::size_t>(n)), dropped);
+    if (t.answers.answers.deviceAttributes >= 1) t.secondRoundSettled = true;  // not asked now
+    return true;
+}
+
+// Waits for the answers still due, up to the end of the wait that began with the questions;
+// keys typed meanwhile are kept. At the end the answers are read and everything else dropped:
+// answers coming later would reach the shell as typed text.
+void AwaitAnswers(bool atTheEnd = false) {
+    while (t.questionRounds > 0 && !AllAnswered()) {
+        const long long left = t.answersDeadlineMs - NowMs();
+        if (left <= 0) return;
+        if (!atTheEnd)
+            ReadInput(static_cast<int>(left));
+        else if (!ReadAnswersOnly(left))
+            return;
+    }
+}
+
+// How long bytes held back as the start of a sequence wait for the rest: until the answers'
+// wait ends while answers are due (a split answer is never keys), as long as that wait for
+// the start of an answer, else the escape delay.
+int HeldBytesWaitMs() {
+    if (t.questionRounds > 0 && !AllAnswered()) {
+        const long long left = t.answersDeadlineMs - NowMs();
+        if (left > kEscapeDelayMs) return static_cast<int>(left);
+    }
+    if (terminal_graphics::HoldsAnswerStart(t.answers))
+        return std::max(kEscapeDelayMs, t.options.answerTimeoutMs);
+    return kEscapeDelayMs;
 }
 
 // After a suspend the terminal shows nothing the drawing knows: no colours, cursor or region.
@@ -1016,6 +1176,7 @@ bool ReadInput(int timeoutMs) {
     const bool held = terminal_graphics::FilterAnswers(
         t.answers, std::string_view(bytes, static_cast<std::size_t>(n)), keyBytes);
     t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
+    TakeAnswers();
     return true;
 }
 
@@ -1185,7 +1346,8 @@ RawKey ReadKey() {
         if (t.active) DropKeysBehindNotice();
         if (t.nextKey < t.keys.size()) return t.keys[t.nextKey++];
         if (!t.active) return {27, 0};
-        if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting) FlushInput();
+        if (!ReadInput(t.sequenceWaiting ? HeldBytesWaitMs() : -1) && t.sequenceWaiting)
+            FlushInput();
     }
 }
 
@@ -1218,8 +1380,10 @@ void Present(const console::ScreenCells& cells) {
 }
 
 // A picture is drawn only when it is new or the window changed (HandleResize draws it then).
+// The first one waits for the terminal's answers that are still due: they choose its kind.
 void PresentPicture(const console::PictureFrame& frame) {
     if (!t.active) return;
+    AwaitAnswers();
     HandleResize();
     if (t.showing == Showing::kPicture && frame.generation == t.pictureGeneration) return;
     const std::size_t size = static_cast<std::size_t>((frame.width + 7) / 8) * frame.height;
@@ -1227,12 +1391,14 @@ void PresentPicture(const console::PictureFrame& frame) {
     t.pictureWidth = frame.width;
     t.pictureHeight = frame.height;
     t.pictureGeneration = frame.generation;
+    t.pictureTexts.assign(frame.texts.begin(), frame.texts.end());
     DrawPicture();
 }
 
 // The terminal as it was found: the cursor on the bottom line, then every mode given back.
 void Shutdown() {
     if (!t.active) return;
+    AwaitAnswers(true);
     signalRestoreArmed = 0;
     t.active = false;
     SetWholeScreenRegion();
@@ -1369,6 +1535,16 @@ bool CanAddressCursor(int outputFd) {
     return addressable;
 }
 
+// The Linux console itself, not a terminal multiplexer in it that was told the same type.
+bool OnTheLinuxConsole() {
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != 0;
+    };
+    const char* type = std::getenv("TERM");
+    return type != nullptr && std::strcmp(type, "linux") == 0 && !set("TMUX") && !set("STY");
+}
+
 }  // namespace
 
 const console::ConsoleBackend* Install() {
@@ -1384,6 +1560,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     if (!CanAddressCursor(options.outputFd)) return nullptr;
     t = TerminalState{};
     t.options = options;
+    t.linuxConsole = OnTheLinuxConsole();
     UseUtf8Locale();
     t.haveTermios = ::tcgetattr(options.inputFd, &t.savedTermios) == 0;
     terminal_modes::Reset(options.outputFd, options.inputFd);
@@ -1406,13 +1583,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     Put(t.terminal.sgr0);
     WantBlank();
     DrawWanted();
-    ProbeTerminal();
-
-    if (t.answers.answers.kitty) {
-        terminal_modes::Define(terminal_modes::Mode::kPictures, "",
-                               terminal_graphics::kKittyDeleteAll);
-        terminal_modes::SetTaken(terminal_modes::Mode::kPictures, true);
-    }
+    AskTerminal();
 
     std::memset(t.palette, 0x70, sizeof t.palette);
     // A fresh machine: the screen is blank in light grey on black.

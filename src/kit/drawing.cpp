@@ -2,12 +2,15 @@
 #include "kit/drawing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include "console/cp865.h"
 #include "kit/graphics_screen.h"
+#include "kit/surface_texts.h"
+#include "kit/windows.h"
 
 namespace kit {
 
@@ -203,13 +206,31 @@ void DrawTextAtPixel(int x, int y, std::string_view s) {
         count = std::min<std::size_t>(count, static_cast<std::size_t>((active.width - x + 1) / 8));
     if (y < 0 || y + 7 > active.height) return;
     const int firstByte = (active.originX + x + 7) / 8;
+    const int topY = active.originY + y + 7;
+    const KitWindow* window = windows.activeWindow;
+    const bool textWindow = window != nullptr && window->textCells;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t c = ReplaceDanish(static_cast<std::uint8_t>(s[i]));
         const int px = 8 * (firstByte + static_cast<int>(i));
+        int lit = 0, around = 0, rows = 0;
         for (int k = 0; k < 8; ++k) {
-            const int py = active.originY + y + 7 - k;
-            if (OnScreen(px, py)) WriteGlyphByte(SurfaceByte(px, py), display.glyphs[c][k]);
+            const int py = topY - k;
+            if (!OnScreen(px, py)) continue;
+            std::uint8_t& byte = SurfaceByte(px, py);
+            WriteGlyphByte(byte, display.glyphs[c][k]);
+            const auto outside = static_cast<std::uint8_t>(~display.glyphs[c][k]);
+            lit += std::popcount(static_cast<std::uint8_t>(byte & outside));
+            around += std::popcount(outside);
+            ++rows;
         }
+        if (rows < 8) continue;  // only whole glyphs are texts
+        DrawnGlyph glyph;
+        glyph.column = static_cast<std::int16_t>(px / 8);
+        glyph.top = static_cast<std::int16_t>(display.screenMaxY - topY);
+        glyph.character = c;
+        glyph.inverted = 2 * lit > around;
+        glyph.inTextWindow = textWindow;
+        RecordGlyph(glyph, static_cast<std::int8_t>(active.drawMode & 0xFF) > 0);
     }
 }
 
@@ -260,6 +281,9 @@ void FillRows(int x, int yFrom, int w, int yTo, std::uint8_t value) {
     for (int y = rowFrom; y <= rowTo; ++y)
         for (long long c = std::max(firstByte, 0LL); c <= lastByte; ++c)
             SurfaceByte(static_cast<int>(8 * c), y) = value;
+    if (rowFrom <= rowTo && std::max(firstByte, 0LL) <= lastByte)
+        EraseSurfaceTexts(static_cast<int>(std::max(firstByte, 0LL)), static_cast<int>(lastByte),
+                          display.screenMaxY - rowTo, display.screenMaxY - rowFrom);
 }
 
 bool ReadScreenPixel(int x, int y) {

@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/cp865.h"
+#include "kit/surface_texts.h"
 #include "kit/windows.h"
 
 #ifndef TAVLEKALK_DATADIR
@@ -48,13 +49,18 @@ void WriteLine(std::string_view cp865Text) {
     std::fflush(stdout);
 }
 
+// The surface and its texts go to the console as its picture.
+void ShowSurface() {
+    const std::vector<std::uint8_t> rows = SurfaceRows();
+    console::ShowPicture(rows.data(), SurfaceWidth(), SurfaceHeight(), SurfaceTextRuns());
+    display.surfaceChanged = false;
+}
+
 // The display service: 256 enters graphics, 1 returns to text.
 void EnterGraphicsService() {
     ++board.enterCalls;
     board.graphicsOn = true;
-    const std::vector<std::uint8_t> rows = SurfaceRows();
-    console::ShowPicture(rows.data(), SurfaceWidth(), SurfaceHeight());
-    display.surfaceChanged = false;
+    ShowSurface();
 }
 
 void LeaveGraphicsService() {
@@ -155,6 +161,7 @@ void InitKit(std::uint8_t mode) {
     std::size_t size = 0;
     if (!ReadFontFile(data, size)) RaiseKitError(1);
     LoadFontData(data, size, display.fontHeader, display.glyphs);
+    ClearSurfaceTexts();
 
     display.textModeActive = true;
     display.displayMode = mode;
@@ -279,9 +286,7 @@ int SurfaceHeight() {
 
 void PresentSurface() {
     if (!board.graphicsOn || !display.surfaceChanged) return;
-    const std::vector<std::uint8_t> rows = SurfaceRows();
-    console::ShowPicture(rows.data(), SurfaceWidth(), SurfaceHeight());
-    display.surfaceChanged = false;
+    ShowSurface();
 }
 
 }  // namespace kit

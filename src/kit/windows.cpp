@@ -149,6 +149,32 @@ void RestoreScreen(const KitWindow* w, const std::uint8_t* image) {
     }
 }
 
+// The surface rectangle an image of w covers in graphics mode: byte columns, and rows from the
+// top.
+struct SurfaceRectangle {
+    int firstColumn, lastColumn, firstRow, lastRow;
+};
+SurfaceRectangle ImageRectangle(const KitWindow* w) {
+    const WindowGeometry& g = w->geometry;
+    int bytesPerRow = 0, rows = 0;
+    ImageShape(w, bytesPerRow, rows);
+    return {g.originX / 8, g.originX / 8 + bytesPerRow - 1,
+            display.screenMaxY - (g.originY + rows - 1), display.screenMaxY - g.originY};
+}
+
+// The glyphs under w's rectangle, kept with its image.
+DrawnGlyphs TextsUnder(const KitWindow* w) {
+    if (display.textModeActive) return {};
+    const SurfaceRectangle r = ImageRectangle(w);
+    return SurfaceTextsIn(r.firstColumn, r.lastColumn, r.firstRow, r.lastRow);
+}
+
+void RestoreTexts(const KitWindow* w, const DrawnGlyphs& saved) {
+    if (display.textModeActive) return;
+    const SurfaceRectangle r = ImageRectangle(w);
+    RestoreSurfaceTexts(r.firstColumn, r.lastColumn, r.firstRow, r.lastRow, saved);
+}
+
 std::unique_ptr<std::uint8_t[]> Allocate(std::size_t size) {
     if (!MemoryFor(size)) RaiseKitError(8);
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
@@ -238,6 +264,7 @@ void DefineTextWindow(KitWindow*& w, int col1, int col2, int row1, int row2) {
                       display.screenMaxY - 8 * row1);
     w->geometry.col0 = col1;
     w->geometry.row0 = row1;
+    w->textCells = true;
     w->geometry.textWidth = col2 - col1;
     w->geometry.textHeight = row2 - row1;
 }
@@ -302,6 +329,7 @@ void SwapImage(KitWindow* w) {
         w->savedImageSize = static_cast<int>(size);
         w->imageInGraphics = !display.textModeActive;
         SaveScreen(w, w->savedImage.get());
+        w->savedTexts = TextsUnder(w);
         ActivateWindow(w);
         ClearWindow();
         return;
@@ -313,13 +341,17 @@ void SwapImage(KitWindow* w) {
         w->savedImageSize = static_cast<int>(size);
         w->imageInGraphics = graphics;
         SaveScreen(w, w->savedImage.get());
+        w->savedTexts = TextsUnder(w);
         return;
     }
     const std::size_t savedSize = static_cast<std::size_t>(w->savedImageSize);
     std::unique_ptr<std::uint8_t[]> copy = Allocate(savedSize);
     std::memcpy(copy.get(), w->savedImage.get(), savedSize);
+    DrawnGlyphs texts = TextsUnder(w);
     SaveScreen(w, w->savedImage.get());
     RestoreScreen(w, copy.get());
+    RestoreTexts(w, w->savedTexts);
+    w->savedTexts = std::move(texts);
 }
 
 bool WindowsOverlap(const KitWindow* a, const KitWindow* b) {
@@ -362,6 +394,7 @@ void HideWindow(KitWindow* w) {
         if (w->flags & kDropImageOnHide) {
             w->savedImage.reset();
             w->savedImageSize = 0;
+            w->savedTexts.clear();
         }
         PushFront(windows.definedWindows, w);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/real48.h"
+#include "kit/surface_texts.h"
 
 namespace kit {
 
@@ -51,6 +52,8 @@ struct KitWindow {
     std::unique_ptr<std::uint8_t[]> savedImage;
     int savedImageSize = 0;
     bool imageInGraphics = false;  // the display state the saved image was taken in
+    DrawnGlyphs savedTexts;        // the glyphs of the saved image (graphics mode)
+    bool textCells = false;        // defined in text cells: its texts are laid out in lines
 };
 
 // The window lists and the standard windows.

@@ -105,21 +105,6 @@ void ReturnToLayout(ScreenLayout layout) {
 void FollowScreenHeight() {
     const int oldBottom = SheetScreenBottom();
     if (console::ScreenHeight() == oldBottom) return;
-    const std::uint8_t color = console::state.textAttribute;
-    if (sheet.visibleRows == kTallVisibleRows) {
-        // The terminal can no longer show the tall layout, and the console is back on a blank
-        // screen of normal height: the normal layout as the switch draws it, with the cell
-        // cursor and its status as the main loop shows them, the console cursor on the input
-        // line.
-        FitLayoutToScreen();
-        FullWindow();
-        ResetScreen();
-        DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
-        ShowCellStatus();
-        console::PlaceCursor(1, InputLineRow());
-        console::state.textAttribute = color;
-        return;
-    }
     const ConsoleView view = NoteConsole();
     MoveBottomLines(oldBottom, console::ScreenHeight());
     FitLayoutToScreen();

@@ -24,9 +24,9 @@ void ToggleTallLayout();
 ScreenLayout CurrentLayout();
 void ReturnToLayout(ScreenLayout layout);
 
-// The console's height hook: the terminal changed size and the console's height with it. On a
-// line more or less the three bottom lines move with the screen's bottom and the grid shows a
-// row more or less, the cell cursor kept in view; when the tall layout was lost the normal one
-// is drawn as ToggleTallLayout draws it. What a key wait shows (menu, prompt, editor) goes on;
-// the console's window, cursor and colour are given back to it.
+// The console's height hook: the terminal changed size and the console's height with it. The
+// three bottom lines move with the screen's bottom and the grid shows the rows that fit, the
+// cell cursor kept in view: on a line more or less, and when the terminal became too small
+// for the tall layout. What a key wait shows (menu, question, editor) stays on the bottom
+// lines; the console's window, cursor and colour are given back to it.
 void FollowScreenHeight();

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -234,7 +235,12 @@ bool DecodePng(std::string_view png, Pixels& pixels, std::string& why) {
 
 }  // namespace
 
-bool DecodeKitty(std::string_view s, Pixels& pixels, std::string& why) {
+namespace {
+
+using Keys = std::map<std::string, std::string, std::less<>>;
+
+// One kitty graphics command in its chunks, with the PNG it carries; the first chunk's keys.
+bool DecodeKittyCommand(std::string_view s, Pixels& pixels, Keys& firstKeys, std::string& why) {
     std::string data;
     bool first = true, last = false;
     while (!s.empty()) {
@@ -249,7 +255,7 @@ bool DecodeKitty(std::string_view s, Pixels& pixels, std::string& why) {
         std::string_view control = command.substr(0, semicolon);
         const std::string_view payload = command.substr(semicolon + 1);
         if (payload.size() > 4096) return Fail(why, "chunk larger than 4096");
-        std::map<std::string, std::string, std::less<>> keys;
+        Keys keys;
         while (!control.empty()) {
             const std::size_t comma = control.find(',');
             const std::string_view pair = control.substr(0, comma);
@@ -260,7 +266,9 @@ bool DecodeKitty(std::string_view s, Pixels& pixels, std::string& why) {
             control.remove_prefix(comma + 1);
         }
         if (first) {
-            if (keys["a"] != "T" || keys["f"] != "100") return Fail(why, "not a=T,f=100");
+            if ((keys["a"] != "T" && keys["a"] != "f") || keys["f"] != "100")
+                return Fail(why, "not a=T or a=f, f=100");
+            firstKeys = keys;
         } else if (keys.size() != 1) {
             return Fail(why, "a later chunk carries more than m");
         }
@@ -274,6 +282,99 @@ bool DecodeKitty(std::string_view s, Pixels& pixels, std::string& why) {
     std::string png;
     if (!Base64(data, png, why)) return false;
     return DecodePng(png, pixels, why);
+}
+
+// The image put onto the canvas with its top left at (x, y); the canvas grows to hold it.
+void Paste(Pixels& canvas, const Pixels& image, int x, int y) {
+    const int width = std::max(canvas.width, x + image.width);
+    const int height = std::max(canvas.height, y + image.height);
+    if (width != canvas.width || height != canvas.height) {
+        Pixels grown;
+        grown.width = width;
+        grown.height = height;
+        grown.lit.assign(static_cast<std::size_t>(width) * height, 0);
+        for (int r = 0; r < canvas.height; ++r)
+            for (int c = 0; c < canvas.width; ++c)
+                grown.lit[static_cast<std::size_t>(r) * width + c] = canvas.At(c, r);
+        canvas = std::move(grown);
+    }
+    for (int r = 0; r < image.height; ++r)
+        for (int c = 0; c < image.width; ++c)
+            canvas.lit[static_cast<std::size_t>(y + r) * canvas.width + x + c] = image.At(c, r);
+}
+
+}  // namespace
+
+bool DecodeKitty(std::string_view s, Pixels& pixels, std::string& why) {
+    Keys keys;
+    if (!DecodeKittyCommand(s, pixels, keys, why)) return false;
+    if (keys["a"] != "T") return Fail(why, "not a=T");
+    return true;
+}
+
+bool ApplyOutput(std::string_view s, Canvas& canvas, std::string& why) {
+    int row = 0, column = 0, savedRow = 0, savedColumn = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::string_view rest = s.substr(i);
+        if (rest.substr(0, 2) == "\0337") {
+            savedRow = row;
+            savedColumn = column;
+            i += 2;
+        } else if (rest.substr(0, 2) == "\0338") {
+            row = savedRow;
+            column = savedColumn;
+            i += 2;
+        } else if (rest.substr(0, 2) == "\033[") {
+            std::size_t k = 2;
+            const int a = Number(rest, k);
+            int b = 1;
+            if (k < rest.size() && rest[k] == ';') {
+                ++k;
+                b = Number(rest, k);
+            }
+            while (k < rest.size() && !(rest[k] >= 0x40 && rest[k] <= 0x7E)) ++k;
+            if (k < rest.size() && rest[k] == 'H') {
+                row = std::max(a, 1) - 1;
+                column = std::max(b, 1) - 1;
+            }
+            i += k + 1;
+        } else if (rest.substr(0, 2) == "\033P") {
+            const std::size_t end = rest.find("\033\\");
+            if (end == std::string_view::npos) return Fail(why, "sixel without ST");
+            Pixels image;
+            if (!DecodeSixel(rest.substr(0, end + 2), image, why)) return false;
+            Paste(canvas.pixels, image, column * canvas.cellWidth, row * canvas.cellHeight);
+            i += end + 2;
+        } else if (rest.substr(0, 3) == "\033_G") {
+            if (rest.starts_with("\033_Ga=d")) {
+                canvas.pixels = {};
+                i += rest.find("\033\\") + 2;
+                continue;
+            }
+            // The chunks up to the one with m=0.
+            std::size_t end = 0;
+            for (;;) {
+                const std::size_t st = rest.find("\033\\", end);
+                if (st == std::string_view::npos) return Fail(why, "kitty without ST");
+                const std::string_view command = rest.substr(end, st - end);
+                end = st + 2;
+                if (command.substr(0, command.find(';')).find("m=0") != std::string_view::npos)
+                    break;
+            }
+            Pixels image;
+            Keys keys;
+            if (!DecodeKittyCommand(rest.substr(0, end), image, keys, why)) return false;
+            if (keys["a"] == "T")
+                Paste(canvas.pixels, image, column * canvas.cellWidth, row * canvas.cellHeight);
+            else
+                Paste(canvas.pixels, image, std::atoi(keys["x"].c_str()),
+                      std::atoi(keys["y"].c_str()));
+            i += end;
+        } else {
+            ++i;
+        }
+    }
+    return true;
 }
 
 }  // namespace picture_decoders

@@ -23,4 +23,15 @@ bool DecodeSixel(std::string_view bytes, Pixels& pixels, std::string& why);
 // decoded for one-bit grey. Fails (with why) on a malformed chunk sequence, base64 or PNG.
 bool DecodeKitty(std::string_view bytes, Pixels& pixels, std::string& why);
 
+// What a terminal's image layer shows after some of its output: sixel images painted at the
+// cursor's cell (set by ESC [ row ; column H, saved by ESC 7 and restored by ESC 8), a kitty
+// image shown (a=T) at the cursor, its parts (a=f) put at their x and y, and a delete (a=d)
+// taking everything away. The canvas grows to hold what is painted. Fails (with why) on an
+// image that does not decode.
+struct Canvas {
+    int cellWidth = 0, cellHeight = 0;
+    Pixels pixels;
+};
+bool ApplyOutput(std::string_view output, Canvas& canvas, std::string& why);
+
 }  // namespace picture_decoders

@@ -87,7 +87,9 @@ TEST(PictureEncoders, SixelAndKittyDecodeBackToThePixels) {
     };
     const Format formats[] = {
         {"sixel", terminal_graphics::EncodeSixel, picture_decoders::DecodeSixel},
-        {"kitty", terminal_graphics::EncodeKitty, picture_decoders::DecodeKitty},
+        {"kitty",
+         [](const PictureView& p, int x, int y) { return terminal_graphics::EncodeKitty(p, x, y); },
+         picture_decoders::DecodeKitty},
     };
     for (const Format& format : formats) {
         for (const Case& c : Cases()) {
@@ -254,7 +256,8 @@ TEST(Layout, PixelKindsScaleOrReduceToTheWindow) {
     EXPECT_EQ(screen.scaleY, 3);
     picture_decoders::Pixels got;
     std::string why;
-    ASSERT_TRUE(picture_decoders::DecodeKitty(screen.image, got, why)) << why;
+    ASSERT_TRUE(picture_decoders::DecodeKitty(terminal_graphics::EncodeImage(screen), got, why))
+        << why;
     ExpectSame({"board 2:3", board, 2, 3}, got);
     // 80 x 25 cells of 6 x 13: 480 x 312 pixels, so the picture is reduced to that.
     screen = terminal_graphics::LayOutPicture(board.View(), PictureKind::kSixel, {80, 25, 6, 13});
@@ -262,7 +265,8 @@ TEST(Layout, PixelKindsScaleOrReduceToTheWindow) {
     EXPECT_EQ(screen.hintRow, 24);
     EXPECT_EQ(screen.shownWidth, 480);
     EXPECT_EQ(screen.shownHeight, 312);
-    ASSERT_TRUE(picture_decoders::DecodeSixel(screen.image, got, why)) << why;
+    ASSERT_TRUE(picture_decoders::DecodeSixel(terminal_graphics::EncodeImage(screen), got, why))
+        << why;
     const Picture reduced = terminal_graphics::Reduce(board.View(), 480, 312);
     ExpectSame({"board reduced", reduced, 1, 1}, got);
 }
@@ -335,6 +339,123 @@ TEST(Layout, CellSizeFromTheReportElseTheWindowElseTheTextArea) {
     terminal_graphics::CellSize(answers, 80, 25, 1000, 600, 100, 30, w, h);
     EXPECT_EQ(w, 7);
     EXPECT_EQ(h, 14);
+}
+
+TEST(Layout, HalfBlocksShowTwoPixelsACell) {
+    // Lit: (0, 0), (1, 1), (2, 0), (2, 1) and (0, 2) of a 3 x 3 picture.
+    const Picture small = Make(3, 3, [](int x, int y) {
+        return (x == 0 && y == 0) || (x == 1 && y == 1) || x == 2 && y < 2 || (x == 0 && y == 2);
+    });
+    const terminal_graphics::CharacterCells cells =
+        terminal_graphics::EncodeHalfBlocks(small.View());
+    ASSERT_EQ(cells.columnCount, 3);
+    ASSERT_EQ(cells.rowCount, 2);
+    EXPECT_EQ(std::u32string(cells.characters.begin(), cells.characters.end()),
+              U"\u2580\u2584\u2588\u2580  ");
+    // The board on 80 x 25: reduced to 80 x 48 pixels in 80 x 24 characters, the hint below;
+    // the frame's pixels all show.
+    const Picture board = Board(720, 344);
+    const auto screen = terminal_graphics::LayOutPicture(
+        board.View(), terminal_graphics::PictureKind::kHalfBlocks, {80, 25, 0, 0});
+    EXPECT_TRUE(screen.reduced);
+    EXPECT_EQ(screen.hintRow, 24);
+    ASSERT_EQ(screen.halfBlocks.columnCount, 80);
+    ASSERT_EQ(screen.halfBlocks.rowCount, 24);
+    for (int column = 0; column < 80; ++column) {
+        EXPECT_NE(screen.halfBlocks.At(column, 0), U' ') << column;
+        EXPECT_NE(screen.halfBlocks.At(column, 23), U' ') << column;
+    }
+}
+
+// A text the kit drew on the board: "Ok" at (8, 8), drawn inverted or not.
+std::vector<console::PictureText> OkAt8(bool inverted) {
+    console::PictureText ok;
+    ok.x = ok.y = 8;
+    ok.text = "Ok";
+    ok.looks.assign(2, inverted ? console::kTextInverted : 0);
+    ok.flows = true;
+    return {ok};
+}
+
+TEST(Layout, AReducedImageShowsItsTextsAsCharactersOnTheirBackgrounds) {
+    using terminal_graphics::PictureKind;
+    const Picture board = Board(720, 344);
+    for (bool inverted : {false, true}) {
+        // Cells of 6 x 13: the board reduced to 480 x 312, 80 x 24 cells, "Ok" in (1, 0), (2, 0).
+        const auto texts = OkAt8(inverted);
+        const auto screen = terminal_graphics::LayOutPicture(board.View(), PictureKind::kSixel,
+                                                             {80, 25, 6, 13}, texts);
+        ASSERT_EQ(screen.texts.size(), 1u);
+        EXPECT_EQ(screen.texts[0].row, 0);
+        EXPECT_EQ(screen.texts[0].column, 1);
+        EXPECT_EQ(screen.texts[0].characters, U"Ok");
+        for (int y = 0; y < 13; ++y)
+            for (int x = 6; x < 18; ++x)
+                ASSERT_EQ(LitAt(screen.pixels, x, y), inverted) << x << ", " << y;
+        // Pixel for pixel at a whole scale: no characters over it.
+        const auto exact = terminal_graphics::LayOutPicture(board.View(), PictureKind::kKitty,
+                                                            {80, 25, 10, 20}, texts);
+        EXPECT_FALSE(exact.reduced);
+        EXPECT_TRUE(exact.texts.empty());
+    }
+    // Braille: the characters in the cells, no dots left of the glyphs they show.
+    const Picture lit = Make(720, 344, [](int, int) { return true; });
+    const auto texts = OkAt8(true);
+    const auto braille =
+        terminal_graphics::LayOutPicture(lit.View(), PictureKind::kBraille, {80, 24, 0, 0}, texts);
+    ASSERT_EQ(braille.texts.size(), 1u);
+    EXPECT_EQ(braille.texts[0].column, 1);
+    EXPECT_EQ(braille.braille.At(1, 0), 0xFF);  // the inverted text's cells stay lit
+}
+
+TEST(Layout, APictureChangedInAFewPixelsIsSentOnlyWhereItChanged) {
+    using terminal_graphics::PictureKind;
+    struct Room {
+        PictureKind kind;
+        terminal_graphics::TerminalRoom room;
+    };
+    const Room rooms[] = {
+        {PictureKind::kSixel, {80, 25, 6, 13}},    // reduced
+        {PictureKind::kKitty, {80, 25, 6, 13}},    // reduced, below its texts
+        {PictureKind::kSixel, {80, 25, 10, 20}},   // pixel for pixel
+        {PictureKind::kKitty, {160, 60, 10, 20}},  // at 2 x 3
+    };
+    const Picture before = Board(720, 344);
+    // A glyph's cell drawn anew in the middle of the board.
+    const Picture after = Make(720, 344, [&](int x, int y) {
+        return LitAt(before, x, y) !=
+               (x >= 360 && x < 368 && y >= 160 && y < 168 && (x + y) % 3 == 0);
+    });
+    for (const Room& r : rooms) {
+        const auto first =
+            terminal_graphics::LayOutPicture(before.View(), r.kind, r.room, OkAt8(true));
+        const auto next =
+            terminal_graphics::LayOutPicture(after.View(), r.kind, r.room, OkAt8(false));
+        // The changed glyph and the text cells whose background changed: two small places.
+        const std::vector<terminal_graphics::CellArea> areas =
+            terminal_graphics::AreasOf(terminal_graphics::ChangedCells(
+                first.pixels, next.pixels, next.cellWidth, next.cellHeight));
+        EXPECT_EQ(areas.size(), next.reduced ? 2u : 1u);
+        picture_decoders::Canvas canvas{r.room.cellWidth, r.room.cellHeight, {}};
+        std::string why;
+        ASSERT_TRUE(
+            picture_decoders::ApplyOutput(terminal_graphics::ImageBytes(first), canvas, why))
+            << why;
+        std::string part;
+        for (const auto& area : areas) part += terminal_graphics::PartBytes(next, area);
+        EXPECT_LT(part.size() * 4, terminal_graphics::ImageBytes(next).size());
+        ASSERT_TRUE(picture_decoders::ApplyOutput(part, canvas, why)) << why;
+        ASSERT_EQ(canvas.pixels.width, next.pixels.width);
+        ASSERT_EQ(canvas.pixels.height, next.pixels.height);
+        for (int y = 0; y < next.pixels.height; ++y)
+            for (int x = 0; x < next.pixels.width; ++x)
+                ASSERT_EQ(canvas.pixels.At(x, y), LitAt(next.pixels, x, y)) << x << ", " << y;
+        // Nothing changed: nothing to send.
+        EXPECT_TRUE(terminal_graphics::AreasOf(
+                        terminal_graphics::ChangedCells(next.pixels, next.pixels, next.cellWidth,
+                                                        next.cellHeight))
+                        .empty());
+    }
 }
 
 }  // namespace

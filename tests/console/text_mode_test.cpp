@@ -96,10 +96,16 @@ TEST(TextMode, AResizedDeviceChangesTheNormalHeightAndEndsThe43LineMode) {
     memory_console::Resize(43);
     EXPECT_EQ(ScreenHeight(), 43);
     EXPECT_EQ(hookRuns, 2);
+    console::WriteText("tall");
+    console::PlaceCursor(1, 43);
+    console::WriteText("bottom");
     memory_console::Resize(30);
     EXPECT_EQ(ScreenHeight(), 25);
     EXPECT_EQ(console::state.lastMode, 3);
     EXPECT_EQ(hookRuns, 3);
+    EXPECT_EQ(ScreenRow(1), "tall");  // the cells stay, those below for the hook to move
+    EXPECT_EQ(console::CellAt(0, 42).character, 'b');
+    EXPECT_EQ(console::WhereY(), 25);
     console::SetHeightHook(nullptr);
 }
 

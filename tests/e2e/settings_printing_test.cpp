@@ -118,4 +118,31 @@ TEST(SettingsAndPrinting, TheTallLayoutOnATerminalOf50Lines) {
     EXPECT_TRUE(term.WaitForExit().ended);
 }
 
+// A menu waiting in the tall layout when the terminal becomes too small for it stays on the
+// prompt line of the normal layout, and takes its letter there.
+TEST(SettingsAndPrinting, AMenuWaitingWhenTheTallLayoutEndsIsShownAgain) {
+    e2e::Terminal term(50, 80);
+    ASSERT_TRUE(term.Start());
+    term.Type("7\r");
+    term.Press("F1");
+    Send(term, "dt");
+    term.Press("Down", 2);
+    term.Press("F1");
+    Send(term, "k");
+    const std::string menu = "Inds\u00e6t, Slet, Bredde, Kopier";
+    ASSERT_EQ(Trimmed(term.RowText(42)), menu);
+    term.Resize(30, 80);
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), menu) << term.ScreenDump();
+    EXPECT_EQ(term.Text(1, 23, 6), "A3 Tom");  // the cell the column menu works on
+    EXPECT_EQ(term.CursorY(), 25);
+    Send(term, "b");  // Bredde: its question comes on the same lines
+    EXPECT_EQ(Trimmed(term.RowText(kPromptRow)), "Angiv ny kolonnebredde:");
+    term.Press("Esc");
+    term.Press("F1");
+    Send(term, "q");
+    Send(term, "n");
+    EXPECT_TRUE(term.WaitForExit().ended);
+}
+
 }  // namespace

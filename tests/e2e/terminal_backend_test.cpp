@@ -67,7 +67,8 @@ TEST_F(TerminalBackend, EveryCharacterAndColourShowsAsItself) {
 }
 
 // Runs of equal cells, which the terminal may repeat: of every length, of a character of
-// three bytes, and ending at each column near the right margin.
+// three bytes, and ending at each column near the right margin. Only printable ASCII is
+// repeated (tmux repeats nothing else).
 TEST_F(TerminalBackend, RunsOfEqualCellsShowWhole) {
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column) {
@@ -78,7 +79,16 @@ TEST_F(TerminalBackend, RunsOfEqualCellsShowWhole) {
         }
     const std::string bytes = Present();
     ExpectScreenShown();
-    EXPECT_LT(bytes.size(), 2000u);  // the runs were repeated by the terminal
+    int repeats = 0;
+    for (std::size_t at = bytes.find("\033["); at != std::string::npos;
+         at = bytes.find("\033[", at + 1)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789", at + 2);
+        if (end == at + 2 || end == std::string::npos || bytes[end] != 'b') continue;
+        ++repeats;
+        const unsigned char repeated = at > 0 ? bytes[at - 1] : 0;
+        EXPECT_TRUE(repeated >= 0x20 && repeated <= 0x7E) << "repeats byte " << int{repeated};
+    }
+    EXPECT_GE(repeats, 12);  // the runs of '=' in 12 rows at least
 }
 
 // Rows 2..21 move up a row twice, as the grid scrolls: the second scroll keeps the scrolling

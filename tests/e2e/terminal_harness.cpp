@@ -134,7 +134,7 @@ Terminal::~Terminal() {
     vterm_free(vterm_);
 }
 
-bool Terminal::Start(const std::vector<std::string>& arguments) {
+bool Terminal::Launch(const std::vector<std::string>& arguments) {
     if (workDirectory_.empty() || pid_ > 0) return false;
 
     winsize size{};
@@ -202,7 +202,11 @@ bool Terminal::Start(const std::vector<std::string>& arguments) {
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    return Settle();
+    return true;
+}
+
+bool Terminal::Start(const std::vector<std::string>& arguments) {
+    return Launch(arguments) && Settle();
 }
 
 void Terminal::SendBytes(std::string_view bytes) {
@@ -312,11 +316,8 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
-// One of the program's I/O counts: "rchar" (bytes read: its terminal input and any files),
-// "wchar" (bytes written: to the terminal and any files) or "syscw" (write calls); -1 when the
-// system does not tell.
-long long Terminal::ProgramIo(const char* counter) const {
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/io");
+long long ProcessIo(pid_t pid, const char* counter) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/io");
     const std::string wanted = std::string(counter) + ":";
     std::string name;
     long long value = 0;
@@ -353,8 +354,8 @@ long long Terminal::FileBytesSinceSettle() const {
 }
 
 void Terminal::NoteSettled() {
-    readAtSettle_ = ProgramIo("rchar");
-    writtenAtSettle_ = ProgramIo("wchar");
+    readAtSettle_ = ProcessIo(pid_, "rchar");
+    writtenAtSettle_ = ProcessIo(pid_, "wchar");
     outputAtSettle_ = output_.size();
     sentSinceSettle_ = 0;
     filesAtSettle_ = FileMarks();
@@ -365,10 +366,8 @@ void Terminal::SayFallback(const std::string& why) {
                  why.c_str(), kQuietMs);
 }
 
-// 1 when the program waits for a key (it sits in poll() without a time limit), 0 when it does
-// something else, -1 when the system does not tell.
-int Terminal::KeyWaitState() const {
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+int KeyWaitState(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
     std::string number;
     if (!(file >> number)) return -1;
     if (number == "running") return 0;
@@ -384,10 +383,8 @@ int Terminal::KeyWaitState() const {
     return 0;
 }
 
-// Whether a signal waits to be handled by the program (a resize's SIGWINCH, sent while it
-// was busy): it is not settled until it has taken the signal in.
-bool Terminal::SignalPending() const {
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/status");
+bool SignalPending(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(file, line)) {
         if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
@@ -396,15 +393,15 @@ bool Terminal::SignalPending() const {
     return false;
 }
 
-char Terminal::ProcessState() const {
-    std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");
-    std::string pid, name, state;
-    file >> pid >> name >> state;  // the program's name has no blanks
+char ProcessState(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    file >> number >> name >> state;  // the program's name has no blanks
     return state.empty() ? '?' : state[0];
 }
 
-bool Terminal::Sleeping() const {
-    return ProcessState() == 'S';
+bool Sleeping(pid_t pid) {
+    return ProcessState(pid) == 'S';
 }
 
 ExitStatus Terminal::Status() {
@@ -433,13 +430,13 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
         // bytes sent reach the program's input queue a little later than the write to the
         // pseudo-terminal, so the bytes it has read are counted too; and what it wrote reaches
         // this side a little later than its write, so its written bytes are counted as well.
-        const long long read = ProgramIo("rchar");
-        const int waiting = KeyWaitState();
-        const long long written = ProgramIo("wchar");
+        const long long read = ProcessIo(pid_, "rchar");
+        const int waiting = KeyWaitState(pid_);
+        const long long written = ProcessIo(pid_, "wchar");
         if (read < 0 || waiting < 0 || written < 0) {
             // Where the system hides what the program does (a slow stand-in): asleep, input
             // read, and a quiet spell.
-            if (BytesUnread() == 0 && Sleeping() && Clock::now() - lastActivity_ >= quiet) {
+            if (BytesUnread() == 0 && Sleeping(pid_) && Clock::now() - lastActivity_ >= quiet) {
                 SayFallback("the system does not show the program's state and I/O counts");
                 NoteSettled();
                 return true;
@@ -447,7 +444,7 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
             continue;
         }
         if (read - readAtSettle_ < sentSinceSettle_ || BytesUnread() != 0 || !waiting ||
-            SignalPending())
+            SignalPending(pid_))
             continue;
         const long long shown = static_cast<long long>(output_.size() - outputAtSettle_);
         const long long missing = (written - writtenAtSettle_) - shown;
@@ -464,6 +461,16 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
         }
     }
     return false;
+}
+
+bool Terminal::WaitFor(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() >= deadline || Status().ended) return false;
+        Pump(20);
+    }
+    return true;
 }
 
 ExitStatus Terminal::WaitForExit(std::chrono::milliseconds limit) {
@@ -502,7 +509,7 @@ bool Terminal::WaitForStop(std::chrono::milliseconds limit) {
     while (Clock::now() < deadline) {
         Pump(5);
         if (Status().ended) return false;
-        if (ProcessState() == 'T') {
+        if (ProcessState(pid_) == 'T') {
             while (Pump(0)) {
             }
             return true;
@@ -610,16 +617,30 @@ int Terminal::Attribute(int x, int y) const {
     return Background(x, y) * 16 + Foreground(x, y) + (Blink(x, y) ? 128 : 0);
 }
 
-std::string Terminal::ScreenDump() const {
+std::string Terminal::CellColours(int x, int y, bool defaultColoursApart) const {
+    const char* digits = Blink(x, y) ? "0123456789ABCDEF" : "0123456789abcdef";
+    const int background = Background(x, y), foreground = Foreground(x, y);
+    const VTermScreenCell cell = CellOf(screen_, x, y);
+    const bool reverse = cell.attrs.reverse != 0;
+    const bool defaultBackground = reverse ? VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)
+                                           : VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
+    const bool defaultForeground = reverse ? VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
+                                           : VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
+    std::string colours;
+    colours += defaultColoursApart && defaultBackground ? '-'
+               : background < 0                         ? '?'
+                                                        : digits[background];
+    colours += defaultColoursApart && defaultForeground ? '-'
+               : foreground < 0                         ? '?'
+                                                        : digits[foreground];
+    return colours;
+}
+
+std::string Terminal::ScreenDump(bool defaultColoursApart) const {
     std::string dump;
     for (int y = 1; y <= rows_; ++y) {
         dump += RowText(y) + "\n";
-        for (int x = 1; x <= columns_; ++x) {
-            const char* digits = Blink(x, y) ? "0123456789ABCDEF" : "0123456789abcdef";
-            const int background = Background(x, y), foreground = Foreground(x, y);
-            dump += background < 0 ? '?' : digits[background];
-            dump += foreground < 0 ? '?' : digits[foreground];
-        }
+        for (int x = 1; x <= columns_; ++x) dump += CellColours(x, y, defaultColoursApart);
         dump += "\n";
     }
     return dump;

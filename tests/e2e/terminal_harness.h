@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,6 +43,20 @@ struct ExitStatus {
     int signal = 0;
 };
 
+// What the system tells of a process (from /proc).
+// One of its I/O counts: "rchar" (bytes read: its terminal input and any files), "wchar" (bytes
+// written: to the terminal and any files) or "syscw" (write calls); -1 when the system does not
+// tell.
+long long ProcessIo(pid_t pid, const char* counter);
+// 1 when it waits for a key (it sits in poll() without a time limit), 0 when it does something
+// else, -1 when the system does not tell.
+int KeyWaitState(pid_t pid);
+// Whether a signal waits to be handled by it (a resize's SIGWINCH, sent while it was busy).
+bool SignalPending(pid_t pid);
+// Its state letter ('S' asleep, 'T' stopped, ...); '?' when the system does not tell.
+char ProcessState(pid_t pid);
+bool Sleeping(pid_t pid);
+
 class Terminal {
   public:
     explicit Terminal(int rows = 25, int columns = 80);
@@ -53,6 +68,9 @@ class Terminal {
     // the constructor, so that a test can put files there first) and waits until it waits for
     // its first key (or has ended). False when it could not be started.
     bool Start(const std::vector<std::string>& arguments = {});
+    // Starts the program as Start does, without waiting for it: for a program that never waits
+    // for a key in the way Settle sees (a terminal multiplexer's client, say).
+    bool Launch(const std::vector<std::string>& arguments = {});
     // Set before Start: the program to run instead of tavlekalk (a test driver).
     std::string program;
     // Set before Start: the program begins with SIGHUP ignored (as under nohup).
@@ -84,6 +102,10 @@ class Terminal {
 
     // Waits until the program waits for a key with its output read, or has ended.
     bool Settle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads what the program writes until the condition (on the screen, say) holds, or the
+    // limit passes or the program ends; whether it held.
+    bool WaitFor(const std::function<bool()>& condition,
+                 std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Waits until the program has ended; its status.
     ExitStatus WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     ExitStatus Status();
@@ -112,8 +134,11 @@ class Terminal {
     // The attribute byte the cell shows: background * 16 + foreground + 128 when blinking.
     int Attribute(int x, int y) const;
     // The whole screen as text: each row's characters, then its attributes as hex digits
-    // (background and foreground, blink as upper case), for comparing screens.
-    std::string ScreenDump() const;
+    // (background and foreground, blink as upper case), for comparing screens. With
+    // defaultColoursApart the terminal's default colours show as '-' instead of 0 and 7.
+    std::string ScreenDump(bool defaultColoursApart = false) const;
+    // One cell's two digits of the dump.
+    std::string CellColours(int x, int y, bool defaultColoursApart = false) const;
     int CursorX() const;
     int CursorY() const;
     bool CursorVisible() const { return cursorVisible_; }
@@ -125,7 +150,7 @@ class Terminal {
 
     // The write calls the program has made so far (to the terminal and any files); -1 when the
     // system does not tell.
-    long long WriteCalls() const { return ProgramIo("syscw"); }
+    long long WriteCalls() const { return ProcessIo(pid_, "syscw"); }
 
     // Everything the program wrote, and its control sequences in order.
     const std::string& Output() const { return output_; }
@@ -139,12 +164,7 @@ class Terminal {
   private:
     bool Pump(int timeoutMs);  // reads what the program wrote; true when something came
     void DrainToEnd();         // after the program ended: reads until the terminal is empty
-    int KeyWaitState() const;
-    bool Sleeping() const;
-    char ProcessState() const;
-    bool SignalPending() const;
     int BytesUnread() const;
-    long long ProgramIo(const char* counter) const;
     struct FileMark {
         unsigned long long inode, size;
         long long modified;

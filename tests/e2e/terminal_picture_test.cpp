@@ -3,6 +3,7 @@
 // libvterm (braille, the hint, the cells given back) and through the test's own sixel and
 // kitty decoders.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <string>
 #include <string_view>
@@ -128,6 +129,7 @@ TEST_F(TerminalPicture, BrailleWhereTheTerminalOnlyAnswersDeviceAttributes) {
 
 TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
     StartWith("\033[?1;2c");
+    PresentAtKeyWait();
     Show(Board());
     const std::u32string hint = U"Formindsket billede: forstør vinduet, eller brug en terminal";
     EXPECT_EQ(Row(24, static_cast<int>(hint.size())), hint);
@@ -147,9 +149,11 @@ TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
 }
 
 TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
-    // xterm -ti vt340's answers, cells of 10 x 20 pixels: 800 x 480 above the bottom row.
-    StartWith("\033[6;20;10t\033[4;500;800t\033[?63;1;2;4;6;9;15;16;22;28c");
-    PresentAtKeyWait();
+    // The answers of xterm -ti vt340 with cells of 10 x 20 pixels (800 x 480 above the bottom
+    // row) to both rounds of questions: the second asks for the largest sixel image.
+    constexpr std::string_view kAttributes = "\033[?63;1;2;4;6;9;15;16;22;28c";
+    StartWith(std::string(kAttributes) + "\033[6;20;10t\033[4;500;800t" + std::string(kAttributes));
+    EXPECT_NE(PresentAtKeyWait().find("\033[16t\033[14t\033[?2;1S\033[c"), std::string::npos);
     const TestPicture board = Board();
     const std::string bytes = Show(board);
     EXPECT_NE(bytes.find("\0337\033[1;1H\033P"), std::string::npos);  // at the top left
@@ -168,6 +172,17 @@ TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
     ASSERT_TRUE(picture_decoders::DecodeSixel(Image(smaller, "\033P", "\033\\"), got, why)) << why;
     ExpectPixels(got, Make(640, 480, [&](int x, int y) { return small.Lit(x / 10, y / 10); }));
     EXPECT_EQ(PresentAtKeyWait(), "");  // no new picture: nothing sent
+    // A picture that differs in a few pixels: only the cells over them are painted again.
+    picture_decoders::Canvas canvas{10, 20, {}};
+    ASSERT_TRUE(picture_decoders::ApplyOutput(smaller, canvas, why)) << why;
+    const TestPicture changed =
+        Make(64, 48, [&](int x, int y) { return x == y || (x == 40 && y == 5); });
+    const std::string part = Show(changed);
+    EXPECT_EQ(part.find("\033[2J"), std::string::npos);
+    EXPECT_LT(part.size(), 200u);
+    ASSERT_TRUE(picture_decoders::ApplyOutput(part, canvas, why)) << why;
+    ExpectPixels(canvas.pixels,
+                 Make(640, 480, [&](int x, int y) { return changed.Lit(x / 10, y / 10); }));
     // Leaving: the screen is cleared (which takes sixel images off) and the cells come back.
     console::HidePicture();
     const std::string back = PresentAtKeyWait();
@@ -176,7 +191,7 @@ TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
 }
 
 TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
-    StartWith("\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
+    StartWith("\033[?62;4c\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
     PresentAtKeyWait();
     const TestPicture board = Board();
     const std::string bytes = Show(board);
@@ -186,12 +201,19 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
     std::string why;
     ASSERT_TRUE(picture_decoders::DecodeKitty(kitty, got, why)) << why;
     ExpectPixels(got, board);
-    // A new picture replaces the old one.
-    const TestPicture other = Make(720, 344, [](int x, int y) { return x == y; });
+    // A new picture of the same size: only the part that changed goes out, into the image
+    // shown.
+    picture_decoders::Canvas canvas{10, 20, {}};
+    ASSERT_TRUE(picture_decoders::ApplyOutput(bytes, canvas, why)) << why;
+    const TestPicture other = Make(720, 344, [&](int x, int y) {
+        return board.Lit(x, y) != (x >= 400 && x < 408 && y >= 200 && y < 208);
+    });
     const std::string next = Show(other);
-    EXPECT_LT(next.find("\033_Ga=d,d=A"), next.find("\033_Ga=T"));
-    ASSERT_TRUE(picture_decoders::DecodeKitty(Image(next, "\033_Ga=T", "\033\\"), got, why)) << why;
-    ExpectPixels(got, other);
+    EXPECT_EQ(next.find("\033_Ga=T"), std::string::npos);
+    EXPECT_EQ(next.find("\033_Ga=d"), std::string::npos);
+    EXPECT_LT(next.size(), 400u);
+    ASSERT_TRUE(picture_decoders::ApplyOutput(next, canvas, why)) << why;
+    ExpectPixels(canvas.pixels, other);
     console::HidePicture();
     const std::string back = PresentAtKeyWait();
     EXPECT_NE(back.find("\033_Ga=d,d=A"), std::string::npos);
@@ -199,10 +221,10 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
 }
 
 TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever) {
-    // Keys typed before the answers came (F1 and q), and a late kitty answer before another
-    // key.
+    // Keys typed before the answers came (F1 and q), the first answer, a late kitty answer
+    // before another key, and the second round's attributes split in two.
     StartWith("\033OPq\033[?62;c");
-    Send("\033_Gi=31;OK\033\\z");
+    Send("\033_Gi=31;OK\033\\z\033[?6");
     std::uint8_t key = 0;
     WhileReading([&] { key = console::ReadRawKey(); });
     EXPECT_EQ(key, 0);
@@ -212,10 +234,49 @@ TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever
     EXPECT_EQ(key, 'q');
     WhileReading([&] { key = console::ReadRawKey(); });
     EXPECT_EQ(key, 'z');
-    // Kitty answered late, but without a cell size the picture is braille.
+    Send("2;c!");
+    WhileReading([&] { key = console::ReadRawKey(); });
+    EXPECT_EQ(key, '!');
+    // Kitty answered, but without a cell size the picture is braille.
     const std::string bytes = Show(Make(16, 16, [](int x, int) { return x == 3; }));
     EXPECT_EQ(bytes.find("\033_Ga=T"), std::string::npos);
     EXPECT_EQ(CharAt(1, 0), U'\u28B8');  // x = 3: the right column, dots 0x08 0x10 0x20 0x80
+}
+
+// A wait for answers that would outlast the test: only the graph screen and the end wait on
+// it, and only until the answers are in.
+constexpr int kLongerThanTheTest = 24 * 3600 * 1000;
+
+TEST_F(TerminalPicture, TheFirstScreenDoesNotWaitForTheAnswers) {
+    const std::string start = Start("", kLongerThanTheTest);
+    EXPECT_NE(start.find("\033[c"), std::string::npos);
+    EXPECT_EQ(start.find("\033_G"), std::string::npos);  // before an answer, nothing else
+    console::WriteText("Tekst");
+    const std::string first = PresentAtKeyWait();
+    EXPECT_LT(first.find("\033[H\033[2J"), first.find("Tekst")) << "the first screen wipes all";
+    EXPECT_EQ(Row(0, 5), U"Tekst");
+    // The first answer comes late, with a key: the second round goes out.
+    Send("\033[?62;c");
+    std::uint8_t key = 0;
+    const std::string asked = PresentAtKeyWait(&key);
+    EXPECT_EQ(key, 'k');
+    EXPECT_NE(asked.find("\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[14t\033[c"),
+              std::string::npos);
+    // Its answers are due when the graph screen opens: they are taken before the picture's kind
+    // is chosen. (The key typed with them comes before the picture is sent.)
+    Send("\033_Gi=31;OK\033\\\033[6;20;10t\033[4;500;800t\033[?62;c");
+    const std::string picture = Show(Board()) + PresentAtKeyWait();
+    EXPECT_NE(picture.find("\033_Ga=T"), std::string::npos);
+}
+
+TEST_F(TerminalPicture, AnswersDueAtTheEndAreTakenNotLeftForTheShell) {
+    Start("", kLongerThanTheTest);
+    Send("\033[?1;2c");
+    WhileReading([] { console::CloseConsole(); });
+    started_ = false;
+    int unread = -1;
+    ASSERT_EQ(::ioctl(slave_, FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 0);
 }
 
 TEST_F(TerminalPicture, ATerminalThatAnswersNothingGetsBraille) {

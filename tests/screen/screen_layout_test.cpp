@@ -101,24 +101,34 @@ TEST_F(TallTerminal, TheSwitchDoesNothingWhereTheTerminalIsTooSmallAtThatMoment)
     EXPECT_TRUE(SameRows(before, TakeScreen(), 1, 25));
 }
 
-TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnce) {
+// The normal layout comes at once, with what a key wait shows on the bottom lines: here a
+// question and its answer being typed, with the cell cursor on B30 kept in view.
+TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWaits) {
     PutText(2, 30, "Nede");
     ToggleTallLayout();
     sheet.cursorColumn = 2;
     sheet.cursorRow = 30;
     DisplayCell(2, 30, true);
     ShowCellStatus();
+    ShowPrompt("Angiv celle der skal flyttes til:");
+    WriteAt("B7", 1, 43);
+    console::PlaceCursor(3, 43);  // the editor waits after what was typed
     memory_console::Resize(30);
     EXPECT_EQ(console::ScreenHeight(), 25);
     EXPECT_EQ(console::state.lastMode, 3);
     EXPECT_EQ(sheet.visibleRows, 20);
-    EXPECT_EQ(sheet.cursorColumn, 1);
-    EXPECT_EQ(sheet.cursorRow, 1);
+    EXPECT_EQ(sheet.cursorColumn, 2);
+    EXPECT_EQ(sheet.cursorRow, 30);
+    EXPECT_EQ(sheet.firstRow, 11);
     ASSERT_NE(CellAt(2, 30), nullptr);  // the sheet is kept
     EXPECT_EQ(RowStart(1, 16), "Fri hukommelse :");
-    EXPECT_EQ(RowStart(23, 7), "A1 Tom ");
+    EXPECT_EQ(RowStart(22, 3), "30 ");
+    EXPECT_EQ(RowStart(23, 10), "B30 Tekst ");
+    EXPECT_EQ(ScreenRow(24), "Angiv celle der skal flyttes til:");
+    EXPECT_EQ(ScreenRow(25), "B7");
     EXPECT_EQ(console::state.windowBottom, 24);
-    EXPECT_EQ(console::state.cursorRow, 24);
+    EXPECT_EQ(console::WhereX(), 3);
+    EXPECT_EQ(console::WhereY(), 25);
     const ScreenImage after = TakeScreen();
     EXPECT_TRUE(SameRows(FreshRedraw(), after, 2, 22));
 }

@@ -1,0 +1,50 @@
+#pragma once
+// The texts of a picture as terminal characters, for a picture shown too coarsely to read them:
+// each text goes to the cells nearest its place on the picture. A terminal cell is not a glyph
+// cell (90 glyph columns can meet 80 cell columns, two glyph rows one cell row), so texts are
+// kept apart: one that would meet another already placed, or stand right beside it, moves to
+// the nearest free cells; it never goes above a text of a higher line that it shares columns
+// with, so the lines of a menu keep their order. Every text stays one run of characters.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/console_backend.h"
+#include "console/picture_fit.h"
+
+namespace terminal_graphics {
+
+// Where the picture lies on the terminal: its pixel size, the cells it covers from the top
+// left (fractions), and the cells texts may take.
+struct TextRoom {
+    int pictureWidth = 0, pictureHeight = 0;
+    double columnsAcross = 0, rowsDown = 0;
+    int columnCount = 0, rowCount = 0;
+    // Raised characters (exponents) as superscript characters; else after a "^".
+    bool superscripts = true;
+};
+
+struct PlacedText {
+    int row = 0, column = 0;
+    std::u32string characters;
+    std::vector<std::uint8_t> looks;  // console::kTextInverted for each character
+    std::size_t source = 0;           // the text it shows, by its index among those placed
+    bool operator==(const PlacedText&) const = default;
+};
+
+// The characters a text shows (the raised ones as superscripts or after a "^"), with their
+// looks.
+PlacedText TextCharacters(const console::PictureText& text, bool superscripts);
+
+// Every text at its cells; a text that finds no room (a label crowded out) is left out.
+std::vector<PlacedText> PlaceTexts(std::span<const console::PictureText> texts,
+                                   const TextRoom& room);
+
+// The picture without the glyphs of the texts placed: their 8 x 8 cells take the look of
+// their backgrounds (lit under inverted characters), since the characters show them.
+Picture WithoutPlacedTexts(const PictureView& picture, std::span<const console::PictureText> texts,
+                           const std::vector<PlacedText>& placed);
+
+}  // namespace terminal_graphics

@@ -1,0 +1,145 @@
+// A picture's texts placed on terminal cells: near their places, never meeting or touching,
+// lines of menus moved whole and kept in order, labels left out where they find no room.
+#include "console/picture_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/cp865.h"
+
+namespace {
+
+using console::PictureText;
+using terminal_graphics::PlacedText;
+
+// The board of 720 x 344 on 80 x 23 cells: a text at (x, y) belongs at column (x + 4) / 9 and
+// row (y + 4) * 23 / 344, both rounded down.
+terminal_graphics::TextRoom Room() {
+    terminal_graphics::TextRoom room;
+    room.pictureWidth = 720;
+    room.pictureHeight = 344;
+    room.columnsAcross = 80;
+    room.rowsDown = 23;
+    room.columnCount = 80;
+    room.rowCount = 23;
+    return room;
+}
+
+PictureText Text(int x, int y, std::string_view ascii, bool flows, std::uint8_t look = 0) {
+    PictureText t;
+    t.x = x;
+    t.y = y;
+    t.text = std::string(ascii);
+    t.looks.assign(t.text.size(), look);
+    t.flows = flows;
+    return t;
+}
+
+// Each placed text as "row,column text".
+std::vector<std::string> Placed(const std::vector<PictureText>& texts,
+                                const terminal_graphics::TextRoom& room = Room()) {
+    std::vector<std::string> out;
+    for (const PlacedText& p : terminal_graphics::PlaceTexts(texts, room)) {
+        std::string text;
+        for (char32_t c : p.characters) cp865::AppendUtf8(text, c);
+        out.push_back(std::to_string(p.row) + "," + std::to_string(p.column) + " " + text);
+    }
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(PictureTexts, ATextGoesToTheCellsOfItsPlace) {
+    struct Case {
+        int x, y;
+        const char* want;
+    };
+    const Case cases[] = {
+        {8, 8, "0,1 Tekst"},
+        {88, 100, "6,10 Tekst"},
+        {0, 340, "22,0 Tekst"},
+        {712, 0, "0,75 Tekst"},  // pushed in from the right edge
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Placed({Text(c.x, c.y, "Tekst", false)}), (Strings{c.want})) << c.x << "," << c.y;
+}
+
+TEST(PictureTexts, LinesOfAMenuMoveWholeBelowTheLinesAbove) {
+    // A frame's title and the bar under it (both in row 0), then a pull-down whose first item
+    // belongs in row 1 and second in row 2: each line goes below the one above it, the bar's
+    // two texts together.
+    const std::vector<PictureText> menu = {
+        Text(320, 0, "Grafmenu", true),   Text(8, 8, "Variable", true),
+        Text(96, 8, "Akser", true),       Text(330, 8, "Tegn", true),
+        Text(96, 24, "Overskrift", true), Text(96, 32, "Koordinatsystem", true),
+    };
+    EXPECT_EQ(Placed(menu), (Strings{"0,36 Grafmenu", "1,1 Variable", "1,11 Akser", "1,37 Tegn",
+                                     "2,11 Overskrift", "3,11 Koordinatsystem"}));
+    // A line sharing no column with the one above stays in its row.
+    EXPECT_EQ(Placed({Text(0, 0, "links", true), Text(400, 8, "rechts", true)}),
+              (Strings{"0,0 links", "0,44 rechts"}));
+}
+
+TEST(PictureTexts, TextsOfALineKeepACellBetweenThem) {
+    // Nominal columns 0 and 3: "abc" takes 0 .. 2, so "de" goes to 4.
+    EXPECT_EQ(Placed({Text(0, 0, "abc", true), Text(27, 0, "de", true)}),
+              (Strings{"0,0 abc", "0,4 de"}));
+    // Near the right edge they are pushed back left together.
+    EXPECT_EQ(Placed({Text(680, 0, "abcd", true), Text(712, 0, "ef", true)}),
+              (Strings{"0,73 abcd", "0,78 ef"}));
+}
+
+TEST(PictureTexts, LabelsMoveALittleOrAreLeftOut) {
+    // Four labels on one place: the first there, the next a row below, then a row above; the
+    // fourth finds no room within a row and three columns.
+    const PictureText label = Text(100, 160, "1.00", false);
+    EXPECT_EQ(Placed({label, label, label, label}),
+              (Strings{"10,11 1.00", "11,11 1.00", "9,11 1.00"}));
+    // Menu lines over a label's place push it out when it cannot move aside.
+    EXPECT_EQ(Placed({Text(0, 150, "Menulinie en", true), Text(0, 158, "Menulinie to", true),
+                      Text(16, 160, "0.20", false)}),
+              (Strings{"10,0 Menulinie en", "11,0 Menulinie to"}));
+}
+
+TEST(PictureTexts, RaisedCharactersAsSuperscriptsOrAfterACaret) {
+    PictureText t = Text(0, 0, "x*10-1", false);
+    t.looks = {0, 0, 0, 0, console::kTextRaised, console::kTextRaised};
+    auto utf8 = [](const PlacedText& p) {
+        std::string text;
+        for (char32_t c : p.characters) cp865::AppendUtf8(text, c);
+        return text;
+    };
+    EXPECT_EQ(utf8(terminal_graphics::TextCharacters(t, true)), "x*10⁻¹");
+    EXPECT_EQ(utf8(terminal_graphics::TextCharacters(t, false)), "x*10^-1");
+    PictureText inverted = Text(0, 0, "Ok", false, console::kTextInverted);
+    EXPECT_EQ(terminal_graphics::TextCharacters(inverted, true).looks,
+              (std::vector<std::uint8_t>{console::kTextInverted, console::kTextInverted}));
+}
+
+TEST(PictureTexts, ThePlacedTextsGlyphsLeaveThePicture) {
+    // 32 x 16 pixels, the left half lit: an inverted text placed on the dark half makes its
+    // cell lit, a plain one on the lit half makes its cell dark, and one not placed keeps its
+    // pixels.
+    terminal_graphics::Picture picture;
+    picture.width = 32;
+    picture.height = 16;
+    picture.rows.assign(4 * 16, 0);
+    for (int y = 0; y < 16; ++y) picture.rows[static_cast<std::size_t>(4 * y)] = 0xFF;
+    for (int y = 0; y < 16; ++y) picture.rows[static_cast<std::size_t>(4 * y + 1)] = 0xFF;
+    const std::vector<PictureText> texts = {Text(16, 0, "A", true, console::kTextInverted),
+                                            Text(0, 8, "B", true), Text(24, 8, "C", true)};
+    std::vector<PlacedText> placed(2);
+    placed[0].source = 0;
+    placed[1].source = 1;
+    const terminal_graphics::Picture without =
+        terminal_graphics::WithoutPlacedTexts(picture.View(), texts, placed);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(terminal_graphics::Lit(without.View(), x, y),
+                      (x < 16 && !(x < 8 && y >= 8)) || (x >= 16 && x < 24 && y < 8))
+                << x << ", " << y;
+}
+
+}  // namespace

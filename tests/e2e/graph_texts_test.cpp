@@ -1,0 +1,307 @@
+// The graph screen without pixels, read as text: in tmux (no images, so braille) every item of
+// the menu bar and its pull-downs and every dialog field is found as characters in the
+// captured pane before the key that chooses it goes out, typed characters show where they are
+// typed, and the chart's regression text, axis labels and error window read too; through
+// libvterm, the chosen item and the field's cursor show in the inverse of their surroundings.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/terminal_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program in a pane of its own tmux server (a private socket), tmux's client on a
+// pseudo-terminal of the harness, which only serves to let the test wait for output.
+class TmuxPane {
+  public:
+    explicit TmuxPane(int rows) : rows_(rows), client_(rows + 1, 80) {
+        socket_ = "tavlekalk-graph-" + std::to_string(::getpid()) + "-" + std::to_string(rows);
+    }
+    ~TmuxPane() {
+        if (started_) Tmux({"kill-server"});
+    }
+
+    bool Start() {
+        // A spooler of its own, so that Dump prints into a file.
+        const fs::path bin = fs::path(client_.WorkDirectory()) / "bin";
+        fs::create_directory(bin);
+        std::ofstream(bin / "lp") << "#!/bin/sh\nexec cat > \"$0.stdin\"\n";
+        ::chmod((bin / "lp").c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        started_ = Tmux(
+            {"new-session", "-d", "-s", "tk", "-x", "80", "-y", std::to_string(rows_), "-c",
+             client_.WorkDirectory(), "env", "-u", "LINES", "-u", "COLUMNS", "TERM=tmux-256color",
+             "PATH=" + bin.string() + ":" + (path != nullptr ? path : ""), TAVLEKALK_BINARY});
+        if (!started_) return false;
+        client_.program = "/usr/bin/tmux";
+        client_.environment = {{"TMUX", ""}};
+        return client_.Launch({"-L", socket_, "attach", "-t", "tk"});
+    }
+
+    // Keys by the harness's names, or text, as their bytes.
+    void Keys(const std::vector<std::string>& keys) {
+        std::vector<std::string> command{"send-keys", "-t", "tk", "-H"};
+        for (const std::string& key : keys) {
+            const std::string named = e2e::Terminal::KeyBytes(key);
+            for (unsigned char byte : named.empty() ? key : named) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", byte);
+                command.push_back(hex);
+            }
+        }
+        EXPECT_TRUE(Tmux(command));
+    }
+
+    std::string Capture() {
+        std::string text;
+        Tmux({"capture-pane", "-p", "-t", "tk"}, &text);
+        return text;
+    }
+
+    // Waits until a row of the pane holds the texts in this order; false after a generous
+    // time, with the pane for the failure's message.
+    bool Shows(const std::vector<std::string>& texts, std::string* pane = nullptr) {
+        std::string last;
+        const bool found = client_.WaitFor(
+            [&] {
+                last = Capture();
+                std::istringstream rows(last);
+                for (std::string row; std::getline(rows, row);) {
+                    std::size_t at = 0;
+                    bool all = true;
+                    for (const std::string& text : texts) {
+                        at = row.find(text, at);
+                        if (at == std::string::npos) {
+                            all = false;
+                            break;
+                        }
+                        at += text.size();
+                    }
+                    if (all) return true;
+                }
+                return false;
+            },
+            std::chrono::seconds(20));
+        if (pane != nullptr) *pane = last;
+        return found;
+    }
+
+    std::string WorkDirectory() const { return client_.WorkDirectory(); }
+
+  private:
+    bool Tmux(const std::vector<std::string>& arguments, std::string* output = nullptr) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) return false;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(pipe[1], 1);
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+            ::unsetenv("TMUX");
+            ::setenv("LANG", "C.UTF-8", 1);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            std::vector<std::string> argv{"tmux", "-L", socket_, "-f", "/dev/null"};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            std::vector<char*> raw;
+            for (auto& a : argv) raw.push_back(a.data());
+            raw.push_back(nullptr);
+            ::execvp(raw[0], raw.data());
+            ::_exit(127);
+        }
+        ::close(pipe[1]);
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        ::close(pipe[0]);
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+        if (output != nullptr) *output = text;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    int rows_;
+    e2e::Terminal client_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+// Each step: the texts that must show on one row, then the keys to send.
+struct Step {
+    std::vector<std::string> texts;
+    std::vector<std::string> keys;
+};
+
+class GraphTexts : public ::testing::TestWithParam<int> {};
+
+TEST_P(GraphTexts, EveryItemAndFieldReadsAsTextBeforeItIsChosen) {
+    TmuxPane pane(GetParam());
+    ASSERT_TRUE(pane.Start()) << "tmux did not start (scripts/setup-deps.sh installs it)";
+    const std::vector<Step> steps = {
+        // x in A2..A4, y in B2..B4.
+        {{"A"},
+         {"Down", "1", "Enter", "2", "Enter", "3", "Enter", "Right", "Up", "Up", "Up", "2", "Enter",
+          "4", "Enter", "6", "Enter", "Home", "F1"}},
+        {{"Tegn"}, {"t"}},
+        // The bar, then Variable's dialog field by field; F1 in a field shows the key help.
+        {{"Grafmenu"}, {}},
+        {{"Variable", "Akser", "Graftype", "Slet", "Tegn", "Dump", "Quit"}, {"v"}},
+        {{"Indlæsning af variable :", "OK"}, {}},
+        {{"Første celle til x-aksen", "A2"}, {"F1"}},
+        {{"<HOME>", "markør til tekststart"}, {}},
+        {{"<END>", "markør til tekstslut"}, {"Home"}},
+        {{"Første celle til x-aksen", "A2"}, {"Enter"}},
+        {{"Sidste celle til x-aksen", "A2"}, {"A4"}},
+        {{"Sidste celle til x-aksen", "A4"}, {"Enter"}},
+        {{"Første celle til y-aksen", "B2"}, {"Enter"}},
+        {{"Søjlevis/Rækkevis", "TIL"}, {"Enter"}},
+        {{"OK"}, {"Enter"}},
+        // Akser: the title, then the coordinate system.
+        {{"Akser"}, {"a"}},
+        {{"Overskrift"}, {}},
+        {{"Koordinatsystem"}, {"o"}},
+        {{}, {"Salg"}},
+        {{"Salg"}, {"Enter"}},
+        {{"Akser"}, {"a", "k"}},
+        {{"Fastlæg koordinatsystem :"}, {}},
+        {{"x-min", "-10.00"}, {"Ctrl-Y", "0.5"}},
+        {{"x-min", "0.5"}, {"Enter"}},
+        {{"x-min", "0.50"}, {}},
+        {{"x-max", "10.00"}, {"Ctrl-Y", "5", "Enter"}},
+        {{"x-max", "5.00"}, {}},
+        {{"x-enhed", "1.00"}, {"Enter"}},
+        {{"y-min", "-10.00"}, {"Ctrl-Y", "1", "Enter"}},
+        {{"y-min", "1.00"}, {}},
+        {{"y-max", "10.00"}, {"Enter"}},
+        {{"y-enhed", "2.00"}, {"Enter"}},
+        {{"gitter TIL/FRA", "FRA"}, {"Enter"}},
+        {{"Lineær regression TIL/FRA", "FRA"}, {"Space"}},
+        {{"Lineær regression TIL/FRA", "TIL"}, {"Enter"}},
+        {{"OK"}, {"Enter"}},
+        // Graftype's items; Slet; Tegn with the regression line.
+        {{"Graftype"}, {"g"}},
+        {{"Linier"}, {}},
+        {{"Punkter"}, {}},
+        {{"Søjle"}, {}},
+        {{"Cirkel"}, {"l"}},
+        {{"Slet"}, {"s"}},
+        {{"Salg"}, {}},
+        {{"Tegn"}, {"t"}},
+        {{"Regressionslinie Y =", "*X+", "korr ="}, {}},
+        {{"x*10"}, {}},
+        {{"y*10"}, {}},
+        // Dump's items, the first printed.
+        {{"Dump"}, {"d"}},
+        {{"1 Mp-140 vandret"}, {}},
+        {{"2 Mp-140 lodret"}, {}},
+        {{"3 Mp-180 vandret"}, {}},
+        {{"4 Mp-180 lodret"}, {"1"}},
+        // A first y cell off the x cells' row: the error window.
+        {{"Variable"}, {"v", "Enter", "Enter", "Ctrl-Y", "B3", "Enter", "Enter", "Enter", "t"}},
+        {{"Fejl i variabelangivelse!", "<RETURN>"}, {"Enter"}},
+        {{"Quit"}, {"q"}},
+        {{"F1 giver kommandolinie."}, {}},
+    };
+    for (const Step& step : steps) {
+        std::string shown;
+        if (!step.texts.empty())
+            ASSERT_TRUE(pane.Shows(step.texts, &shown))
+                << "no " << testing::PrintToString(step.texts) << " in\n"
+                << shown;
+        if (!step.keys.empty()) pane.Keys(step.keys);
+    }
+    EXPECT_TRUE(fs::exists(fs::path(pane.WorkDirectory()) / "bin" / "lp.stdin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GraphTexts, ::testing::Values(24, 25));
+
+// Where a text of the picture is on the terminal: the first row and column holding it, 0 when
+// none does.
+struct Place {
+    int x = 0, y = 0;
+};
+Place Find(const e2e::Terminal& term, const std::string& text, int rows) {
+    for (int y = 1; y <= rows; ++y) {
+        const std::string row = term.RowText(y);
+        const std::size_t at = row.find(text);
+        if (at == std::string::npos) continue;
+        // Columns are characters: count the UTF-8 lead bytes before the text.
+        int x = 1;
+        for (std::size_t i = 0; i < at; ++i)
+            x += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+        return {x, y};
+    }
+    return {};
+}
+
+TEST(GraphTexts, TheChosenItemAndTheCursorShowInverted) {
+    e2e::Terminal term(24, 80);
+    ASSERT_TRUE(term.Start());
+    term.Press("F1");
+    term.Type("t");
+    ASSERT_TRUE(term.Settle());
+    // The bar is lit with dark letters: its items show inverted, the chosen one plain.
+    const Place variable = Find(term, "Variable", 24), akser = Find(term, "Akser", 24);
+    ASSERT_GT(variable.y, 0);
+    ASSERT_EQ(akser.y, variable.y);
+    EXPECT_EQ(term.Attribute(variable.x, variable.y), 0x07);
+    EXPECT_EQ(term.Attribute(akser.x, akser.y), 0x70);
+    term.Press("Right");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(term.Attribute(variable.x, variable.y), 0x70);
+    EXPECT_EQ(term.Attribute(akser.x, akser.y), 0x07);
+    // In the dialog's first field the cursor stands on the A of A2; typed characters take its
+    // place and the cursor moves on after them.
+    term.Press("Left");
+    term.Type("v");
+    ASSERT_TRUE(term.Settle());
+    Place field = Find(term, "A2", 24);
+    ASSERT_GT(field.y, 0);
+    EXPECT_EQ(term.Attribute(field.x, field.y), 0x07);
+    EXPECT_EQ(term.Attribute(field.x + 1, field.y), 0x70);
+    term.Type("C7");
+    ASSERT_TRUE(term.Settle());
+    field = Find(term, "C7", 24);
+    ASSERT_GT(field.y, 0);
+    EXPECT_EQ(term.Attribute(field.x, field.y), 0x70);
+    EXPECT_EQ(term.Attribute(field.x + 1, field.y), 0x70);
+    EXPECT_EQ(term.CharAt(field.x + 2, field.y), U' ');
+    EXPECT_EQ(term.Attribute(field.x + 2, field.y), 0x07);
+}
+
+// On the Linux console itself (no multiplexer in between), whose fonts have no braille.
+TEST(GraphTexts, OnTheLinuxConsoleThePixelsAreHalfBlocks) {
+    e2e::Terminal term(25, 80);
+    term.environment = {{"TERM", "linux"}, {"TMUX", ""}, {"STY", ""}};
+    ASSERT_TRUE(term.Start());
+    term.Press("F1");
+    term.Type("t");
+    ASSERT_TRUE(term.Settle());
+    int blocks = 0, braille = 0;
+    for (int y = 1; y <= 24; ++y)
+        for (int x = 1; x <= 80; ++x) {
+            const char32_t c = term.CharAt(x, y);
+            blocks += c == U'\u2580' || c == U'\u2584' || c == U'\u2588';
+            braille += c >= U'\u2800' && c <= U'\u28FF';
+        }
+    EXPECT_GT(blocks, 80);
+    EXPECT_EQ(braille, 0);
+    EXPECT_GT(Find(term, "Variable", 24).y, 0);
+    EXPECT_GT(Find(term, "y*10^1", 24).y, 0);  // the exponent after a caret
+    EXPECT_EQ(term.Text(1, 25, 20), "Formindsket billede:");
+}
+
+}  // namespace
