@@ -344,7 +344,7 @@ TEST(Layout, CellSizeFromTheReportElseTheWindowElseTheTextArea) {
 TEST(Layout, HalfBlocksShowTwoPixelsACell) {
     // Lit: (0, 0), (1, 1), (2, 0), (2, 1) and (0, 2) of a 3 x 3 picture.
     const Picture small = Make(3, 3, [](int x, int y) {
-        return (x == 0 && y == 0) || (x == 1 && y == 1) || x == 2 && y < 2 || (x == 0 && y == 2);
+        return (x == 0 && y == 0) || (x == 1 && y == 1) || (x == 2 && y < 2) || (x == 0 && y == 2);
     });
     const terminal_graphics::CharacterCells cells =
         terminal_graphics::EncodeHalfBlocks(small.View());
