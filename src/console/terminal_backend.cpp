@@ -1189,6 +1189,43 @@ void FlushInput() {
     t.sequenceWaiting = false;
 }
 
+// Waits for the keyboard and the descriptors together (a print job's pipe, its spooler's end).
+// Keys are read and decoded as ReadKey does; a sequence cut short is taken as it is after the
+// escape delay.
+bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs) {
+    if (!t.active) {
+        ::poll(fds, static_cast<nfds_t>(count), timeoutMs);
+        return false;
+    }
+    DropKeysBehindNotice();
+    if (t.nextKey < t.keys.size()) return true;
+    HandleResize();
+    Flush();
+    std::vector<pollfd> all(static_cast<std::size_t>(count) + 1);
+    all[0] = {t.options.inputFd, POLLIN, 0};
+    std::copy(fds, fds + count, all.begin() + 1);
+    int wait = timeoutMs;
+    if (t.sequenceWaiting && (wait < 0 || wait > kEscapeDelayMs)) wait = kEscapeDelayMs;
+    timespec limit{wait / 1000, static_cast<long>(wait % 1000) * 1000000L};
+    const int ready = ::ppoll(all.data(), all.size(), wait < 0 ? nullptr : &limit, &waitMask);
+    for (int i = 0; i < count; ++i) fds[i].revents = ready > 0 ? all[i + 1].revents : 0;
+    if (ready < 0) {
+        HandleResize();
+    } else if (all[0].revents != 0) {
+        ReadInput(0);
+    } else if (ready == 0 && t.sequenceWaiting) {
+        FlushInput();
+    }
+    DropKeysBehindNotice();
+    return t.nextKey < t.keys.size();
+}
+
+std::int64_t Milliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // ---- signals
 
 void RestoreFromSignal(int signalNumber) {
@@ -1417,6 +1454,7 @@ const console::ConsoleBackend kBackend = {
     ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
     CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
     Present,        Shutdown,          ScreenRows,       PresentPicture, Flush,
+    WaitForKeyOr,   Milliseconds,
 };
 
 // The terminal gets UTF-8; the locale's character type follows, taking a UTF-8 one when the
