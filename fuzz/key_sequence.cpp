@@ -181,6 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         memory_console::QueueKey(closingKeys % 2 == 1 ? keys::kEsc : 'Q');
     };
     StartProgram("");
+    // The graphics screen becomes a picture only when the keys have run out: a user typing
+    // ahead sees no picture between the keys either, and making one for every key took most
+    // of a run.
+    static void (*kitPresent)() = nullptr;
+    kitPresent = console::state.presentHook;
+    console::SetPresentHook([] {
+        if (kitPresent != nullptr && memory_console::PendingKeys() == 0) kitPresent();
+    });
     RunMainLoop();
     CheckSheet();
     CheckScreen();

@@ -2,7 +2,10 @@
 // two-step extended keys, Ctrl-Break, tone and delay, all on top of a ConsoleBackend.
 #include "console/console.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -357,6 +360,26 @@ void ShowNow() {
     if (!state.open) return;
     Present();
     if (Backend().flush != nullptr) Backend().flush();
+}
+
+bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs) {
+    if (!state.open || state.backend->waitForKeyOr == nullptr) {
+        ::poll(fds, static_cast<nfds_t>(count), timeoutMs);
+        return false;
+    }
+    if (state.pendingScanCode != 0) return true;
+    Present();
+    return Backend().waitForKeyOr(fds, count, timeoutMs);
+}
+
+bool KeyWaiting() {
+    return state.open && (state.pendingScanCode != 0 || Backend().keyWaiting());
+}
+
+std::int64_t Milliseconds() {
+    if (state.open && state.backend->milliseconds != nullptr) return Backend().milliseconds();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void StartTone(int hz) {

@@ -78,6 +78,15 @@ void WaitMilliseconds(int ms);
 // take long (a save's durability calls, the printer spooler, a recalculation), so that the
 // message about it is seen meanwhile.
 void ShowNow();
+// Watching the keyboard while something else runs (a print job): the screen is shown, then
+// the wait lasts until a key is waiting, one of the descriptors is ready (its revents set) or
+// timeoutMs pass (-1: no limit). True when a key is waiting. Without a console only the
+// descriptors are waited for.
+bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs);
+// Whether ReadRawKey would return at once.
+bool KeyWaiting();
+// The clock of WaitForKeyOr's time limits, in milliseconds.
+std::int64_t Milliseconds();
 void StartTone(int hz);
 void StopTone();
 // Mode 3 is 80 x 25 (80 x 24 on a terminal of 24 lines); 3 + kFont8x8 is 80 x 43 where the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct pollfd;
+
 namespace console {
 
 inline constexpr int kScreenWidth = 80;
@@ -108,6 +110,12 @@ struct ConsoleBackend {
     // What was presented goes to the device now, not at the next wait (nullptr: it always
     // does at once).
     void (*flush)();
+    // Waits until a key is waiting, one of the descriptors is ready (its revents set) or
+    // timeoutMs pass (-1: no limit); true when a key is waiting. For watching the keyboard
+    // while a job runs (printing).
+    bool (*waitForKeyOr)(pollfd* fds, int count, int timeoutMs);
+    // A steady clock in milliseconds, the one waitForKeyOr's time limits run on.
+    std::int64_t (*milliseconds)();
 };
 
 }  // namespace console

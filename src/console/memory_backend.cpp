@@ -2,6 +2,8 @@
 // memory_console::state so that tests can set it up and inspect it.
 #include "console/memory_backend.h"
 
+#include <poll.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +96,23 @@ void DelayTicks(int ticks) {
     state.clockMs = state.clockTicks * 1000 / state.options.ticksPerSecond;
 }
 
+// Keys already queued end the wait; otherwise the descriptors are waited for, for real or,
+// with virtualWaits and a time limit, not at all.
+bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs) {
+    if (KeyWaiting()) return true;
+    const bool virtualWait = state.virtualWaits && timeoutMs >= 0;
+    const int ready = ::poll(fds, static_cast<nfds_t>(count), virtualWait ? 0 : timeoutMs);
+    if (ready == 0 && timeoutMs > 0) {
+        state.clockMs += timeoutMs;
+        state.clockTicks = state.clockMs * state.options.ticksPerSecond / 1000;
+    }
+    return false;
+}
+
+std::int64_t Milliseconds() {
+    return state.clockMs;
+}
+
 void Present(const console::ScreenCells& cells) {
     ++state.presents;
     std::memcpy(state.presented, cells, sizeof state.presented);
@@ -119,6 +138,7 @@ const console::ConsoleBackend kBackend = {
     ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
     CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
     Present,        Shutdown,          ScreenRows,       PresentPicture, nullptr,
+    WaitForKeyOr,   Milliseconds,
 };
 
 }  // namespace

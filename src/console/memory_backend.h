@@ -1,6 +1,8 @@
 #pragma once
 // The in-memory console back-end for tests: a key queue, a virtual clock that a delay advances
-// without sleeping, and a record of bells, sound-chip bytes and palette changes.
+// without sleeping, and a record of bells, sound-chip bytes and palette changes. A wait for
+// descriptors (a print job's) waits for them for real, or with virtualWaits passes its time
+// limit at once on the virtual clock.
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +32,7 @@ struct State {
     Options options;
     std::vector<console::RawKey> keys;  // queue, front first
     std::size_t nextKey = 0;
-    long long clockMs = 0;     // virtual clock, advanced by delays
+    long long clockMs = 0;     // virtual clock, advanced by delays and timed-out waits
     long long clockTicks = 0;  // the same clock in system clock ticks
     int bells = 0;
     std::vector<std::uint8_t> soundBytes;
@@ -50,6 +52,9 @@ struct State {
     int shownPictureWidth = 0, shownPictureHeight = 0;
     std::uint64_t shownPictureGeneration = 0;
     std::vector<console::PictureText> shownPictureTexts;
+    // A wait for descriptors with a time limit, when none is ready at once, ends at once with
+    // the time limit passed on the virtual clock (a test of what a job does after it).
+    bool virtualWaits = false;
     // Called when a key is wanted and the queue is empty; it may queue more keys.
     // Without it, or when it queues none, the back-end ends the process with a message:
     // a test never hangs waiting for a key.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -131,9 +132,16 @@ struct TerminalState {
 
     std::uint8_t palette[16]{};
 
-    // What the terminal answered at start (its answers are taken out of the input throughout).
+    // What the terminal answered (its answers are taken out of the input throughout).
     terminal_graphics::AnswerFilter answers;
     int probeColumns = 0, probeRows = 0;
+    // The rounds of questions sent, each ended by the device attributes; whether the second
+    // round has been settled (sent or found needless); when the wait for answers ends (ms of
+    // the steady clock).
+    int questionRounds = 0;
+    bool secondRoundSettled = false;
+    bool inMultiplexer = false;
+    long long answersDeadlineMs = 0;
     // The picture shown, as drawn: a copy, so that a resize can draw it again.
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0;
@@ -992,21 +1000,103 @@ void ReadSize() {
     t.columnCount = cols > 0 ? cols : 80;
 }
 
-// Asks the terminal what it can show, before the first key is read; keys typed meanwhile
-// are kept for the key reader.
-void ProbeTerminal() {
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Inside tmux or screen, which take some questions for other things (a title).
+bool InMultiplexer() {
+    for (const char* name : {"TMUX", "STY"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != 0) return true;
+    const char* type = std::getenv("TERM");
+    return type != nullptr &&
+           (std::strncmp(type, "tmux", 4) == 0 || std::strncmp(type, "screen", 6) == 0);
+}
+
+// Asks the terminal the first round of questions, at once: the first screen, drawn later,
+// wipes whatever a terminal may show of them. Nothing waits for the answers here.
+void AskTerminal() {
     if (!::isatty(t.options.inputFd) || !::isatty(t.options.outputFd)) return;
     t.probeColumns = t.columnCount;
     t.probeRows = t.rowCount;
-    // On the program's own screen, so that a terminal that shows a question as text leaves
-    // nothing on the user's; the first present clears whatever it showed.
+    t.inMultiplexer = InMultiplexer();
+    t.output += terminal_graphics::kFirstQuestions;
     Flush();
-    std::string keyBytes;
-    const bool held = terminal_graphics::AskTerminal(
-        t.options.inputFd, t.options.outputFd, t.options.answerTimeoutMs, t.answers, keyBytes);
-    t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
+    t.questionRounds = 1;
+    t.answersDeadlineMs = NowMs() + t.options.answerTimeoutMs;
     t.clearNext = true;
     t.atRow = t.atColumn = -1;
+}
+
+bool AllAnswered() {
+    return t.secondRoundSettled && t.answers.answers.deviceAttributes >= t.questionRounds;
+}
+
+// What the answers that came lead to: the second round of questions once the first answer is
+// in, and a kitty image store to empty when the terminal is given back.
+void TakeAnswers() {
+    const terminal_graphics::ProbeAnswers& answers = t.answers.answers;
+    if (!t.secondRoundSettled && t.questionRounds == 1 && answers.deviceAttributes >= 1) {
+        t.secondRoundSettled = true;
+        const std::string questions = terminal_graphics::SecondQuestions(answers, t.inMultiplexer);
+        if (!questions.empty()) {
+            WriteAll(t.options.outputFd, questions.data(), questions.size());
+            t.questionRounds = 2;
+        }
+    }
+    if (answers.kitty && !terminal_modes::Taken(terminal_modes::Mode::kPictures)) {
+        terminal_modes::Define(terminal_modes::Mode::kPictures, "",
+                               terminal_graphics::kKittyDeleteAll);
+        terminal_modes::SetTaken(terminal_modes::Mode::kPictures, true);
+    }
+}
+
+bool ReadInput(int timeoutMs);
+
+// Reads the answers that come within limitMs, dropping everything else; false when nothing
+// more can come in that time.
+bool ReadAnswersOnly(long long limitMs) {
+    pollfd poller{t.options.inputFd, POLLIN, 0};
+    const int ready = ::poll(&poller, 1, static_cast<int>(limitMs));
+    if (ready < 0 && errno == EINTR) return true;
+    if (ready <= 0) return false;
+    char bytes[256];
+    const ssize_t n = ::read(t.options.inputFd, bytes, sizeof bytes);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    std::string dropped;
+    terminal_graphics::FilterAnswers(t.answers,
+                                     std::string_view(bytes, static_cast<std::size_t>(n)), dropped);
+    if (t.answers.answers.deviceAttributes >= 1) t.secondRoundSettled = true;  // not asked now
+    return true;
+}
+
+// Waits for the answers still due, up to the end of the wait that began with the questions;
+// keys typed meanwhile are kept. At the end the answers are read and everything else dropped:
+// answers coming later would reach the shell as typed text.
+void AwaitAnswers(bool atTheEnd = false) {
+    while (t.questionRounds > 0 && !AllAnswered()) {
+        const long long left = t.answersDeadlineMs - NowMs();
+        if (left <= 0) return;
+        if (!atTheEnd)
+            ReadInput(static_cast<int>(left));
+        else if (!ReadAnswersOnly(left))
+            return;
+    }
+}
+
+// How long bytes held back as the start of a sequence wait for the rest: until the answers'
+// wait ends while answers are due (a split answer is never keys), as long as that wait for
+// the start of an answer, else the escape delay.
+int HeldBytesWaitMs() {
+    if (t.questionRounds > 0 && !AllAnswered()) {
+        const long long left = t.answersDeadlineMs - NowMs();
+        if (left > kEscapeDelayMs) return static_cast<int>(left);
+    }
+    if (terminal_graphics::HoldsAnswerStart(t.answers))
+        return std::max(kEscapeDelayMs, t.options.answerTimeoutMs);
+    return kEscapeDelayMs;
 }
 
 // After a suspend the terminal shows nothing the drawing knows: no colours, cursor or region.
@@ -1086,6 +1176,7 @@ bool ReadInput(int timeoutMs) {
     const bool held = terminal_graphics::FilterAnswers(
         t.answers, std::string_view(bytes, static_cast<std::size_t>(n)), keyBytes);
     t.sequenceWaiting = DecodeKeys(t.decoder, keyBytes, t.keys) || held;
+    TakeAnswers();
     return true;
 }
 
@@ -1096,6 +1187,43 @@ void FlushInput() {
     DecodeKeys(t.decoder, keyBytes, t.keys);
     FlushKeys(t.decoder, t.keys);
     t.sequenceWaiting = false;
+}
+
+// Waits for the keyboard and the descriptors together (a print job's pipe, its spooler's end).
+// Keys are read and decoded as ReadKey does; a sequence cut short is taken as it is after the
+// escape delay.
+bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs) {
+    if (!t.active) {
+        ::poll(fds, static_cast<nfds_t>(count), timeoutMs);
+        return false;
+    }
+    DropKeysBehindNotice();
+    if (t.nextKey < t.keys.size()) return true;
+    HandleResize();
+    Flush();
+    std::vector<pollfd> all(static_cast<std::size_t>(count) + 1);
+    all[0] = {t.options.inputFd, POLLIN, 0};
+    std::copy(fds, fds + count, all.begin() + 1);
+    int wait = timeoutMs;
+    if (t.sequenceWaiting && (wait < 0 || wait > kEscapeDelayMs)) wait = kEscapeDelayMs;
+    timespec limit{wait / 1000, static_cast<long>(wait % 1000) * 1000000L};
+    const int ready = ::ppoll(all.data(), all.size(), wait < 0 ? nullptr : &limit, &waitMask);
+    for (int i = 0; i < count; ++i) fds[i].revents = ready > 0 ? all[i + 1].revents : 0;
+    if (ready < 0) {
+        HandleResize();
+    } else if (all[0].revents != 0) {
+        ReadInput(0);
+    } else if (ready == 0 && t.sequenceWaiting) {
+        FlushInput();
+    }
+    DropKeysBehindNotice();
+    return t.nextKey < t.keys.size();
+}
+
+std::int64_t Milliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // ---- signals
@@ -1255,7 +1383,8 @@ RawKey ReadKey() {
         if (t.active) DropKeysBehindNotice();
         if (t.nextKey < t.keys.size()) return t.keys[t.nextKey++];
         if (!t.active) return {27, 0};
-        if (!ReadInput(t.sequenceWaiting ? kEscapeDelayMs : -1) && t.sequenceWaiting) FlushInput();
+        if (!ReadInput(t.sequenceWaiting ? HeldBytesWaitMs() : -1) && t.sequenceWaiting)
+            FlushInput();
     }
 }
 
@@ -1288,8 +1417,10 @@ void Present(const console::ScreenCells& cells) {
 }
 
 // A picture is drawn only when it is new or the window changed (HandleResize draws it then).
+// The first one waits for the terminal's answers that are still due: they choose its kind.
 void PresentPicture(const console::PictureFrame& frame) {
     if (!t.active) return;
+    AwaitAnswers();
     HandleResize();
     if (t.showing == Showing::kPicture && frame.generation == t.pictureGeneration) return;
     const std::size_t size = static_cast<std::size_t>((frame.width + 7) / 8) * frame.height;
@@ -1304,6 +1435,7 @@ void PresentPicture(const console::PictureFrame& frame) {
 // The terminal as it was found: the cursor on the bottom line, then every mode given back.
 void Shutdown() {
     if (!t.active) return;
+    AwaitAnswers(true);
     signalRestoreArmed = 0;
     t.active = false;
     SetWholeScreenRegion();
@@ -1322,6 +1454,7 @@ const console::ConsoleBackend kBackend = {
     ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
     CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
     Present,        Shutdown,          ScreenRows,       PresentPicture, Flush,
+    WaitForKeyOr,   Milliseconds,
 };
 
 // The terminal gets UTF-8; the locale's character type follows, taking a UTF-8 one when the
@@ -1488,13 +1621,7 @@ const console::ConsoleBackend* Install(const Options& options) {
     Put(t.terminal.sgr0);
     WantBlank();
     DrawWanted();
-    ProbeTerminal();
-
-    if (t.answers.answers.kitty) {
-        terminal_modes::Define(terminal_modes::Mode::kPictures, "",
-                               terminal_graphics::kKittyDeleteAll);
-        terminal_modes::SetTaken(terminal_modes::Mode::kPictures, true);
-    }
+    AskTerminal();
 
     std::memset(t.palette, 0x70, sizeof t.palette);
     // A fresh machine: the screen is blank in light grey on black.

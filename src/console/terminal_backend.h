@@ -23,8 +23,9 @@ struct Options {
     int outputFd = 1;
     bool requireTerminal = true;  // refuse to start when input or output is not a terminal
     bool catchSignals = true;     // restore the terminal on SIGTERM, SIGHUP, SIGINT and crashes
-    // How long to wait at start for a terminal that answers nothing to the question of what
-    // it can show (every terminal that answers at all ends the wait at once).
+    // How long after start the terminal's answers to the questions of what it can show are
+    // waited for: by the first picture and the end, never by the first screen (a terminal
+    // that answers ends the wait at once).
     int answerTimeoutMs = 200;
 };
 const console::ConsoleBackend* Install(const Options& options);

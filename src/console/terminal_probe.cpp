@@ -5,12 +5,6 @@
 // bound.
 #include "console/terminal_probe.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-
 namespace terminal_graphics {
 
 namespace {
@@ -39,12 +33,15 @@ bool Numbers(std::string_view text, int* numbers, int capacity, int& count) {
     return any;
 }
 
-// A garbled list still ends the wait; only a well-formed one can claim sixel.
+// A garbled list still ends the wait; only a well-formed one can tell the class and claim
+// sixel, and only the first answer does.
 void TakeDeviceAttributes(ProbeAnswers& answers, std::string_view params) {
-    answers.deviceAttributes = true;
+    if (answers.deviceAttributes < kMaxNumber) ++answers.deviceAttributes;
+    if (answers.deviceAttributes > 1) return;
     int numbers[32];
     int count = 0;
     if (!Numbers(params, numbers, 32, count)) return;
+    answers.terminalClass = numbers[0];
     for (int i = 1; i < count && i < 32; ++i)
         if (numbers[i] == 4) answers.sixel = true;
 }
@@ -195,34 +192,21 @@ void FlushAnswers(AnswerFilter& filter, std::string& keyBytes) {
     filter.skippingApc = false;
 }
 
-bool AskTerminal(int inputFd, int outputFd, int timeoutMs, AnswerFilter& filter,
-                 std::string& keyBytes) {
-    std::string_view query = kProbeQuery;
-    while (!query.empty()) {
-        const ssize_t n = ::write(outputFd, query.data(), query.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return !filter.pending.empty();
-        query.remove_prefix(static_cast<std::size_t>(n));
-    }
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool held = false;
-    while (!filter.answers.deviceAttributes) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        pollfd poller{inputFd, POLLIN, 0};
-        const int ready = ::poll(&poller, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        char bytes[256];
-        const ssize_t n = ::read(inputFd, bytes, sizeof bytes);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) break;  // the end of the input is for the key reader to find
-        held =
-            FilterAnswers(filter, std::string_view(bytes, static_cast<std::size_t>(n)), keyBytes);
-    }
-    return held;
+bool HoldsAnswerStart(const AnswerFilter& filter) {
+    const std::string_view held = filter.pending;
+    return filter.skippingApc || held.substr(0, 2) == "\033_" || held.substr(0, 3) == "\033[?";
+}
+
+std::string SecondQuestions(const ProbeAnswers& answers, bool inMultiplexer) {
+    constexpr int kVt220 = 62;
+    if (inMultiplexer || (answers.terminalClass < kVt220 && !answers.sixel)) return {};
+    std::string questions =
+        "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\"  // kitty graphics
+        "\033[16t"                                    // the cell size
+        "\033[14t";                                   // the text area
+    if (answers.sixel) questions += "\033[?2;1S";    // the largest sixel image
+    questions += kFirstQuestions;
+    return questions;
 }
 
 }  // namespace terminal_graphics

@@ -1,30 +1,36 @@
 #pragma once
 // Asking the terminal what it can show, and taking its answers out of its input.
-// The questions go out together: the kitty graphics query, the cell size and text area in
-// pixels, the largest sixel image, and last the primary device attributes, which every
-// terminal answers, so that its answer ends the wait. Answers are removed from the input wherever
-// they turn up (also late ones), and every other byte goes on to the key decoder.
+// The questions go out in two rounds, each ended by the primary device attributes, which every
+// terminal answers, so that its answer ends the wait for the round. The first round, before
+// the first screen, is the device attributes alone. Only a terminal that answers them as a
+// VT220 or later (class 62 and up: it passes over control strings and sequences it does not
+// know, without showing or logging them) or with sixel is asked the second: the kitty graphics
+// query, the cell size and text area in pixels, and where it has sixel the largest sixel image.
+// Other terminals show the kitty query as text (urxvt), log the pixel questions (st), or keep
+// the kitty query as a window title (tmux, screen: inside them the first round is all). Answers
+// are removed from the input wherever they turn up (also late ones), and every other byte goes
+// on to the key decoder.
 
 #include <string>
 #include <string_view>
 
 namespace terminal_graphics {
 
-inline constexpr std::string_view kProbeQuery =
-    "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\"
-    "\033[16t"
-    "\033[14t"
-    "\033[?2;1S"
-    "\033[c";
+inline constexpr std::string_view kFirstQuestions = "\033[c";
 
 struct ProbeAnswers {
-    bool deviceAttributes = false;              // the answer that ends the wait has come
+    int deviceAttributes = 0;                   // the device attributes answers that came
+    int terminalClass = 0;                      // the first answer's first number (62: VT220)
     bool sixel = false;                         // device attribute 4
     bool kitty = false;                         // the kitty query was answered OK
     int cellWidth = 0, cellHeight = 0;          // pixels of a character cell; 0 unknown
     int areaWidth = 0, areaHeight = 0;          // pixels of the text area; 0 unknown
     int sixelMaxWidth = 0, sixelMaxHeight = 0;  // the largest sixel image; 0 unknown
 };
+
+// The second round's questions for the terminal that gave the first answer, empty when it is
+// asked nothing more; inMultiplexer: the program runs inside tmux or screen.
+std::string SecondQuestions(const ProbeAnswers& answers, bool inMultiplexer);
 
 struct AnswerFilter {
     ProbeAnswers answers;
@@ -38,15 +44,9 @@ struct AnswerFilter {
 bool FilterAnswers(AnswerFilter& filter, std::string_view bytes, std::string& keyBytes);
 // No more bytes came: the held bytes are no answer and go on to keyBytes.
 void FlushAnswers(AnswerFilter& filter, std::string& keyBytes);
+// Whether the held bytes begin an answer as no key does (ESC [ ? or ESC _): they may wait
+// longer for the rest than a key's sequence does.
+bool HoldsAnswerStart(const AnswerFilter& filter);
 
 }  // namespace terminal_graphics
 
-namespace terminal_graphics {
-
-// Sends the questions on outputFd and reads inputFd until the device attributes answer comes,
-// the input ends, or timeoutMs pass. Bytes that are no answer are appended to keyBytes.
-// Returns true when bytes are held in the filter that may begin an answer.
-bool AskTerminal(int inputFd, int outputFd, int timeoutMs, AnswerFilter& filter,
-                 std::string& keyBytes);
-
-}  // namespace terminal_graphics

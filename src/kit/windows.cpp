@@ -115,9 +115,14 @@ void SaveScreen(const KitWindow* w, std::uint8_t* image) {
                 *p++ = cell.attribute;
             }
         } else {
+            // The row's offset once, then a table look-up per byte.
+            const int y = g.originY + r;
+            const bool rowOnScreen = y >= 0 && y <= display.screenMaxY;
+            const std::size_t rowOffset = rowOnScreen ? display.yOffset[y] : 0;
             for (int b = 0; b < bytesPerRow; ++b) {
-                const int x = g.originX + 8 * b, y = g.originY + r;
-                *p++ = OnScreen(x, y) ? SurfaceByteValue(x, y) : 0;
+                const int x = g.originX + 8 * b;
+                const bool onScreen = rowOnScreen && x >= 0 && x <= display.screenMaxX;
+                *p++ = onScreen ? board.memory[display.xOffset[x] + rowOffset] : 0;
             }
         }
     }
@@ -141,9 +146,14 @@ void RestoreScreen(const KitWindow* w, const std::uint8_t* image) {
                                                                                  p[2 * i + 1]};
             }
         } else {
+            const int y = g.originY + r;
+            if (y < 0 || y > display.screenMaxY) continue;
+            const std::size_t rowOffset = display.yOffset[y];
             for (int b = 0; b < m; ++b) {
-                const int x = g.originX + 8 * b, y = g.originY + r;
-                if (OnScreen(x, y)) SurfaceByte(x, y) = p[b];
+                const int x = g.originX + 8 * b;
+                if (x < 0 || x > display.screenMaxX) continue;
+                board.memory[display.xOffset[x] + rowOffset] = p[b];
+                display.surfaceChanged = true;
             }
         }
     }

@@ -3,6 +3,7 @@
 // prompts and their Esc, and the failures.
 #include "commands/printing.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "command_test_support.h"
 #include "commands/settings_menu.h"
 #include "console/cp865.h"
+#include "support/child_processes.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ const std::string kFormFeed = "\f";
 const std::string kTopMargin = "\r\n\r\n\r\n\r\n\r\n";  // before the first page of a strip
 const std::string kMp140End = "\x1bN\r\n";
 const std::string kBlanks10(10, ' ');
+const std::string kCannotOpen("Kan ikke åbne filen."_cp);
+const std::string kNotCompleted("Udskriften blev ikke fuldført."_cp);
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -76,6 +80,11 @@ class Printing : public CommandTest {
     // Row 1 of columns A..P holds the numbers 1..16.
     void SixteenColumns() {
         for (int c = 1; c <= 16; ++c) PutNumber(c, 1, static_cast<Real80>(c));
+    }
+    // Every column 77 wide and a cell at AX100: a printout of 385,000 bytes or so.
+    static void LargeSheet() {
+        for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = 77;
+        PutNumber(kColumns, kRows, 1);
     }
 };
 
@@ -236,15 +245,15 @@ TEST_F(Printing, AnExistingFileIsReplacedOnlyAfterAYesAndANameIsAPathInUtf8) {
 
 TEST_F(Printing, FailuresAreReportedAndTheSheetStays) {
     PutNumber(1, 1, 7);
-    const std::string cannotOpen("Kan ikke åbne filen."_cp);
-    const std::string notCompleted("Udskriften blev ikke fuldført."_cp);
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
     struct Case {
         std::vector<std::string> keys;  // the last is the key for the message
         std::string message;
     } cases[] = {
-        {{"missing/out.prn\r", " "}, cannotOpen},
-        {{".\r", " "}, cannotOpen},                      // a directory
-        {{"/dev/full\r", "n", "j", " "}, notCompleted},  // no room left
+        {{"missing/out.prn\r", " "}, kCannotOpen},
+        {{".\r", " "}, kCannotOpen},                      // a directory
+        {{"fifo\r", " "}, kCannotOpen},                   // a FIFO that no one reads
+        {{"/dev/full\r", "n", "j", " "}, kNotCompleted},  // no room left
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys[0]);
@@ -256,6 +265,29 @@ TEST_F(Printing, FailuresAreReportedAndTheSheetStays) {
         EXPECT_EQ(RecordValue(CellAt(1, 1)), 7);
         EXPECT_FALSE(sheet.modified);
     }
+}
+
+// At the file size limit the write fails and the printout is reported unfinished; the limit's
+// signal does not end the program.
+TEST_F(Printing, AFileSizeLimitLeavesThePrintoutUnfinishedAndTheProgramRunning) {
+    LargeSheet();
+    struct sigaction byDefault {
+    }, saved{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(SIGXFSZ, &byDefault, &saved);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit found = limit;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    replies = {"big.prn\r", "n", "n", " "};
+    PrintSheet();
+    ::setrlimit(RLIMIT_FSIZE, &found);
+    ::sigaction(SIGXFSZ, &saved, nullptr);
+    EXPECT_TRUE(replies.empty());
+    EXPECT_TRUE(InputLineShowed(kNotCompleted));
+    EXPECT_EQ(std::filesystem::file_size("big.prn"), 4096u);
 }
 
 // The printer is a stand-in spooler first on the search path: it notes its arguments and what
@@ -322,8 +354,40 @@ TEST_F(PrintingToThePrinter, WithoutASpoolerTheOutputCannotBeOpened) {
     replies = {"\r", " "};
     PrintSheet();
     EXPECT_TRUE(replies.empty());
-    EXPECT_TRUE(InputLineShowed("Kan ikke åbne filen."_cp));
+    EXPECT_TRUE(InputLineShowed(kCannotOpen));
     EXPECT_FALSE(PromptLineShowed("Ønskes udskrift"_cp));
+}
+
+// A spooler that takes nothing: the keys typed meanwhile are dropped and Esc ends the spooler's
+// process group; the printout is reported unfinished.
+TEST_F(PrintingToThePrinter, EscCancelsAJobTheSpoolerDoesNotTake) {
+    LargeSheet();
+    PutSpooler("exec sleep 100000\n");
+    replies = {"\r", "n", "jabc\x1b", " "};
+    PrintSheet();
+    EXPECT_TRUE(replies.empty());
+    EXPECT_EQ(memory_console::PendingKeys(), 0u);
+    EXPECT_TRUE(InputLineShowed(kNotCompleted));
+    EXPECT_EQ(RecordValue(CellAt(kColumns, kRows)), 1);
+    for (pid_t spooler : child_processes::Children())
+        EXPECT_TRUE(child_processes::EndsSoon(spooler));
+}
+
+// A spooler that has had every byte and does not end gets 30 seconds on the console's clock;
+// then the printout is reported unfinished and the spooler is left to end on its own.
+TEST_F(PrintingToThePrinter, ASpoolerThatDoesNotEndIsGivenUpAfter30Seconds) {
+    PutNumber(1, 1, 1);
+    PutSpooler("cat > \"$0.stdin\"\nexec sleep 100000\n");
+    memory_console::state.virtualWaits = true;
+    const long long start = memory_console::state.clockMs;
+    replies = {"\r", "n", "n", " "};
+    PrintSheet();
+    EXPECT_TRUE(InputLineShowed(kNotCompleted));
+    EXPECT_GE(memory_console::state.clockMs - start, 30000);
+    const std::vector<pid_t> spoolers = child_processes::Children();
+    ASSERT_EQ(spoolers.size(), 1u);
+    EXPECT_TRUE(child_processes::Running(spoolers[0]));
+    child_processes::EndGroup(spoolers[0]);
 }
 
 TEST_F(PrintingToThePrinter, ASpoolerEndingWithAnErrorIsReported) {
@@ -338,7 +402,7 @@ TEST_F(PrintingToThePrinter, ASpoolerEndingWithAnErrorIsReported) {
         replies = {"\r", "n", "j", " "};
         PrintSheet();
         EXPECT_TRUE(replies.empty());
-        EXPECT_TRUE(InputLineShowed("Udskriften blev ikke fuldført."_cp));
+        EXPECT_TRUE(InputLineShowed(kNotCompleted));
         EXPECT_EQ(RecordValue(CellAt(kColumns, kRows)), 1);
         struct sigaction action {};
         ::sigaction(SIGPIPE, nullptr, &action);

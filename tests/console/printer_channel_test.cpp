@@ -91,6 +91,23 @@ TEST_F(PrinterChannel, EveryByteReachesAPrintFileAndTheSpoolerUnchanged) {
     EXPECT_FALSE(console::ClosePrintJob());  // nothing open
 }
 
+// A spooler that ends well is a success only when it read every byte: here it reads 10 of a
+// small job (one byte at a time, so that it takes no more) and exits with status 0.
+TEST_F(PrinterChannel, ASpoolerThatLeavesPartOfTheJobUnreadFailsIt) {
+    WriteFile(directory / "lp", "#!/bin/sh\ndd bs=1 count=10 of=/dev/null 2>/dev/null\nexit 0\n",
+              fs::perms::owner_all);
+    setenv("PATH", (directory.string() + ":" + savedPath).c_str(), 1);
+    ASSERT_TRUE(console::OpenPrinterJob());
+    console::PrintBytes(std::string(40, 'x'));
+    EXPECT_FALSE(console::ClosePrintJob());
+
+    WriteFile(directory / "lp", "#!/bin/sh\ndd bs=1 count=40 of=/dev/null 2>/dev/null\nexit 0\n",
+              fs::perms::owner_all);
+    ASSERT_TRUE(console::OpenPrinterJob());
+    console::PrintBytes(std::string(40, 'x'));
+    EXPECT_TRUE(console::ClosePrintJob());
+}
+
 TEST_F(PrinterChannel, TheSpoolerIsAnExecutableFileOnTheSearchPath) {
     const fs::path bin = directory / "bin";
     fs::create_directories(bin / "lp");  // a directory of that name is no spooler

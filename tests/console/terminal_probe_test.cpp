@@ -22,27 +22,30 @@ std::string Feed(AnswerFilter& filter, std::string_view bytes, std::size_t piece
 struct Recorded {
     const char* name;
     std::string_view bytes;
-    bool deviceAttributes, sixel, kitty;
+    int deviceAttributes, terminalClass;
+    bool sixel, kitty;
     int cellWidth, cellHeight, areaWidth, areaHeight;
 };
 
 TEST(TerminalProbe, RecordedAnswers) {
     const Recorded cases[] = {
         // xterm -ti vt340: no kitty answer, both pixel reports, attribute 4.
-        {"xterm vt340", "\033[6;13;6t\033[4;325;480t\033[?63;1;2;4;6;9;15;16;22;28c", true, true,
+        {"xterm vt340", "\033[6;13;6t\033[4;325;480t\033[?63;1;2;4;6;9;15;16;22;28c", 1, 63, true,
          false, 6, 13, 480, 325},
-        // kitty: the graphics answer first, device attributes without 4.
-        {"kitty", "\033_Gi=31;OK\033\\\033[6;20;10t\033[4;500;800t\033[?62;c", true, false, true,
-         10, 20, 800, 500},
+        // kitty, both rounds: the graphics answer first, device attributes without 4.
+        {"kitty", "\033[?62;c\033_Gi=31;OK\033\\\033[6;20;10t\033[4;500;800t\033[?62;c", 2, 62,
+         false, true, 10, 20, 800, 500},
         // A terminal that only knows device attributes (libvterm, tmux without sixel).
-        {"attributes only", "\033[?1;2c", true, false, false, 0, 0, 0, 0},
-        {"no answer", "", false, false, false, 0, 0, 0, 0},
+        {"attributes only", "\033[?1;2c", 1, 1, false, false, 0, 0, 0, 0},
+        {"no answer", "", 0, 0, false, false, 0, 0, 0, 0},
         // Garbled: a refused kitty query, a non-numeric report, an attribute list with junk,
         // sizes of zero.
-        {"garbled", "\033_Gi=31;ENOTSUPPORTED:no\033\\\033[6;;10t\033[4;0;0t\033[?;;c", true, false,
-         false, 0, 0, 0, 0},
-        {"another image's answer", "\033_Gi=7;OK\033\\\033[?62;4c", true, true, false, 0, 0, 0, 0},
-        {"absurd cell size", "\033[6;99999;99999t\033[?62c", true, false, false, 0, 0, 0, 0},
+        {"garbled", "\033_Gi=31;ENOTSUPPORTED:no\033\\\033[6;;10t\033[4;0;0t\033[?;;c", 1, 0,
+         false, false, 0, 0, 0, 0},
+        {"another image's answer", "\033_Gi=7;OK\033\\\033[?62;4c", 1, 62, true, false, 0, 0, 0, 0},
+        {"absurd cell size", "\033[6;99999;99999t\033[?62c", 1, 62, false, false, 0, 0, 0, 0},
+        // Only the first answer tells what the terminal is.
+        {"a second answer", "\033[?1;2c\033[?65;4c", 2, 1, false, false, 0, 0, 0, 0},
     };
     for (const Recorded& c : cases) {
         for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
@@ -51,6 +54,7 @@ TEST(TerminalProbe, RecordedAnswers) {
             EXPECT_EQ(keys, "") << c.name << " in pieces of " << piece;
             const ProbeAnswers& a = filter.answers;
             EXPECT_EQ(a.deviceAttributes, c.deviceAttributes) << c.name;
+            EXPECT_EQ(a.terminalClass, c.terminalClass) << c.name;
             EXPECT_EQ(a.sixel, c.sixel) << c.name;
             EXPECT_EQ(a.kitty, c.kitty) << c.name;
             EXPECT_EQ(a.cellWidth, c.cellWidth) << c.name;
@@ -108,13 +112,13 @@ TEST(TerminalProbe, GarbageNeverGrowsTheHeldBytes) {
     terminal_graphics::FilterAnswers(filter, "\033[", keys);
     for (int i = 0; i < 100; ++i) terminal_graphics::FilterAnswers(filter, "1;1;1;1;1;", keys);
     EXPECT_LT(filter.pending.size(), 100u);
-    EXPECT_FALSE(filter.answers.deviceAttributes);
+    EXPECT_EQ(filter.answers.deviceAttributes, 0);
     // A sequence broken off by another ESC: the second one is read afresh.
     AnswerFilter other;
     keys.clear();
     terminal_graphics::FilterAnswers(other, "\033_Gi=31\033[?1;2c", keys);
     EXPECT_EQ(keys, "");
-    EXPECT_TRUE(other.answers.deviceAttributes);
+    EXPECT_EQ(other.answers.deviceAttributes, 1);
     EXPECT_FALSE(other.answers.kitty);
 }
 
@@ -130,6 +134,62 @@ TEST(TerminalProbe, TheLargestSixelImage) {
     AnswerFilter refused;  // an error status gives no size
     EXPECT_EQ(Feed(refused, "\033[?2;3;0S\033[?62;4c", 100), "");
     EXPECT_EQ(refused.answers.sixelMaxWidth, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The second round goes only where the first answer shows a terminal that passes over what it
+// does not know (class 62 and up) or one with sixel, never inside tmux or screen; the largest
+// sixel image only where it has sixel. The first answers are those of the real terminals.
+TEST(TerminalProbe, TheSecondRoundOnlyWhereTheTerminalTakesIt) {
+    constexpr std::string_view kKitty = "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
+    constexpr std::string_view kPixels = "\033[16t\033[14t";
+    constexpr std::string_view kSixelSize = "\033[?2;1S";
+    const std::string full = std::string(kKitty) + std::string(kPixels);
+    struct Case {
+        const char* name;
+        std::string_view firstAnswer;
+        bool inMultiplexer;
+        std::string questions;
+    } cases[] = {
+        {"xterm vt340", "\033[?63;1;2;4;6;9;15;16;22;28c", false,
+         full + std::string(kSixelSize) + "\033[c"},
+        {"mlterm", "\033[?63;1;2;3;4;6;7;15;18;22;29c", false,
+         full + std::string(kSixelSize) + "\033[c"},
+        {"kitty", "\033[?62;c", false, full + "\033[c"},
+        {"vte", "\033[?65;1;9c", false, full + "\033[c"},
+        {"urxvt", "\033[?1;2c", false, ""},   // shows the kitty query as text
+        {"st", "\033[?6c", false, ""},        // logs the pixel questions
+        {"linux console", "\033[?6c", false, ""},
+        {"tmux", "\033[?1;2c", true, ""},
+        {"class 65 inside screen", "\033[?65;4c", true, ""},
+        {"sixel below class 62", "\033[?61;4;6c", false, full + std::string(kSixelSize) + "\033[c"},
+        {"garbled", "\033[?;;c", false, ""},
+    };
+    for (const Case& c : cases) {
+        AnswerFilter filter;
+        EXPECT_EQ(Feed(filter, c.firstAnswer, 100), "") << c.name;
+        EXPECT_EQ(terminal_graphics::SecondQuestions(filter.answers, c.inMultiplexer), c.questions)
+            << c.name;
+    }
+}
+
+TEST(TerminalProbe, OnlyTheStartOfAnAnswerMayWaitLonger) {
+    const struct {
+        std::string_view held;
+        bool answerStart;
+    } cases[] = {
+        {"\033[?6", true}, {"\033_Gi=3", true}, {"\033[", false},     {"\033", false},
+        {"\033[1;5", false}, {"\033[6;2", false},
+    };
+    for (const auto& c : cases) {
+        AnswerFilter filter;
+        std::string keys;
+        EXPECT_TRUE(terminal_graphics::FilterAnswers(filter, c.held, keys)) << c.held;
+        EXPECT_EQ(terminal_graphics::HoldsAnswerStart(filter), c.answerStart) << c.held;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // captured pane before the key that chooses it goes out, typed characters show where they are
 // typed, and the chart's regression text, axis labels and error window read too; through
 // libvterm, the chosen item and the field's cursor show in the inverse of their surroundings.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,64 +15,39 @@
 #include <vector>
 
 #include "e2e/terminal_harness.h"
+#include "e2e/tmux_session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The program in a pane of its own tmux server (a private socket), tmux's client on a
-// pseudo-terminal of the harness, which only serves to let the test wait for output.
+// The program in a pane of its own tmux server; tmux's client on a pseudo-terminal of the
+// harness only serves to let the test wait for output.
 class TmuxPane {
   public:
-    explicit TmuxPane(int rows) : rows_(rows), client_(rows + 1, 80) {
-        socket_ = "tavlekalk-graph-" + std::to_string(::getpid()) + "-" + std::to_string(rows);
-    }
-    ~TmuxPane() {
-        if (started_) Tmux({"kill-server"});
-    }
+    explicit TmuxPane(int rows) : tmux_(rows) {}
 
     bool Start() {
         // A spooler of its own, so that Dump prints into a file.
-        const fs::path bin = fs::path(client_.WorkDirectory()) / "bin";
+        const fs::path bin = fs::path(WorkDirectory()) / "bin";
         fs::create_directory(bin);
         std::ofstream(bin / "lp") << "#!/bin/sh\nexec cat > \"$0.stdin\"\n";
         ::chmod((bin / "lp").c_str(), 0755);
         const char* path = std::getenv("PATH");
-        started_ = Tmux(
-            {"new-session", "-d", "-s", "tk", "-x", "80", "-y", std::to_string(rows_), "-c",
-             client_.WorkDirectory(), "env", "-u", "LINES", "-u", "COLUMNS", "TERM=tmux-256color",
-             "PATH=" + bin.string() + ":" + (path != nullptr ? path : ""), TAVLEKALK_BINARY});
-        if (!started_) return false;
-        client_.program = e2e::FindOnPath("tmux");
-        client_.environment = {{"TMUX", ""}};
-        return client_.Launch({"-L", socket_, "attach", "-t", "tk"});
+        return tmux_.Start("tmux-256color", {},
+                           {"PATH=" + bin.string() + ":" + (path != nullptr ? path : "")});
     }
 
     // Keys by the harness's names, or text, as their bytes.
-    void Keys(const std::vector<std::string>& keys) {
-        std::vector<std::string> command{"send-keys", "-t", "tk", "-H"};
-        for (const std::string& key : keys) {
-            const std::string named = e2e::Terminal::KeyBytes(key);
-            for (unsigned char byte : named.empty() ? key : named) {
-                char hex[3];
-                std::snprintf(hex, sizeof hex, "%02x", byte);
-                command.push_back(hex);
-            }
-        }
-        EXPECT_TRUE(Tmux(command));
-    }
+    void Keys(const std::vector<std::string>& keys) { tmux_.Press(keys); }
 
-    std::string Capture() {
-        std::string text;
-        Tmux({"capture-pane", "-p", "-t", "tk"}, &text);
-        return text;
-    }
+    std::string Capture() { return tmux_.Capture(); }
 
     // Waits until a row of the pane holds the texts in this order; false after a generous
     // time, with the pane for the failure's message.
     bool Shows(const std::vector<std::string>& texts, std::string* pane = nullptr) {
         std::string last;
-        const bool found = client_.WaitFor(
+        const bool found = tmux_.Client().WaitFor(
             [&] {
                 last = Capture();
                 std::istringstream rows(last);
@@ -97,17 +71,10 @@ class TmuxPane {
         return found;
     }
 
-    std::string WorkDirectory() const { return client_.WorkDirectory(); }
+    std::string WorkDirectory() { return tmux_.Client().WorkDirectory(); }
 
   private:
-    bool Tmux(const std::vector<std::string>& arguments, std::string* output = nullptr) {
-        return e2e::RunTmux(e2e::FindOnPath("tmux"), socket_, arguments, output);
-    }
-
-    int rows_;
-    e2e::Terminal client_;
-    std::string socket_;
-    bool started_ = false;
+    e2e::TmuxSession tmux_;
 };
 
 // Each step: the texts that must show on one row, then the keys to send.

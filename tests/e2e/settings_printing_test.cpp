@@ -2,7 +2,13 @@
 // height, the tall layout and back, the printer model's question, the formula view, and a
 // printout to a file with the screen left as it was.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -73,6 +79,52 @@ TEST(SettingsAndPrinting, DiverseThenUdskrivToAFile) {
     EXPECT_EQ(ReadFile(term.WorkDirectory() + "/ud.prn"),
               "\x1d\r\n\r\n\r\n\r\n\r\n       Hej\r\n     12.50\r\n      A2*2\r\n\f\x1e\r\n");
 
+    term.Press("F1");
+    Send(term, "q");
+    Send(term, "n");
+    EXPECT_TRUE(term.WaitForExit().ended);
+}
+
+// Whether the process (not the test's child) has ended or ends within ten seconds.
+bool EndsSoon(pid_t pid) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;
+    pollfd end{fd, POLLIN, 0};
+    const bool ended = ::poll(&end, 1, 10000) == 1;
+    ::close(fd);
+    return ended;
+}
+
+// A spooler that never ends keeps the printout waiting with the keyboard watched: keys are
+// dropped, Esc cancels the job (the spooler is ended) and the message tells so.
+TEST(SettingsAndPrinting, EscCancelsAPrintoutThatDoesNotEnd) {
+    e2e::Terminal term;
+    const std::filesystem::path bin = std::filesystem::path(term.WorkDirectory()) / "bin";
+    std::filesystem::create_directory(bin);
+    {
+        std::ofstream file(bin / "lp", std::ios::binary);
+        file << "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 100000\n";
+    }
+    ::chmod((bin / "lp").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    term.environment.emplace_back("PATH", bin.string() + ":" + (path != nullptr ? path : ""));
+    ASSERT_TRUE(term.Start());
+    Send(term, "7\r");
+    term.Press("F1");
+    Send(term, "au");
+    Send(term, "\r");
+    Send(term, "n");
+    term.Type("nxy");  // the last answer, then keys typed while the job waits
+    term.Press("Esc");
+    ASSERT_TRUE(term.Settle());
+    EXPECT_EQ(Trimmed(term.RowText(kInputRow)),
+              "Udskriften blev ikke fuldf\u00f8rt.  Tryk p\u00e5 en tast for at forts\u00e6tte.");
+    pid_t spooler = 0;
+    std::ifstream(bin / "lp.pid") >> spooler;
+    if (spooler > 0) EXPECT_TRUE(EndsSoon(spooler));
+    Send(term, " ");
+    EXPECT_EQ(term.Text(4, 3, 10), "      7.00");
+    EXPECT_EQ(term.Text(4, 4, 10), "          ");  // x and y did not reach the sheet
     term.Press("F1");
     Send(term, "q");
     Send(term, "n");

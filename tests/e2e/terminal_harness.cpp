@@ -316,50 +316,6 @@ int Terminal::BytesUnread() const {
     return count;
 }
 
-std::string FindOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
-bool RunTmux(const std::string& program, const std::string& socket,
-             const std::vector<std::string>& arguments, std::string* output) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return false;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipe[1], 1);
-        ::close(pipe[0]);
-        ::close(pipe[1]);
-        ::unsetenv("TMUX");
-        ::setenv("LANG", "C.UTF-8", 1);
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        std::vector<std::string> argv{program, "-L", socket, "-f", "/dev/null"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
-        ::execvp(raw[0], raw.data());
-        ::_exit(127);
-    }
-    ::close(pipe[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
-    if (output != nullptr) *output = text;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 long long ProcessIo(pid_t pid, const char* counter) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/io");
     const std::string wanted = std::string(counter) + ":";

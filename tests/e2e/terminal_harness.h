@@ -57,15 +57,6 @@ bool SignalPending(pid_t pid);
 char ProcessState(pid_t pid);
 bool Sleeping(pid_t pid);
 
-// A program's path from the search path; empty when it is not there.
-std::string FindOnPath(const std::string& name);
-
-// Runs the tmux program with the arguments on the server of its own socket (-L), without a
-// configuration file, in UTF-8 and outside any tmux the tests run in; its standard output goes
-// into output. True when it ended with 0.
-bool RunTmux(const std::string& program, const std::string& socket,
-             const std::vector<std::string>& arguments, std::string* output = nullptr);
-
 class Terminal {
   public:
     explicit Terminal(int rows = 25, int columns = 80);

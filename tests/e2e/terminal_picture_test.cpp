@@ -3,6 +3,7 @@
 // libvterm (braille, the hint, the cells given back) and through the test's own sixel and
 // kitty decoders.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <string>
 #include <string_view>
@@ -128,6 +129,7 @@ TEST_F(TerminalPicture, BrailleWhereTheTerminalOnlyAnswersDeviceAttributes) {
 
 TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
     StartWith("\033[?1;2c");
+    PresentAtKeyWait();
     Show(Board());
     const std::u32string hint = U"Formindsket billede: forstør vinduet, eller brug en terminal";
     EXPECT_EQ(Row(24, static_cast<int>(hint.size())), hint);
@@ -147,9 +149,11 @@ TEST_F(TerminalPicture, ABoardTooLargeForTheWindowIsReducedWithAHint) {
 }
 
 TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
-    // xterm -ti vt340's answers, cells of 10 x 20 pixels: 800 x 480 above the bottom row.
-    StartWith("\033[6;20;10t\033[4;500;800t\033[?63;1;2;4;6;9;15;16;22;28c");
-    PresentAtKeyWait();
+    // The answers of xterm -ti vt340 with cells of 10 x 20 pixels (800 x 480 above the bottom
+    // row) to both rounds of questions: the second asks for the largest sixel image.
+    constexpr std::string_view kAttributes = "\033[?63;1;2;4;6;9;15;16;22;28c";
+    StartWith(std::string(kAttributes) + "\033[6;20;10t\033[4;500;800t" + std::string(kAttributes));
+    EXPECT_NE(PresentAtKeyWait().find("\033[16t\033[14t\033[?2;1S\033[c"), std::string::npos);
     const TestPicture board = Board();
     const std::string bytes = Show(board);
     EXPECT_NE(bytes.find("\0337\033[1;1H\033P"), std::string::npos);  // at the top left
@@ -187,7 +191,7 @@ TEST_F(TerminalPicture, SixelWhereTheTerminalAnswersWithAttribute4) {
 }
 
 TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
-    StartWith("\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
+    StartWith("\033[?62;4c\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
     PresentAtKeyWait();
     const TestPicture board = Board();
     const std::string bytes = Show(board);
@@ -217,10 +221,10 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
 }
 
 TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever) {
-    // Keys typed before the answers came (F1 and q), and a late kitty answer before another
-    // key.
+    // Keys typed before the answers came (F1 and q), the first answer, a late kitty answer
+    // before another key, and the second round's attributes split in two.
     StartWith("\033OPq\033[?62;c");
-    Send("\033_Gi=31;OK\033\\z");
+    Send("\033_Gi=31;OK\033\\z\033[?6");
     std::uint8_t key = 0;
     WhileReading([&] { key = console::ReadRawKey(); });
     EXPECT_EQ(key, 0);
@@ -230,10 +234,49 @@ TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever
     EXPECT_EQ(key, 'q');
     WhileReading([&] { key = console::ReadRawKey(); });
     EXPECT_EQ(key, 'z');
-    // Kitty answered late, but without a cell size the picture is braille.
+    Send("2;c!");
+    WhileReading([&] { key = console::ReadRawKey(); });
+    EXPECT_EQ(key, '!');
+    // Kitty answered, but without a cell size the picture is braille.
     const std::string bytes = Show(Make(16, 16, [](int x, int) { return x == 3; }));
     EXPECT_EQ(bytes.find("\033_Ga=T"), std::string::npos);
     EXPECT_EQ(CharAt(1, 0), U'\u28B8');  // x = 3: the right column, dots 0x08 0x10 0x20 0x80
+}
+
+// A wait for answers that would outlast the test: only the graph screen and the end wait on
+// it, and only until the answers are in.
+constexpr int kLongerThanTheTest = 24 * 3600 * 1000;
+
+TEST_F(TerminalPicture, TheFirstScreenDoesNotWaitForTheAnswers) {
+    const std::string start = Start("", kLongerThanTheTest);
+    EXPECT_NE(start.find("\033[c"), std::string::npos);
+    EXPECT_EQ(start.find("\033_G"), std::string::npos);  // before an answer, nothing else
+    console::WriteText("Tekst");
+    const std::string first = PresentAtKeyWait();
+    EXPECT_LT(first.find("\033[H\033[2J"), first.find("Tekst")) << "the first screen wipes all";
+    EXPECT_EQ(Row(0, 5), U"Tekst");
+    // The first answer comes late, with a key: the second round goes out.
+    Send("\033[?62;c");
+    std::uint8_t key = 0;
+    const std::string asked = PresentAtKeyWait(&key);
+    EXPECT_EQ(key, 'k');
+    EXPECT_NE(asked.find("\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\\033[16t\033[14t\033[c"),
+              std::string::npos);
+    // Its answers are due when the graph screen opens: they are taken before the picture's kind
+    // is chosen. (The key typed with them comes before the picture is sent.)
+    Send("\033_Gi=31;OK\033\\\033[6;20;10t\033[4;500;800t\033[?62;c");
+    const std::string picture = Show(Board()) + PresentAtKeyWait();
+    EXPECT_NE(picture.find("\033_Ga=T"), std::string::npos);
+}
+
+TEST_F(TerminalPicture, AnswersDueAtTheEndAreTakenNotLeftForTheShell) {
+    Start("", kLongerThanTheTest);
+    Send("\033[?1;2c");
+    WhileReading([] { console::CloseConsole(); });
+    started_ = false;
+    int unread = -1;
+    ASSERT_EQ(::ioctl(slave_, FIONREAD, &unread), 0);
+    EXPECT_EQ(unread, 0);
 }
 
 TEST_F(TerminalPicture, ATerminalThatAnswersNothingGetsBraille) {

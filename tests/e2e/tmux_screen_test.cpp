@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "e2e/terminal_harness.h"
+#include "e2e/tmux_session.h"
 
 namespace {
 
@@ -40,13 +40,14 @@ std::string FilledSheet() {
                 const std::string text = "Tekst" + std::to_string(column * row);
                 image = std::string{'\0', '\0', static_cast<char>(text.size())} + text;
             } else {
-                const long double value =
-                    (column * row) % 13 == 0 ? 0 : column * 100 + row + 0.25L * (row % 4);
+                // A formula in error: status 1, kind 2, its value, its text.
+                const bool error = (column * row) % 13 == 0;
+                const long double value = error ? 0 : column * 100 + row + 0.25L * (row % 4);
                 char real[10];
                 std::memcpy(real, &value, sizeof real);
-                image = std::string{'\0', (column * row) % 13 == 0 ? '\2' : '\1'} +
+                image = std::string{error ? '\1' : '\0', error ? '\2' : '\1'} +
                         std::string(real, sizeof real);
-                if ((column * row) % 13 == 0) image += std::string("\x03") + "1/0";
+                if (error) image += std::string("\x03") + "1/0";
             }
             u16(bytes, column);
             u16(bytes, row);
@@ -57,73 +58,57 @@ std::string FilledSheet() {
     return bytes;
 }
 
-// A tmux server of its own (a private socket) running the program in one pane of 80 columns,
-// and tmux's client on a pseudo-terminal read through libvterm. The client's bottom row is
-// tmux's status line, which shows the pane's title.
+// The program in tmux, told a terminal type, on the filled sheet; its screens as tmux's
+// client shows them once the program has drawn everything, and its full redraws.
 class TmuxScreen {
   public:
     TmuxScreen(int rows, const std::string& terminalType)
-        : rows_(rows), terminalType_(terminalType), client_(rows + 1, kColumns + 1) {
-        static int servers = 0;
-        socket_ = "tavlekalk-test-" + std::to_string(::getpid()) + "-" + std::to_string(++servers);
-    }
+        : terminalType_(terminalType), tmux_(rows, kColumns + 1) {}
     ~TmuxScreen() {
-        if (started_) Tmux({"kill-server"});
         if (tty_ >= 0) ::close(tty_);
     }
 
     bool Start() {
-        tmux_ = e2e::FindOnPath("tmux");
-        if (tmux_.empty() || !client_.PutFile("fyldt.QRB", FilledSheet())) return false;
-        started_ = Tmux({"new-session", "-d", "-s", "tk", "-x", std::to_string(kColumns), "-y",
-                         std::to_string(rows_), "-c", client_.WorkDirectory(), "env", "-u",
-                         "LINES", "-u", "COLUMNS", "TERM=" + terminalType_, TAVLEKALK_BINARY,
-                         "fyldt", ";", "set", "-g", "window-size", "manual", ";", "set", "-g",
-                         "status-left", "", ";", "set", "-g", "status-right", "#{pane_title}",
-                         ";", "set", "-g", "window-status-format", "", ";", "set", "-g",
-                         "window-status-current-format", ""});
-        std::string pid, tty;
-        if (!started_ || !Tmux({"display-message", "-p", "-t", "tk", "#{pane_pid}"}, &pid) ||
-            !Tmux({"display-message", "-p", "-t", "tk", "#{pane_tty}"}, &tty))
+        // The status line shows the pane's title.
+        if (!tmux_.Client().PutFile("fyldt.QRB", FilledSheet()) ||
+            !tmux_.Start(terminalType_, {"fyldt"}, {},
+                         {{"window-size", "manual"},
+                          {"status-left", ""},
+                          {"status-right", "#{pane_title}"},
+                          {"window-status-format", ""},
+                          {"window-status-current-format", ""}}))
             return false;
-        pid_ = static_cast<pid_t>(std::atoi(pid.c_str()));
-        tty_ = ::open(tty.substr(0, tty.find('\n')).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        client_.program = tmux_;
-        client_.environment = {{"TMUX", ""}};
-        return tty_ >= 0 && client_.Launch({"-L", socket_, "attach", "-t", "tk"}) && Settle();
+        tty_ = ::open(tmux_.PaneTerminal().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (tty_ < 0) return false;
+        // Nothing the program asks at start comes to the pane's title: it is tmux's own once
+        // tmux shows the first screen, which the questions come before.
+        const auto firstScreen = [&] {
+            return ProgramWaits() && tmux_.Capture().find("Auto") != std::string::npos;
+        };
+        std::string title, host;
+        if (!tmux_.Client().WaitFor(firstScreen, std::chrono::seconds(20)) ||
+            !tmux_.Tmux({"display-message", "-p", "-t", "tk", "#{pane_title}"}, &title) ||
+            !tmux_.Tmux({"display-message", "-p", "-t", "tk", "#{host}"}, &host))
+            return false;
+        EXPECT_EQ(title, host) << "the pane's title";
+        EXPECT_NE(tmux_.Capture().find("FEJL!"), std::string::npos) << "no cell in error shows";
+        return Settle();
     }
 
-    // Keys by the harness's names, sent to the pane as their bytes.
+    // Keys by the harness's names, counted from before the first key since the last settled
+    // moment: the program reads files only after the keys that ask for them.
     void Press(const std::vector<std::string>& keys) {
-        // Counted from before the first key since the last settled moment: the program reads
-        // files only after the keys that ask for them.
-        if (readBeforeKeys_ < 0) readBeforeKeys_ = e2e::ProcessIo(pid_, "rchar");
-        std::vector<std::string> command{"send-keys", "-t", "tk", "-H"};
-        for (const std::string& key : keys) {
-            const std::string bytes = e2e::Terminal::KeyBytes(key);
-            EXPECT_FALSE(bytes.empty()) << key;
-            for (unsigned char byte : bytes) {
-                char hex[3];
-                std::snprintf(hex, sizeof hex, "%02x", byte);
-                command.push_back(hex);
-            }
-            sent_ += static_cast<long long>(bytes.size());
-        }
-        EXPECT_TRUE(Tmux(command));
+        if (readBeforeKeys_ < 0) readBeforeKeys_ = e2e::ProcessIo(tmux_.ProgramPid(), "rchar");
+        sent_ += tmux_.Press(keys);
     }
 
     // Waits until the program has read every key sent and waits for the next, and the client
     // shows all it wrote: a title written to the pane's terminal after the program's output
     // reaches the client's status line only after that output has reached the client.
     bool Settle() {
-        const auto waits = [&] {
-            int unread = 0;
-            return (readBeforeKeys_ < 0 ||
-                    e2e::ProcessIo(pid_, "rchar") - readBeforeKeys_ >= sent_) &&
-                   ::ioctl(tty_, FIONREAD, &unread) == 0 && unread == 0 &&
-                   e2e::KeyWaitState(pid_) == 1 && !e2e::SignalPending(pid_);
-        };
-        if (!client_.WaitFor(waits, std::chrono::seconds(20))) return false;
+        e2e::Terminal& client = tmux_.Client();
+        if (!client.WaitFor([&] { return ProgramWaits(); }, std::chrono::seconds(20)))
+            return false;
         readBeforeKeys_ = -1;
         sent_ = 0;
         const std::string title = "settled-" + std::to_string(++settles_);
@@ -131,24 +116,24 @@ class TmuxScreen {
         if (::write(tty_, setTitle.data(), setTitle.size()) !=
             static_cast<ssize_t>(setTitle.size()))
             return false;
-        return client_.WaitFor(
-            [&] { return client_.RowText(rows_ + 1).find(title) != std::string::npos; },
+        return client.WaitFor(
+            [&] { return client.RowText(tmux_.Rows() + 1).find(title) != std::string::npos; },
             std::chrono::seconds(20));
     }
 
     // The pane's rows as the client shows them, characters and colours (the terminal's default
     // colours apart from black and grey). A blank shows no foreground: its colour is left out.
-    std::string Screen() const {
+    std::string Screen() {
+        const e2e::Terminal& client = tmux_.Client();
         std::string dump;
-        for (int y = 1; y <= rows_; ++y) {
-            const std::string text = client_.RowText(y);
+        for (int y = 1; y <= tmux_.Rows(); ++y) {
             std::string colours;
             for (int x = 1; x <= kColumns + 1; ++x) {
-                const std::string cell = client_.CellColours(x, y, true);
+                const std::string cell = client.CellColours(x, y, true);
                 colours += cell[0];
-                colours += client_.CharAt(x, y) == U' ' ? '.' : cell[1];
+                colours += client.CharAt(x, y) == U' ' ? '.' : cell[1];
             }
-            dump += text + "\n" + colours + "\n";
+            dump += client.RowText(y) + "\n" + colours + "\n";
         }
         return dump;
     }
@@ -156,13 +141,13 @@ class TmuxScreen {
     // The program draws everything anew: the window one column wider and back, each resize
     // waited for until the program has written its new screen.
     bool Redraw() {
+        const pid_t pid = tmux_.ProgramPid();
         for (int columns : {kColumns + 1, kColumns}) {
-            const long long written = e2e::ProcessIo(pid_, "wchar");
-            if (!Tmux({"resize-window", "-t", "tk", "-x", std::to_string(columns), "-y",
-                       std::to_string(rows_)}))
-                return false;
-            if (!client_.WaitFor([&] { return e2e::ProcessIo(pid_, "wchar") > written; },
-                                 std::chrono::seconds(20)) ||
+            const long long written = e2e::ProcessIo(pid, "wchar");
+            if (!tmux_.Tmux({"resize-window", "-t", "tk", "-x", std::to_string(columns), "-y",
+                             std::to_string(tmux_.Rows())}) ||
+                !tmux_.Client().WaitFor([&] { return e2e::ProcessIo(pid, "wchar") > written; },
+                                        std::chrono::seconds(20)) ||
                 !Settle())
                 return false;
         }
@@ -170,72 +155,53 @@ class TmuxScreen {
     }
 
   private:
-    // Runs a tmux command on the server; its standard output into output.
-    bool Tmux(const std::vector<std::string>& arguments, std::string* output = nullptr) {
-        return e2e::RunTmux(tmux_, socket_, arguments, output);
+    // Whether the program has read every key sent and waits for the next.
+    bool ProgramWaits() const {
+        const pid_t pid = tmux_.ProgramPid();
+        int unread = 0;
+        return (readBeforeKeys_ < 0 || e2e::ProcessIo(pid, "rchar") - readBeforeKeys_ >= sent_) &&
+               ::ioctl(tty_, FIONREAD, &unread) == 0 && unread == 0 &&
+               e2e::KeyWaitState(pid) == 1 && !e2e::SignalPending(pid);
     }
 
-    int rows_;
     std::string terminalType_;
-    e2e::Terminal client_;
-    std::string tmux_, socket_;
-    bool started_ = false;
-    pid_t pid_ = -1;
+    e2e::TmuxSession tmux_;
     int tty_ = -1;
     long long sent_ = 0, readBeforeKeys_ = -1;
     int settles_ = 0;
 };
 
-// The rows of a screen dump that hold the characters.
-std::string Characters(const std::string& dump) {
-    std::stringstream lines(dump);
-    std::string line, text;
-    for (int i = 0; std::getline(lines, line); ++i)
-        if (i % 2 == 0) text += line + "\n";
-    return text;
-}
-
-// Where two screen dumps differ, cell by cell (the first few): "" when they are the same.
+// Where two screens (as Screen gives them) differ, the first few cells: "" when they are the
+// same.
 std::string Differences(const std::string& got, const std::string& want) {
     if (got == want) return "";
-    auto lines = [](const std::string& dump) {
-        std::vector<std::string> rows;
-        std::stringstream stream(dump);
-        for (std::string line; std::getline(stream, line);) rows.push_back(line);
+    // Each row's cells: the character (UTF-8) and its two colour digits.
+    auto cells = [](const std::string& screen) {
+        std::vector<std::vector<std::string>> rows;
+        std::stringstream lines(screen);
+        for (std::string text, colours; std::getline(lines, text) && std::getline(lines, colours);) {
+            std::vector<std::string>& row = rows.emplace_back();
+            for (unsigned char c : text)
+                if ((c & 0xC0) != 0x80 || row.empty())
+                    row.emplace_back(1, static_cast<char>(c));
+                else
+                    row.back() += static_cast<char>(c);
+            for (std::size_t x = 0; x < row.size(); ++x)
+                row[x] += " " + colours.substr(std::min(colours.size(), 2 * x), 2);
+        }
         return rows;
     };
-    // The cells of a row of characters, as UTF-8 pieces.
-    auto cells = [](const std::string& row) {
-        std::vector<std::string> pieces;
-        for (unsigned char c : row)
-            if ((c & 0xC0) != 0x80 || pieces.empty())
-                pieces.emplace_back(1, static_cast<char>(c));
-            else
-                pieces.back() += static_cast<char>(c);
-        return pieces;
-    };
-    const auto a = lines(got), b = lines(want);
+    const auto a = cells(got), b = cells(want);
     std::ostringstream report;
-    int shown = 0, count = 0;
-    for (std::size_t line = 0; line + 1 < std::max(a.size(), b.size()); line += 2) {
-        const std::size_t rowCount = std::max(a.size(), b.size());
-        const auto textA = line < a.size() ? cells(a[line]) : std::vector<std::string>{};
-        const auto textB = line < b.size() ? cells(b[line]) : std::vector<std::string>{};
-        const std::string attrA = line + 1 < a.size() ? a[line + 1] : "";
-        const std::string attrB = line + 1 < b.size() ? b[line + 1] : "";
-        for (std::size_t x = 0; x < std::max(textA.size(), textB.size()); ++x) {
-            const std::string charA = x < textA.size() ? textA[x] : "?";
-            const std::string charB = x < textB.size() ? textB[x] : "?";
-            const std::string colA = attrA.substr(std::min(attrA.size(), 2 * x), 2);
-            const std::string colB = attrB.substr(std::min(attrB.size(), 2 * x), 2);
-            if (charA == charB && colA == colB) continue;
-            ++count;
-            if (++shown <= 8)
-                report << "row " << line / 2 + 1 << " column " << x + 1 << ": '" << charA
-                       << "' " << colA << " instead of '" << charB << "' " << colB << "\n";
+    int count = 0;
+    for (std::size_t y = 0; y < std::max(a.size(), b.size()); ++y)
+        for (std::size_t x = 0; x < kColumns + 1; ++x) {
+            const std::string cellA = y < a.size() && x < a[y].size() ? a[y][x] : "none";
+            const std::string cellB = y < b.size() && x < b[y].size() ? b[y][x] : "none";
+            if (cellA != cellB && ++count <= 8)
+                report << "row " << y + 1 << " column " << x + 1 << ": '" << cellA
+                       << "' instead of '" << cellB << "'\n";
         }
-        (void)rowCount;
-    }
     report << count << " cells differ";
     return report.str();
 }
@@ -277,7 +243,8 @@ class TmuxScreens : public ::testing::TestWithParam<int> {};
 
 TEST_P(TmuxScreens, AreTheSameAfterAWalkAsAfterARedrawUnderEveryTerminalType) {
     const int rows = GetParam();
-    ASSERT_FALSE(e2e::FindOnPath("tmux").empty()) << "no tmux (scripts/setup-deps.sh installs it)";
+    ASSERT_FALSE(e2e::TmuxSession::TmuxPath().empty())
+        << "no tmux (scripts/setup-deps.sh installs it)";
     std::map<std::string, Screens> byType;
     for (const char* type : {"tmux-256color", "screen-256color", "xterm-256color", "linux"}) {
         SCOPED_TRACE(type);
@@ -285,15 +252,13 @@ TEST_P(TmuxScreens, AreTheSameAfterAWalkAsAfterARedrawUnderEveryTerminalType) {
         ASSERT_TRUE(tmux.Start());
         byType[type] = WalkAndDraw(tmux);
     }
-    // The same characters and colours under each type; the eight colours of the Linux
-    // console's type show the light ones as bold, so there the characters alone.
+    // The same characters and colours under each type. The Linux console's type has eight
+    // colours and shows the light foregrounds as bold, which the screen counts as light.
     const Screens& reference = byType["tmux-256color"];
-    for (const char* type : {"screen-256color", "xterm-256color"}) {
+    for (const char* type : {"screen-256color", "xterm-256color", "linux"}) {
         EXPECT_EQ(Differences(byType[type].sheet, reference.sheet), "") << type;
         EXPECT_EQ(Differences(byType[type].graph, reference.graph), "") << type;
     }
-    EXPECT_EQ(Characters(byType["linux"].sheet), Characters(reference.sheet));
-    EXPECT_EQ(Characters(byType["linux"].graph), Characters(reference.graph));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TmuxScreens, ::testing::Values(25, 24));

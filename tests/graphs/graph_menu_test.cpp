@@ -24,6 +24,7 @@
 #include "kit/drawing.h"
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
+#include "support/child_processes.h"
 
 namespace fs = std::filesystem;
 using kit::EntryKind;
@@ -498,6 +499,21 @@ TEST_F(GraphDumpTest, WithoutASpoolerTheMessageWindowSaysSo) {
     EXPECT_TRUE(pending.empty());
     EXPECT_EQ(kit::SurfaceRows(), before);
     EXPECT_EQ(kit::windows.activeWindow, chartWindow);
+}
+
+// A spooler that never ends: Esc, typed before the dump, ends it (its process group), and the
+// message window says the printout is unfinished.
+TEST_F(GraphDumpTest, EscCancelsADumpTheSpoolerDoesNotFinish) {
+    PutSpooler("exec sleep 100000\n");
+    memory_console::QueueKey(27);
+    Steps({[] {
+        EXPECT_EQ(SurfaceText(11, 11, 32), "  Udskriften blev ikke fuldf\x9brt.");
+        Keys({kEnter});
+    }});
+    ASSERT_TRUE(ActOnGraphChoice("D1"));
+    EXPECT_TRUE(pending.empty());
+    for (pid_t spooler : child_processes::Children())
+        EXPECT_TRUE(child_processes::EndsSoon(spooler));
 }
 
 TEST_F(GraphDumpTest, ASpoolerThatFailsIsReported) {
