@@ -118,7 +118,8 @@ DrawnGlyphs AllSurfaceTexts() {
 std::vector<console::PictureText> SurfaceTextRuns() {
     const DrawnGlyphs all = AllSurfaceTexts();
     const auto sideBySide = [](const DrawnGlyph& a, const DrawnGlyph& b) {
-        return a.top == b.top && a.column + 1 == b.column && a.inTextWindow == b.inTextWindow;
+        return a.top == b.top && a.column + 1 == b.column && a.inTextWindow == b.inTextWindow &&
+               a.group == b.group;
     };
     const auto isLetter = [](const DrawnGlyph& g) {
         return !IsDrawingCharacter(g.character) && !IsBlank(g.character);
@@ -207,6 +208,7 @@ std::vector<console::PictureText> SurfaceTextRuns() {
         text.x = 8 * head.column;
         text.y = head.top;
         text.flows = head.inTextWindow;
+        text.group = static_cast<int>(head.group);
         append(text, runs[i], 0);
         textOf[i] = texts.size();
         texts.push_back(std::move(text));
