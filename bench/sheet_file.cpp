@@ -57,7 +57,8 @@ void BM_EncodeSheet(benchmark::State& state) {
 BENCHMARK(BM_EncodeSheet)->Unit(benchmark::kMicrosecond);
 
 // A whole save into a directory of its own, fsync of the file and the directory included: the
-// wall time is mostly the disk's, the CPU time the program's.
+// wall time is mostly the disk's, the CPU time the program's. With a second link to the file
+// (argument 1) the save writes into the file itself, after a backup copy of it.
 void BM_SaveSheetToDisk(benchmark::State& state) {
     FillSheet();
     const std::filesystem::path directory =
@@ -65,6 +66,12 @@ void BM_SaveSheetToDisk(benchmark::State& state) {
     std::filesystem::create_directories(directory);
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(directory);
+    if (state.range(0) != 0) {
+        sheet.modified = true;
+        memory_console::QueueText("bench\r");
+        if (SaveSheet() != SaveOutcome::Saved) std::abort();
+        std::filesystem::create_hard_link("bench.QRB", "link.QRB");
+    }
     for (auto _ : state) {
         memory_console::QueueText("bench\r");
         if (std::filesystem::exists("bench.QRB")) memory_console::QueueText("j");
@@ -74,7 +81,7 @@ void BM_SaveSheetToDisk(benchmark::State& state) {
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(directory);
 }
-BENCHMARK(BM_SaveSheetToDisk)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SaveSheetToDisk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -53,6 +53,7 @@ struct PictureText {
     // A line of a menu, a dialog or a message: it may move as far as room needs, below the
     // lines above it; any other text (a label) stays near its place or is left as pixels.
     bool flows = false;
+    int group = 0;  // texts of one row and group move together as one line
     bool operator==(const PictureText&) const = default;
 };
 

@@ -37,13 +37,23 @@ Scale ChooseScale(int width, int height, double shape, int roomWidth, int roomHe
     return best;
 }
 
-Picture Reduce(const PictureView& picture, int width, int height) {
+namespace {
+
+// A picture of the size with no pixel lit.
+Picture Unlit(int width, int height) {
     Picture result;
     result.width = width;
     result.height = height;
+    result.rows.assign(static_cast<std::size_t>(RowBytes(width)) * height, 0);
+    return result;
+}
+
+}  // namespace
+
+Picture Reduce(const PictureView& picture, int width, int height) {
+    Picture result = Unlit(width, height);
     const int inBytes = RowBytes(picture.width);
     const int outBytes = RowBytes(width);
-    result.rows.assign(static_cast<std::size_t>(outBytes) * height, 0);
     for (int y = 0; y < picture.height; ++y) {
         const std::uint8_t* in = picture.rows + static_cast<std::size_t>(y) * inBytes;
         std::uint8_t* out =
@@ -94,12 +104,9 @@ Picture Enlarge(const PictureView& picture, int scaleX, int scaleY) {
 }
 
 Picture Crop(const PictureView& picture, int x, int y, int width, int height) {
-    Picture result;
-    result.width = width;
-    result.height = height;
+    Picture result = Unlit(width, height);
     const int inBytes = RowBytes(picture.width);
     const int outBytes = RowBytes(width);
-    result.rows.assign(static_cast<std::size_t>(outBytes) * height, 0);
     const int shift = x % 8;
     for (int r = 0; r < height; ++r) {
         const std::uint8_t* in = picture.rows + static_cast<std::size_t>(y + r) * inBytes + x / 8;

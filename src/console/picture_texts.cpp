@@ -145,30 +145,45 @@ std::vector<PlacedText> PlaceTexts(std::span<const console::PictureText> texts,
         std::size_t end = at;
         while (end < order.size() && texts[order[end]].y == y) ++end;
         const int nominalRow = std::clamp(Floor((y + 4) * down), 0, room.rowCount - 1);
-        // The lines of menus and dialogs move whole: their texts side by side in one row, at
-        // least a cell apart, in the nearest row that takes them all.
-        std::vector<PlacedText> line;
-        int rightmost = -1;
+        // The lines of menus and dialogs move whole: the texts of one pixel row and group (a
+        // label and its field) side by side in one row, at least a cell apart, in the nearest
+        // row that takes them all; another group's texts on that pixel row (another window's)
+        // are a line of their own.
+        std::vector<std::vector<std::size_t>> lines;
+        std::vector<int> groups;
         for (std::size_t k = at; k < end; ++k) {
             const console::PictureText& text = texts[order[k]];
-            if (!text.flows) continue;
-            PlacedText p = shows(order[k]);
-            const int n = static_cast<int>(p.characters.size());
-            if (n <= 0) continue;
-            p.column = std::max(Floor((text.x + 4) * across), rightmost + 2);
-            if (rightmost < 0) p.column = std::max(Floor((text.x + 4) * across), 0);
-            rightmost = p.column + n - 1;
-            line.push_back(std::move(p));
+            if (!text.flows || text.text.empty()) continue;
+            const auto known = std::find(groups.begin(), groups.end(), text.group);
+            if (known == groups.end()) {
+                groups.push_back(text.group);
+                lines.emplace_back();
+            }
+            lines[static_cast<std::size_t>(std::find(groups.begin(), groups.end(), text.group) -
+                                           groups.begin())]
+                .push_back(order[k]);
         }
-        // Pushed back from the right edge, as far as the texts fit.
-        int limit = room.columnCount;
-        for (auto p = line.rbegin(); p != line.rend(); ++p) {
-            const int n = static_cast<int>(p->characters.size());
-            p->column = std::min(p->column, limit - n);
-            limit = p->column - 1;
-        }
-        std::erase_if(line, [](const PlacedText& p) { return p.column < 0; });
-        if (!line.empty()) {
+        for (const std::vector<std::size_t>& members : lines) {
+            std::vector<PlacedText> line;
+            int rightmost = -1;
+            for (std::size_t index : members) {
+                PlacedText p = shows(index);
+                const int n = static_cast<int>(p.characters.size());
+                if (n <= 0) continue;
+                const int nominal = std::max(Floor((texts[index].x + 4) * across), 0);
+                p.column = rightmost < 0 ? nominal : std::max(nominal, rightmost + 2);
+                rightmost = p.column + n - 1;
+                line.push_back(std::move(p));
+            }
+            // Pushed back from the right edge, as far as the texts fit.
+            int limit = room.columnCount;
+            for (auto p = line.rbegin(); p != line.rend(); ++p) {
+                const int n = static_cast<int>(p->characters.size());
+                p->column = std::min(p->column, limit - n);
+                limit = p->column - 1;
+            }
+            std::erase_if(line, [](const PlacedText& p) { return p.column < 0; });
+            if (line.empty()) continue;
             for (int away = 0; away < room.rowCount * 2; ++away) {
                 // The nominal row, then one below, one above, two below, ...
                 const int row = nominalRow + (away + 1) / 2 * (away % 2 == 1 ? 1 : -1);

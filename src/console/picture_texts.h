@@ -4,7 +4,8 @@
 // cell (90 glyph columns can meet 80 cell columns, two glyph rows one cell row), so texts are
 // kept apart: one that would meet another already placed, or stand right beside it, moves to
 // the nearest free cells; it never goes above a text of a higher line that it shares columns
-// with, so the lines of a menu keep their order. Every text stays one run of characters.
+// with, so the lines of a menu keep their order, and the texts of a line of one group (a label
+// and its field) move together. Every text stays one run of characters.
 
 #include <cstdint>
 #include <span>

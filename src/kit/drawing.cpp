@@ -209,6 +209,8 @@ void DrawTextAtPixel(int x, int y, std::string_view s) {
     const int topY = active.originY + y + 7;
     const KitWindow* window = windows.activeWindow;
     const bool textWindow = window != nullptr && window->textCells;
+    const std::uint32_t group =
+        window == nullptr ? 0 : textWindow ? TextGroupOf(window)->serial : window->serial;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t c = ReplaceDanish(static_cast<std::uint8_t>(s[i]));
         const int px = 8 * (firstByte + static_cast<int>(i));
@@ -230,6 +232,7 @@ void DrawTextAtPixel(int x, int y, std::string_view s) {
         glyph.character = c;
         glyph.inverted = 2 * lit > around;
         glyph.inTextWindow = textWindow;
+        glyph.group = group;
         RecordGlyph(glyph, static_cast<std::int8_t>(active.drawMode & 0xFF) > 0);
     }
 }

@@ -96,101 +96,128 @@ void RestoreSurfaceTexts(int firstColumn, int lastColumn, int firstRow, int last
 }
 
 DrawnGlyphs AllSurfaceTexts() {
-    DrawnGlyphs all;
-    for (const DrawnGlyphs& column : byColumn) all.insert(all.end(), column.begin(), column.end());
-    std::sort(all.begin(), all.end(), [](const DrawnGlyph& a, const DrawnGlyph& b) {
-        return a.top != b.top ? a.top < b.top : a.column < b.column;
-    });
+    // By the top row in one counting pass; the columns are taken in order, so each row's glyphs
+    // stay left to right.
+    constexpr int kTops = kMaxScreenHeight;
+    std::array<int, kTops + 1> start{};
+    std::size_t count = 0;
+    for (const DrawnGlyphs& column : byColumn)
+        for (const DrawnGlyph& g : column) {
+            ++start[static_cast<std::size_t>(std::clamp<int>(g.top, 0, kTops - 1)) + 1];
+            ++count;
+        }
+    for (int top = 0; top < kTops; ++top) start[top + 1] += start[top];
+    DrawnGlyphs all(count);
+    for (const DrawnGlyphs& column : byColumn)
+        for (const DrawnGlyph& g : column)
+            all[static_cast<std::size_t>(
+                start[static_cast<std::size_t>(std::clamp<int>(g.top, 0, kTops - 1))]++)] = g;
     return all;
 }
 
 std::vector<console::PictureText> SurfaceTextRuns() {
-    // Runs of glyphs side by side, each still with its glyphs.
-    std::vector<DrawnGlyphs> runs;
     const DrawnGlyphs all = AllSurfaceTexts();
     const auto sideBySide = [](const DrawnGlyph& a, const DrawnGlyph& b) {
-        return a.top == b.top && a.column + 1 == b.column && a.inTextWindow == b.inTextWindow;
+        return a.top == b.top && a.column + 1 == b.column && a.inTextWindow == b.inTextWindow &&
+               a.group == b.group;
     };
     const auto isLetter = [](const DrawnGlyph& g) {
         return !IsDrawingCharacter(g.character) && !IsBlank(g.character);
     };
+    // A frame, shade or block is a drawing, unless it stands between two letters of a text (as
+    // the line of an arrow does).
+    DrawnGlyphs kept;
+    kept.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {
         const DrawnGlyph& g = all[i];
-        // A frame, shade or block is a drawing, unless it stands between two letters of a
-        // text (as the line of an arrow does).
-        if (IsDrawingCharacter(g.character) &&
-            !(i > 0 && i + 1 < all.size() && sideBySide(all[i - 1], g) &&
-              sideBySide(g, all[i + 1]) && isLetter(all[i - 1]) && isLetter(all[i + 1])))
-            continue;
-        DrawnGlyphs* run = runs.empty() ? nullptr : &runs.back();
-        if (run != nullptr && sideBySide(run->back(), g))
-            run->push_back(g);
+        if (!IsDrawingCharacter(g.character) ||
+            (i > 0 && i + 1 < all.size() && sideBySide(all[i - 1], g) &&
+             sideBySide(g, all[i + 1]) && isLetter(all[i - 1]) && isLetter(all[i + 1])))
+            kept.push_back(g);
+    }
+    // Runs of glyphs side by side, as ranges of the kept glyphs.
+    struct Run {
+        std::size_t first, end;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (!runs.empty() && sideBySide(kept[i - 1], kept[i]) && runs.back().end == i)
+            ++runs.back().end;
         else
-            runs.push_back({g});
+            runs.push_back({i, i + 1});
     }
     // Blanks at the ends go where they look like the text's own background, or, in a run of
     // blanks alone, like the pixels beside it.
-    for (DrawnGlyphs& run : runs) {
-        const auto isBlank = [](const DrawnGlyph& g) { return IsBlank(g.character); };
-        const auto first = std::find_if_not(run.begin(), run.end(), isBlank);
+    const auto looksLike = [](const DrawnGlyph& g, std::optional<bool> beside) {
+        return IsBlank(g.character) && (!beside || g.inverted == *beside);
+    };
+    for (Run& run : runs) {
+        std::size_t firstLetter = run.first, lastLetter = run.end;
+        while (firstLetter < run.end && IsBlank(kept[firstLetter].character)) ++firstLetter;
+        while (lastLetter > run.first && IsBlank(kept[lastLetter - 1].character)) --lastLetter;
         std::optional<bool> before, after;
-        if (first == run.end()) {
-            before = CellLit(run.front().column - 1, run.front().top);
-            after = CellLit(run.back().column + 1, run.back().top);
+        if (firstLetter == run.end) {
+            before = CellLit(kept[run.first].column - 1, kept[run.first].top);
+            after = CellLit(kept[run.end - 1].column + 1, kept[run.end - 1].top);
         } else {
-            before = first->inverted;
-            after = std::find_if_not(run.rbegin(), run.rend(), isBlank)->inverted;
+            before = kept[firstLetter].inverted;
+            after = kept[lastLetter - 1].inverted;
         }
-        const auto looksLike = [](const DrawnGlyph& g, std::optional<bool> beside) {
-            return IsBlank(g.character) && (!beside || g.inverted == *beside);
-        };
-        while (!run.empty() && looksLike(run.back(), after)) run.pop_back();
-        std::size_t lead = 0;
-        while (lead < run.size() && looksLike(run[lead], before)) ++lead;
-        run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(lead));
+        while (run.end > run.first && looksLike(kept[run.end - 1], after)) --run.end;
+        while (run.first < run.end && looksLike(kept[run.first], before)) ++run.first;
     }
-    std::erase_if(runs, [](const DrawnGlyphs& run) { return run.empty(); });
-    std::vector<console::PictureText> texts;
-    // An exponent is a run of digits and signs; what it follows is not one.
-    const auto isExponent = [](const DrawnGlyphs& run) {
-        return std::all_of(run.begin(), run.end(),
+    std::erase_if(runs, [](const Run& run) { return run.first == run.end; });
+    // An exponent is a run of digits and signs, raised 1 to 3 rows just after a run that is
+    // not one. The runs are in order of their top rows and columns: a base is found by both.
+    const auto isExponent = [&](const Run& run) {
+        return std::all_of(kept.begin() + static_cast<std::ptrdiff_t>(run.first),
+                           kept.begin() + static_cast<std::ptrdiff_t>(run.end),
                            [](const DrawnGlyph& g) { return CanBeRaised(g.character); });
+    };
+    const auto key = [&](const Run& run) {
+        return std::pair<int, int>(kept[run.end - 1].top, kept[run.end - 1].column);
     };
     std::vector<std::size_t> raised(runs.size(), 0);  // 1 + the run an exponent joins
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (!isExponent(runs[i])) continue;
-        for (std::size_t j = 0; j < runs.size() && raised[i] == 0; ++j) {
-            const DrawnGlyph& end = runs[j].back();
-            const int rise = end.top - runs[i].front().top;
-            if (end.column + 1 == runs[i].front().column && rise >= 1 && rise <= 3 &&
-                !isExponent(runs[j]))
-                raised[i] = j + 1;
+        const DrawnGlyph& head = kept[runs[i].first];
+        for (int rise = 1; rise <= 3 && raised[i] == 0; ++rise) {
+            const std::pair<int, int> wanted(head.top + rise, head.column - 1);
+            const auto base = std::lower_bound(
+                runs.begin(), runs.end(), wanted,
+                [&](const Run& run, const std::pair<int, int>& k) { return key(run) < k; });
+            if (base != runs.end() && key(*base) == wanted && !isExponent(*base))
+                raised[i] = static_cast<std::size_t>(base - runs.begin()) + 1;
         }
     }
+    const auto append = [&](console::PictureText& text, const Run& run, std::uint8_t look) {
+        text.text.reserve(text.text.size() + run.end - run.first);
+        text.looks.reserve(text.looks.size() + run.end - run.first);
+        for (std::size_t k = run.first; k < run.end; ++k) {
+            text.text += static_cast<char>(kept[k].character);
+            text.looks.push_back(
+                static_cast<std::uint8_t>(look | (kept[k].inverted ? console::kTextInverted : 0)));
+        }
+    };
+    std::vector<console::PictureText> texts;
     std::vector<std::size_t> textOf(runs.size(), 0);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (raised[i] != 0) continue;
-        const DrawnGlyphs& run = runs[i];
+        const DrawnGlyph& head = kept[runs[i].first];
         console::PictureText text;
-        text.x = 8 * run.front().column;
-        text.y = run.front().top;
-        text.flows = run.front().inTextWindow;
-        for (const DrawnGlyph& g : run) {
-            text.text += static_cast<char>(g.character);
-            text.looks.push_back(g.inverted ? console::kTextInverted : 0);
-        }
+        text.x = 8 * head.column;
+        text.y = head.top;
+        text.flows = head.inTextWindow;
+        text.group = static_cast<int>(head.group);
+        append(text, runs[i], 0);
         textOf[i] = texts.size();
         texts.push_back(std::move(text));
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (raised[i] == 0) continue;
         console::PictureText& text = texts[textOf[raised[i] - 1]];
-        text.raisedBy = runs[raised[i] - 1].back().top - runs[i].front().top;
-        for (const DrawnGlyph& g : runs[i]) {
-            text.text += static_cast<char>(g.character);
-            text.looks.push_back(static_cast<std::uint8_t>(
-                console::kTextRaised | (g.inverted ? console::kTextInverted : 0)));
-        }
+        text.raisedBy = key(runs[raised[i] - 1]).first - kept[runs[i].first].top;
+        append(text, runs[i], console::kTextRaised);
     }
     return texts;
 }

@@ -21,6 +21,7 @@ struct DrawnGlyph {
     std::uint8_t character = 0;  // code page 865, as shown
     bool inverted = false;       // dark on lit: the pixels round the glyph are mostly lit
     bool inTextWindow = false;   // drawn in a window laid out in text cells (a menu, a dialog)
+    std::uint32_t group = 0;     // the window whose lines it belongs to (kit::TextGroupOf)
     bool operator==(const DrawnGlyph&) const = default;
 };
 

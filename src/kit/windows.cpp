@@ -252,6 +252,8 @@ void DefinePixelWindow(KitWindow*& w, int x1, int x2, int y1, int y2) {
     if (x1 > x2 || y1 > y2) RaiseKitError(7);
     auto* record = new (std::nothrow) KitWindow;
     if (record == nullptr) RaiseKitError(8);
+    static std::uint32_t serials = 0;
+    record->serial = ++serials;
     WindowGeometry& g = record->geometry;
     g.originX = x1;
     g.originY = y1;
@@ -521,6 +523,19 @@ void DrawWindowBorder() {
         w->insets.height -= 2;
         ActivateWindow(w);
     }
+}
+
+const KitWindow* TextGroupOf(const KitWindow* w) {
+    const auto holds = [](const KitWindow* outer, const KitWindow* inner) {
+        const WindowGeometry& a = outer->geometry;
+        const WindowGeometry& b = inner->geometry;
+        return a.originX <= b.originX && b.originX + b.width <= a.originX + a.width &&
+               a.originY <= b.originY && b.originY + b.height <= a.originY + a.height;
+    };
+    const KitWindow* group = w;
+    for (const KitWindow* q = windows.openWindows; q != nullptr; q = q->next)
+        if (q->textCells && holds(q, group)) group = q;
+    return group;
 }
 
 void ResetWindows() {

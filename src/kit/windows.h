@@ -54,6 +54,7 @@ struct KitWindow {
     bool imageInGraphics = false;  // the display state the saved image was taken in
     DrawnGlyphs savedTexts;        // the glyphs of the saved image (graphics mode)
     bool textCells = false;        // defined in text cells: its texts are laid out in lines
+    std::uint32_t serial = 0;      // tells the windows apart, in the order they were defined
 };
 
 // The window lists and the standard windows.
@@ -98,6 +99,9 @@ void GotoTextCell(int col, int row);
 void SwapImage(KitWindow* w);
 bool WindowsOverlap(const KitWindow* a, const KitWindow* b);
 bool OnList(const KitWindow* list, const KitWindow* w);
+// The window whose lines w's texts belong to: the outermost text window on the screen that
+// holds w's rectangle (a field's box inside its dialog), else w itself.
+const KitWindow* TextGroupOf(const KitWindow* w);
 // Frees every window and empties the lists (InitKit starts afresh with it).
 void ResetWindows();
 // The base and help windows of a freshly started kit.

@@ -69,17 +69,29 @@ TEST(PictureTexts, ATextGoesToTheCellsOfItsPlace) {
 TEST(PictureTexts, LinesOfAMenuMoveWholeBelowTheLinesAbove) {
     // A frame's title and the bar under it (both in row 0), then a pull-down whose first item
     // belongs in row 1 and second in row 2: each line goes below the one above it, the bar's
-    // two texts together.
+    // texts together.
     const std::vector<PictureText> menu = {
         Text(320, 0, "Grafmenu", true),   Text(8, 8, "Variable", true),
-        Text(96, 8, "Akser", true),       Text(330, 8, "Tegn", true),
+        Text(96, 8, "Akser", true),       Text(160, 8, "Graftype", true),
+        Text(248, 8, "Slet", true),       Text(320, 8, "Tegn", true),
         Text(96, 24, "Overskrift", true), Text(96, 32, "Koordinatsystem", true),
     };
-    EXPECT_EQ(Placed(menu), (Strings{"0,36 Grafmenu", "1,1 Variable", "1,11 Akser", "1,37 Tegn",
-                                     "2,11 Overskrift", "3,11 Koordinatsystem"}));
+    EXPECT_EQ(Placed(menu),
+              (Strings{"0,36 Grafmenu", "1,1 Variable", "1,11 Akser", "1,18 Graftype", "1,28 Slet",
+                       "1,36 Tegn", "2,11 Overskrift", "3,11 Koordinatsystem"}));
     // A line sharing no column with the one above stays in its row.
     EXPECT_EQ(Placed({Text(0, 0, "links", true), Text(400, 8, "rechts", true)}),
               (Strings{"0,0 links", "0,44 rechts"}));
+    // Texts of another group on one pixel row are a line of their own: the help window's
+    // line goes below the help line above it, the dialog's stays, its field with it.
+    std::vector<PictureText> windows = {Text(400, 16, "<END>", true),
+                                        Text(8, 24, "Indlaesning", true), Text(200, 24, "OK", true),
+                                        Text(400, 24, "<DEL>", true)};
+    windows[0].group = windows[3].group = 2;
+    windows[1].group = windows[2].group = 1;
+    EXPECT_EQ(Placed(windows), (Strings{"1,44 <END>", "1,1 Indlaesning", "1,22 OK", "2,44 <DEL>"}));
+    windows[2].group = 2;  // OK in the help's group: on its line, below <END> too
+    EXPECT_EQ(Placed(windows), (Strings{"1,44 <END>", "1,1 Indlaesning", "2,22 OK", "2,44 <DEL>"}));
 }
 
 TEST(PictureTexts, TextsOfALineKeepACellBetweenThem) {

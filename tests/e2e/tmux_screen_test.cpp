@@ -40,13 +40,14 @@ std::string FilledSheet() {
                 const std::string text = "Tekst" + std::to_string(column * row);
                 image = std::string{'\0', '\0', static_cast<char>(text.size())} + text;
             } else {
-                const long double value =
-                    (column * row) % 13 == 0 ? 0 : column * 100 + row + 0.25L * (row % 4);
+                // A formula in error: status 1, kind 2, its value, its text.
+                const bool error = (column * row) % 13 == 0;
+                const long double value = error ? 0 : column * 100 + row + 0.25L * (row % 4);
                 char real[10];
                 std::memcpy(real, &value, sizeof real);
-                image = std::string{'\0', (column * row) % 13 == 0 ? '\2' : '\1'} +
+                image = std::string{error ? '\1' : '\0', error ? '\2' : '\1'} +
                         std::string(real, sizeof real);
-                if ((column * row) % 13 == 0) image += std::string("\x03") + "1/0";
+                if (error) image += std::string("\x03") + "1/0";
             }
             u16(bytes, column);
             u16(bytes, row);
@@ -90,6 +91,7 @@ class TmuxScreen {
             !tmux_.Tmux({"display-message", "-p", "-t", "tk", "#{host}"}, &host))
             return false;
         EXPECT_EQ(title, host) << "the pane's title";
+        EXPECT_NE(tmux_.Capture().find("FEJL!"), std::string::npos) << "no cell in error shows";
         return Settle();
     }
 

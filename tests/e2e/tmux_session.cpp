@@ -17,7 +17,13 @@ TmuxSession::TmuxSession(int rows, int clientColumns)
 }
 
 TmuxSession::~TmuxSession() {
-    if (started_) Tmux({"kill-server"});
+    if (!started_) return;
+    std::string socketPath;
+    Tmux({"display-message", "-p", "#{socket_path}"}, &socketPath);
+    Tmux({"kill-server"});
+    // tmux leaves its socket behind.
+    socketPath = socketPath.substr(0, socketPath.find('\n'));
+    if (!socketPath.empty()) ::unlink(socketPath.c_str());
 }
 
 std::string TmuxSession::TmuxPath() {
