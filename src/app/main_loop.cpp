@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "app/kit_failure.h"
 #include "commands/command_menu.h"
@@ -10,10 +11,12 @@
 #include "console/console.h"
 #include "core/cell_store.h"
 #include "core/key_codes.h"
+#include "core/memory_reserve.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
 #include "graphs/graph_menu.h"
 #include "input/cell_entry.h"
+#include "input/error_message.h"
 #include "input/key_reader.h"
 #include "kit/graphics_screen.h"
 #include "screen/grid_display.h"
@@ -78,6 +81,40 @@ void UnhighlightCursor() {
     DisplayCell(sheet.cursorColumn, sheet.cursorRow, false);
 }
 
+// One key of the main loop, read and acted on.
+void HandleKey() {
+    DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
+    sheet.currentCell = CellAt(sheet.cursorColumn, sheet.cursorRow);
+    ShowCellStatus();
+    console::PlaceCursor(1, InputLineRow());
+    const KeyCode key = ReadKeyCode();
+    if (key == keys::kF1) {
+        if (RunCommandMenu()) quitRequested = true;
+    } else if (const KeyAction action = ActionOf(key)) {
+        action();
+    } else if (StartsTypedEntry(key)) {
+        StartTypedEntry(key);
+        MoveCursorDown();  // also after a cancelled entry
+    }
+}
+
+// The system refused memory to the action (outside the cell store, whose constructors report
+// it themselves). The action stops where it was: the sheet's own changes are made so that they
+// are whole whenever memory can run out, and what the screen showed is drawn anew where it was.
+void RefuseForLackOfMemory() {
+    memory_reserve::GiveBack();
+    try {
+        console::SetWindow(1, 1, console::kScreenWidth, console::ScreenHeight());
+        SetCursorShape(screenHelpers.hiddenCursor);
+        SetColor(15);
+        console::ClearConsoleWindow();
+        DrawSheetScreen();
+        ShowError("Ikke nok hukommelse !");
+    } catch (const std::bad_alloc&) {
+        // Not even that: the next key tries again.
+    }
+}
+
 }  // namespace
 
 void StartProgram(const char* sheetName) {
@@ -101,18 +138,11 @@ void RunMainLoop() {
     quitRequested = false;
     ClearInputLine();
     do {
-        DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
-        sheet.currentCell = CellAt(sheet.cursorColumn, sheet.cursorRow);
-        ShowCellStatus();
-        console::PlaceCursor(1, InputLineRow());
-        const KeyCode key = ReadKeyCode();
-        if (key == keys::kF1) {
-            if (RunCommandMenu()) quitRequested = true;
-        } else if (const KeyAction action = ActionOf(key)) {
-            action();
-        } else if (StartsTypedEntry(key)) {
-            StartTypedEntry(key);
-            MoveCursorDown();  // also after a cancelled entry
+        memory_reserve::Take();
+        try {
+            HandleKey();
+        } catch (const std::bad_alloc&) {
+            RefuseForLackOfMemory();
         }
     } while (!quitRequested);
 }

@@ -1,5 +1,6 @@
 #include "commands/insert_delete.h"
 
+#include <bitset>
 #include <string_view>
 
 #include "console/console.h"
@@ -73,10 +74,13 @@ int LayOutColumns(int changed) {
     return sheet.firstColumn == oldFirst ? changed : sheet.firstColumn;
 }
 
+// The rows to draw again once the sheet holds together.
+using Rows = std::bitset<kRows + 1>;
+
 // Every formula in the used area (its bounds as the pass starts) follows the shift. A formula
-// turned into a text spills and is drawn at once. False when a cell could not be re-created for
-// lack of memory; it then stays as it was.
-bool AdjustAllReferences(ShiftKind kind, int k) {
+// turned into a text spills; its row is drawn afterwards. False when a cell could not be
+// re-created for lack of memory; it then stays as it was.
+bool AdjustAllReferences(ShiftKind kind, int k, Rows& redraw) {
     const int lastColumn = sheet.lastColumn;
     const int lastRow = sheet.lastRow;
     bool enoughMemory = true;
@@ -84,8 +88,8 @@ bool AdjustAllReferences(ShiftKind kind, int k) {
         for (int r = 1; r <= lastRow; ++r) {
             switch (AdjustReferences(c, r, kind, k)) {
                 case AdjustOutcome::BecameText:
-                    MarkSpill(c, r, true);
-                    DisplayCell(c, r, false);
+                    MarkSpill(c, r, false);
+                    redraw.set(static_cast<std::size_t>(r));
                     break;
                 case AdjustOutcome::OutOfMemory:
                     enoughMemory = false;
@@ -113,25 +117,37 @@ void RespillFrom(int column) {
     }
 }
 
+void DrawRows(const Rows& rows) {
+    for (int r = sheet.firstRow; r <= sheet.lastVisibleRow; ++r)
+        if (rows.test(static_cast<std::size_t>(r))) DrawRow(r, false);
+}
+
 void Finish(bool enoughMemory) {
-    sheet.modified = true;
     RecalculateOnScreen();
     ShowFreeMemory();
     if (!enoughMemory) ShowError("Ikke nok hukommelse !");
 }
 
-void FinishColumns(int column, int firstToDraw, bool enoughMemory) {
+// The sheet is made whole before anything is drawn: drawing needs memory, which may run out.
+void FinishColumns(int column, const Rows& redraw, bool enoughMemory) {
     RespillFrom(column);
-    for (int c = firstToDraw; c <= sheet.lastVisibleColumn; ++c) DrawColumn(c, false);
     sheet.lastColumn = kColumns;
     RecomputeLastColumn();
+    sheet.modified = true;
+    ShowFreeMemory();
+    const int firstToDraw = LayOutColumns(column);
+    for (int c = firstToDraw; c <= sheet.lastVisibleColumn; ++c) DrawColumn(c, false);
+    DrawRows(redraw);
     Finish(enoughMemory);
 }
 
-void FinishRows(int row, bool enoughMemory) {
-    for (int r = row; r <= sheet.lastVisibleRow; ++r) DrawRow(r, false);
+void FinishRows(int row, const Rows& redraw, bool enoughMemory) {
     sheet.lastRow = kRows;
     RecomputeLastRow();
+    sheet.modified = true;
+    ShowFreeMemory();
+    for (int r = row; r <= sheet.lastVisibleRow; ++r) DrawRow(r, false);
+    DrawRows(redraw);
     Finish(enoughMemory);
 }
 
@@ -143,12 +159,12 @@ void DeleteColumn(int column) {
     const int last = sheet.lastColumn;
     const int lastRow = sheet.lastRow;
     for (int r = 1; r <= lastRow; ++r) DeleteCell(column, r, false);
-    ShowFreeMemory();
     for (int c = column; c < last; ++c) MoveColumn(c + 1, c);
     EmptyColumn(last);
-    const int firstToDraw = LayOutColumns(column);
     if (sheet.lastColumn == last && last > 1) sheet.lastColumn = static_cast<std::uint16_t>(last - 1);
-    FinishColumns(column, firstToDraw, AdjustAllReferences(ShiftKind::DeleteColumn, column));
+    Rows redraw;
+    const bool enoughMemory = AdjustAllReferences(ShiftKind::DeleteColumn, column, redraw);
+    FinishColumns(column, redraw, enoughMemory);
 }
 
 void InsertColumn(int column) {
@@ -158,8 +174,9 @@ void InsertColumn(int column) {
     for (int c = last; c >= column; --c) MoveColumn(c, c + 1);
     sheet.lastColumn = static_cast<std::uint16_t>(last + 1);
     EmptyColumn(column);
-    const int firstToDraw = LayOutColumns(column);
-    FinishColumns(column, firstToDraw, AdjustAllReferences(ShiftKind::InsertColumn, column));
+    Rows redraw;
+    const bool enoughMemory = AdjustAllReferences(ShiftKind::InsertColumn, column, redraw);
+    FinishColumns(column, redraw, enoughMemory);
 }
 
 void DeleteRow(int row) {
@@ -168,11 +185,12 @@ void DeleteRow(int row) {
     const int last = sheet.lastRow;
     const int lastColumn = sheet.lastColumn;
     for (int c = 1; c <= lastColumn; ++c) DeleteCell(c, row, false);
-    ShowFreeMemory();
     for (int r = row; r < last; ++r) MoveRow(r + 1, r);
     EmptyRow(last, sheet.lastColumn);
     if (sheet.lastRow == last && last > 1) sheet.lastRow = static_cast<std::uint16_t>(last - 1);
-    FinishRows(row, AdjustAllReferences(ShiftKind::DeleteRow, row));
+    Rows redraw;
+    const bool enoughMemory = AdjustAllReferences(ShiftKind::DeleteRow, row, redraw);
+    FinishRows(row, redraw, enoughMemory);
 }
 
 void InsertRow(int row) {
@@ -182,5 +200,7 @@ void InsertRow(int row) {
     for (int r = last; r >= row; --r) MoveRow(r, r + 1);
     sheet.lastRow = static_cast<std::uint16_t>(last + 1);
     EmptyRow(row, sheet.lastColumn);
-    FinishRows(row, AdjustAllReferences(ShiftKind::InsertRow, row));
+    Rows redraw;
+    const bool enoughMemory = AdjustAllReferences(ShiftKind::InsertRow, row, redraw);
+    FinishRows(row, redraw, enoughMemory);
 }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
 
 #include "commands/settings_menu.h"
@@ -135,7 +136,9 @@ Output OpenOutput(const std::string& name) {
 
 }  // namespace
 
-void PrintSheet() {
+// Memory refused on the way stops the printout (the action is refused where it started): the
+// job is cancelled rather than left open.
+void PrintSheet() try {
     ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
     std::string name;
     if (!EditLine(name, "", kMaxTextLength)) return;
@@ -166,4 +169,7 @@ void PrintSheet() {
     }
     PrintStrips();
     if (!console::ClosePrintJob()) ShowError(kNotCompleted);
+} catch (const std::bad_alloc&) {
+    console::CancelPrintJob();
+    throw;
 }

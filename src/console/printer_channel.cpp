@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "console/console.h"
@@ -197,7 +198,11 @@ void StartJob(int fd, pid_t spooler, int pipeReader) {
 #ifdef SYS_pidfd_open
     if (spooler > 0) job.spoolerEnd = static_cast<int>(::syscall(SYS_pidfd_open, spooler, 0));
 #endif
-    job.block.reserve(kBlockSize);
+    try {
+        job.block.reserve(kBlockSize);
+    } catch (const std::bad_alloc&) {
+        // The block grows as the bytes come, as far as memory goes.
+    }
     IgnoreWriteSignals();
 }
 
@@ -285,11 +290,22 @@ void PrintBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t room = kBlockSize - job.block.size();
         const std::size_t part = bytes.size() < room ? bytes.size() : room;
-        job.block.append(bytes.substr(0, part));
+        try {
+            job.block.append(bytes.substr(0, part));
+        } catch (const std::bad_alloc&) {
+            job.failed = true;  // no memory to take the bytes in: the job is not complete
+            return;
+        }
         bytes.remove_prefix(part);
         if (job.block.size() == kBlockSize) Flush();
         if (job.failed) return;
     }
+}
+
+void CancelPrintJob() {
+    if (!job.open) return;
+    GiveUpSpooler(true);
+    ClosePrintJob();
 }
 
 bool ClosePrintJob() {

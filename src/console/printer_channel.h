@@ -35,6 +35,9 @@ void PrintBytes(std::string_view bytes);
 // status 0 within kSpoolerEndMs. False also after Esc, and after a write that failed (a full
 // disk, the file size limit).
 bool ClosePrintJob();
+// Ends the job without the rest (the caller could not go on): a spooler's process group is
+// ended, a file keeps what was written.
+void CancelPrintJob();
 bool PrintJobOpen();
 
 }  // namespace console

@@ -765,11 +765,13 @@ void DrawWanted() {
 }
 
 // The glyph buffers follow the terminal's size; everything is drawn anew after a change.
+// Both are made before either is replaced: where memory runs out, the old ones stay.
 void FitBuffers() {
     const std::size_t size = static_cast<std::size_t>(t.rowCount) * t.columnCount;
     if (t.wanted.size() == size && t.shown.size() == size) return;
-    t.wanted.assign(size, kBlankGlyph);
-    t.shown.assign(size, kUnknownGlyph);
+    std::vector<Glyph> wanted(size, kBlankGlyph), shown(size, kUnknownGlyph);
+    t.wanted.swap(wanted);
+    t.shown.swap(shown);
     t.clearNext = true;
 }
 
@@ -1108,6 +1110,22 @@ void ForgetWhatTheTerminalShows() {
     t.cursorStyle = -1;
 }
 
+// Draws; where the system refuses memory on the way, nothing half-built goes out and the
+// terminal counts as showing nothing known, so that the next chance draws it whole. A
+// picture that could not be taken in is taken in again then.
+template <class Draw>
+void Drawing(const Draw& draw) {
+    try {
+        draw();
+    } catch (const std::bad_alloc&) {
+        t.output.clear();
+        std::fill(t.shown.begin(), t.shown.end(), kUnknownGlyph);
+        ForgetWhatTheTerminalShows();
+        t.clearNext = true;
+        t.pictureGeneration = 0;
+    }
+}
+
 // The terminal changed size, or came back after a suspend: take the size and draw everything
 // again from the cells (or the picture).
 void HandleResize() {
@@ -1117,21 +1135,30 @@ void HandleResize() {
         resumePending = 0;
         ForgetWhatTheTerminalShows();
     }
+    const int oldRows = t.rowCount, oldColumns = t.columnCount;
     winsize size{};
     if (::ioctl(t.options.outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         t.rowCount = size.ws_row;
         t.columnCount = size.ws_col;
     }
-    FitBuffers();
+    try {
+        FitBuffers();
+    } catch (const std::bad_alloc&) {
+        // No memory for a screen of the new size: the program goes on drawing in the old one.
+        t.rowCount = oldRows;
+        t.columnCount = oldColumns;
+    }
     t.clearNext = true;
     console::DeviceResized();  // the text mode may follow the new size and redraw its cells
-    if (t.showing == Showing::kPicture) {
-        DrawPicture();  // the cells wait under the picture
-    } else {
-        t.showing = Showing::kNothing;
-        ShowCells(console::state.screen);
-    }
-    Flush();
+    Drawing([] {
+        if (t.showing == Showing::kPicture) {
+            DrawPicture();  // the cells wait under the picture
+        } else {
+            t.showing = Showing::kNothing;
+            ShowCells(console::state.screen);
+        }
+        Flush();
+    });
 }
 
 // Keys typed while the notice hides the screen are read and dropped: nobody saw what they
@@ -1412,8 +1439,10 @@ void DelayTicks(int ticks) {
 void Present(const console::ScreenCells& cells) {
     if (!t.active) return;
     HandleResize();
-    LeavePicture();
-    ShowCells(cells);
+    Drawing([&cells] {
+        LeavePicture();
+        ShowCells(cells);
+    });
 }
 
 // A picture is drawn only when it is new or the window changed (HandleResize draws it then).
@@ -1423,13 +1452,15 @@ void PresentPicture(const console::PictureFrame& frame) {
     AwaitAnswers();
     HandleResize();
     if (t.showing == Showing::kPicture && frame.generation == t.pictureGeneration) return;
-    const std::size_t size = static_cast<std::size_t>((frame.width + 7) / 8) * frame.height;
-    t.picture.assign(frame.rows, frame.rows + size);
-    t.pictureWidth = frame.width;
-    t.pictureHeight = frame.height;
-    t.pictureGeneration = frame.generation;
-    t.pictureTexts.assign(frame.texts.begin(), frame.texts.end());
-    DrawPicture();
+    Drawing([&frame] {
+        const std::size_t size = static_cast<std::size_t>((frame.width + 7) / 8) * frame.height;
+        t.picture.assign(frame.rows, frame.rows + size);
+        t.pictureWidth = frame.width;
+        t.pictureHeight = frame.height;
+        t.pictureGeneration = frame.generation;
+        t.pictureTexts.assign(frame.texts.begin(), frame.texts.end());
+        DrawPicture();
+    });
 }
 
 // The terminal as it was found: the cursor on the bottom line, then every mode given back.

@@ -1,9 +1,11 @@
 // The graph program's menu tree, its run and the dispatch of the menu's choices.
 #include "graphs/graph_menu.h"
 
+#include <new>
 #include <string>
 
 #include "console/cp865.h"
+#include "core/memory_reserve.h"
 #include "graphs/charts.h"
 #include "graphs/graph_hardcopy.h"
 #include "graphs/graph_message.h"
@@ -21,6 +23,7 @@ namespace {
 using kit::MenuEntry;
 
 constexpr std::uint8_t kGraphMode = 6;
+constexpr int kKitOutOfMemory = 8;
 constexpr int kMenuBarPixels = 24;
 constexpr std::size_t kMarkPosition = 9;  // the tenth character of a chart type's caption
 constexpr int kTitleWidth = 78;
@@ -156,7 +159,9 @@ constexpr std::string_view kQuit = "Q";
 
 }  // namespace
 
-void InitGraphModule() {
+// Memory refused anywhere in the graph program is the kit's lack of memory: its error 8, which
+// ends the program (with the reserve given back, so that the sheet can still be saved first).
+void InitGraphModule() try {
     kit::InitKit(kGraphMode);
     chartWindow = nullptr;  // the kit starts without windows
     kit::ResetMenus();
@@ -171,6 +176,9 @@ void InitGraphModule() {
     DefineCoordinatesDialog();
     ResetGraphSettings();
     MarkChartType();
+} catch (const std::bad_alloc&) {
+    memory_reserve::GiveBack();
+    kit::RaiseKitError(kKitOutOfMemory);
 }
 
 void SetUpChartWindow(bool cleared) {
@@ -203,7 +211,7 @@ bool ActOnGraphChoice(std::string_view choice) {
     return true;  // anything else does nothing
 }
 
-void RunGraph() {
+void RunGraph() try {
     kit::EnterGraphics();
     SetUpChartWindow();
     kit::menus.menuChoice.clear();
@@ -212,4 +220,7 @@ void RunGraph() {
     } while (ActOnGraphChoice(kit::menus.menuChoice));
     kit::CloseWindow(chartWindow);
     kit::LeaveGraphics();
+} catch (const std::bad_alloc&) {
+    memory_reserve::GiveBack();
+    kit::RaiseKitError(kKitOutOfMemory);
 }

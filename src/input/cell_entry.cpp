@@ -133,15 +133,16 @@ bool CreateCell(int column, int row, CellKind kind, std::string_view text, Real8
 
 }  // namespace
 
+// The used extent first: drawing may run out of memory, the sheet must hold together by then.
 void SettleNewCell(int column, int row) {
+    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
+    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
     sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
     if (column < kColumns) ClearSpill(column + 1, row, true);
     if (RecordKind(CellAt(column, row)) == TextCell) {
         DisplayCell(column, row, false);
         MarkSpill(column, row, true);
     }
-    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
 }
 
 bool EnterCell(std::string_view text) {
@@ -151,18 +152,20 @@ bool EnterCell(std::string_view text) {
     const int row = sheet.cursorRow;
 
     // The old cell is gone while the text is evaluated (a formula may refer to its own
-    // position), but comes back when the new one cannot be stored.
+    // position), but comes back when the new one cannot be stored. What needs memory outside
+    // the store is made before it goes.
     const SavedCell old = SaveCell(CellAt(column, row));
+    const std::string upperCase = UpperCaseText(text);
     const bool wasModified = sheet.modified;
     DeleteCell(column, row, true);
     const Evaluation result = EvaluateFormula(text);
-    if (result.stackOverflow) ShowError("Parser stack overflow.");
 
     const auto kind = static_cast<CellKind>(result.code % 4 == 0   ? TextCell
                                             : result.code % 4 == 1 ? NumberCell
                                                                    : FormulaCell);
-    const std::string stored = kind == FormulaCell ? UpperCaseText(text) : std::string(text);
+    const std::string_view stored = kind == FormulaCell ? std::string_view(upperCase) : text;
     const bool created = CreateCell(column, row, kind, stored, result.value);
+    if (result.stackOverflow) ShowError("Parser stack overflow.");
     if (created) {
         SetRecordStatus(CellAt(column, row), result.code >= 4 ? 1 : 0);
         SettleNewCell(column, row);

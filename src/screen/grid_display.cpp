@@ -146,6 +146,10 @@ void HomeWindow() {
 
 void ResetScreen() {
     HomeWindow();
+    DrawSheetScreen();
+}
+
+void DrawSheetScreen() {
     console::PlaceCursor(1, 1);
     SetColor(10);
     console::WriteText("Fri hukommelse :");

@@ -15,6 +15,8 @@ void DrawRowHeaders();
 // Cursor and window to A1, with the header bar and row numbers drawn (the cells are not).
 void HomeWindow();
 void ResetScreen();
+// The sheet screen drawn anew where the window stands: the top line and the grid.
+void DrawSheetScreen();
 void ShowFreeMemory();
 void ShowAutoIndicator(bool on);
 void ShowFormulaIndicator(bool on);

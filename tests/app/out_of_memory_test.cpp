@@ -1,0 +1,157 @@
+// Memory the system refuses outside the cell store: an action of the sheet is refused with the
+// message and the program goes on with the sheet as it was; in the graph program it is the
+// kit's error 8, which ends the program after the offer to save.
+//
+// This test program's allocation functions refuse, while a limit is set, every throwing
+// allocation of at least that many bytes (the ones that ask for nothing back keep working: the
+// kit's windows report their own failure).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "app_fixture.h"
+#include "commands/sheet_file.h"
+#include "core/cell_store.h"
+#include "kit/kit_fixture.h"
+
+namespace {
+
+std::size_t refusedFrom = 0;  // 0: nothing refused
+
+void* Allocate(std::size_t size) {
+    if (refusedFrom != 0 && size >= refusedFrom) throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLimit = 16 * 1024;
+
+class OutOfMemory : public CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        directory =
+            fs::temp_directory_path() / ("tavlekalk_out_of_memory_" + std::to_string(::getpid()));
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        previous = fs::current_path();
+        fs::current_path(directory);
+    }
+    void TearDown() override {
+        refusedFrom = 0;
+        fs::current_path(previous);
+        fs::remove_all(directory);
+        CoreTest::TearDown();
+    }
+    fs::path directory, previous;
+};
+
+TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
+    // A sheet file of some 30,000 bytes: reading it in needs more than the limit.
+    for (int r = 1; r <= 100; ++r)
+        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(NewTextCell(c, r, std::string(55, 'x')));
+    sheet.lastColumn = 5;
+    sheet.lastRow = 100;
+    {
+        std::ofstream file("STOR.QRB", std::ios::binary);
+        file << sheet_file::EncodeSheet();
+    }
+    ASSERT_GT(fs::file_size("STOR.QRB"), kLimit);
+    DeleteAllCells();
+    ResetSheet();
+    ResetScreen();
+
+    memory_console::QueueText("7\r");
+    RunQueuedKeys();
+    refusedFrom = kLimit;
+    std::vector<std::string> inputLines;
+    memory_console::state.onEmptyQueue = [&] {
+        inputLines.push_back(ScreenRow(25));
+        if (inputLines.size() == 1) {
+            memory_console::QueueText(" ");  // the message's key
+            return;
+        }
+        quitRequested = true;
+        memory_console::QueueKey(keys::kEsc);
+    };
+    memory_console::QueueKey(0, 59);  // F1, Ark, Hent, no save, the file's name
+    memory_console::QueueText("ahnstor\r");
+    RunMainLoop();
+    refusedFrom = 0;
+    ASSERT_FALSE(inputLines.empty());
+    EXPECT_EQ(inputLines[0].rfind("Ikke nok hukommelse !", 0), 0u) << inputLines[0];
+    EXPECT_EQ(RecordValue(CellAt(1, 1)), 7);
+    EXPECT_EQ(CellAt(2, 1), nullptr);
+    EXPECT_TRUE(sheet.modified);
+
+    // The program goes on: the file loads once there is memory again.
+    memory_console::state.onEmptyQueue = nullptr;
+    memory_console::QueueKey(0, 59);
+    memory_console::QueueText("ahnstor\r");
+    RunQueuedKeys();
+    EXPECT_EQ(RecordText(CellAt(5, 100)), std::string(55, 'x'));
+}
+
+TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {
+    memory_console::QueueText("42\r");
+    RunQueuedKeys();
+    const ChildOutcome outcome = RunInChild([] {
+        exit_guard::exitExpected = true;
+        ::alarm(60);  // a program that neither ends nor asks fails instead of hanging
+        std::size_t answered = 0;
+        memory_console::state.onEmptyQueue = [&answered] {
+            std::printf("%s\n", ScreenRow(PromptLineRow()).c_str());
+            const char* answers[] = {"j", "gemt\r"};
+            if (answered == std::size(answers)) _exit(97);  // the program went on
+            memory_console::QueueText(answers[answered++]);
+        };
+        refusedFrom = kLimit;
+        memory_console::QueueKey(0, 59);  // F1 T: the graph screen
+        memory_console::QueueText("t");
+        RunMainLoop();
+    });
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(outcome.output,
+              "Gem regnearket?\n"
+              "Angiv filnavn til regnearket:\n" +
+                  KitErrorOutput("TGK-graf: Lageret er opbrugt - brug \"standalone\" kompiler"));
+    EXPECT_TRUE(fs::is_regular_file(directory / "gemt.QRB"));
+}
+
+}  // namespace
