@@ -160,7 +160,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     std::atexit(RemoveRunDirectory);
     AbsolutePaths(argc, argv, startDirectory);
-    sheet_file::SetWriteFunction(FuzzWrite);
+    // Nothing waits on the disk: a save's syncs do nothing (what they protect against is the
+    // in-place save target's business).
+    sheet_file::SetWriteCalls({FuzzWrite, nullptr, [](int) { return 0; }, nullptr});
+    // No printer: a printout to it cannot be opened, whatever spooler the machine has.
+    ::setenv("PATH", "/nonexistent-tavlekalk-keyfuzz", 1);
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     return 0;
 }
@@ -168,6 +172,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     DeleteAllCells();
     console::InitConsole(memory_console::Install());
+    memory_console::state.virtualWaits = true;  // a wait with a time limit passes at once
     // No typed name can reach another directory.
     QueueFuzzKeys(data, size, [](std::uint8_t key) { return key != '/'; });
     closingKeys = 0;

@@ -111,6 +111,9 @@ void Mp180Landscape(const Screen& s, std::string& out) {
 constexpr std::string_view kCannotOpen = "Kan ikke åbne filen."_cp;
 constexpr std::string_view kNotCompleted = "Udskriften blev ikke fuldført."_cp;
 constexpr std::size_t kBlockSize = 64 * 1024;
+// The high-resolution board's screen: the margins of every layout are laid out for screens up
+// to this size, and would be less than nothing beyond it.
+constexpr int kLargestScreenWidth = 720, kLargestScreenHeight = 344;
 
 using LayoutWriter = void (*)(const Screen&, std::string&);
 constexpr LayoutWriter kLayouts[] = {Mp140Portrait, Mp140Landscape, Mp180Portrait, Mp180Landscape};
@@ -119,7 +122,8 @@ constexpr LayoutWriter kLayouts[] = {Mp140Portrait, Mp140Landscape, Mp180Portrai
 
 std::string DumpStream(int layout, const DumpPicture& picture) {
     if (layout < 1 || layout > 4 || picture.rows == nullptr || picture.width < 8 ||
-        picture.width % 8 != 0 || picture.height < 8)
+        picture.width % 8 != 0 || picture.height < 8 || picture.width > kLargestScreenWidth ||
+        picture.height > kLargestScreenHeight)
         return {};
     const Screen screen{picture, picture.width - 1, picture.height - 1, (picture.width - 1) / 8};
     std::string out;

@@ -22,7 +22,7 @@ struct DumpPicture {
 };
 
 // The whole stream a dump of the picture sends in the layout (1 to 4); empty for another
-// layout or a picture too small to dump.
+// layout, or a picture too small to dump or larger than the high-resolution board's 720 x 344.
 std::string DumpStream(int layout, const DumpPicture& picture);
 
 // Sends the stream of the graphics screen as it is now to the printer spooler. Where none can be

@@ -237,4 +237,10 @@ TEST(GraphHardcopy, RefusesWhatIsNoScreen) {
     EXPECT_TRUE(DumpStream(5, p.View()).empty());
     EXPECT_TRUE(DumpStream(1, {nullptr, 560, 256}).empty());
     EXPECT_TRUE(DumpStream(1, {p.rows.data(), 561, 256}).empty());
+    // Larger than the largest screen, the margins would be negative.
+    const Picture tall(720, 400), wide(800, 344);
+    for (int layout = 1; layout <= 4; ++layout) {
+        EXPECT_TRUE(DumpStream(layout, tall.View()).empty()) << layout;
+        EXPECT_TRUE(DumpStream(layout, wide.View()).empty()) << layout;
+    }
 }
