@@ -108,7 +108,7 @@ void StartProgram(const char* sheetName) {
     InitFormulaEngine();
     InitGraphModule();
     kit::SetKitErrorHandler(OfferSaveAtKitError);
-    console::state.breakCheck = false;  // Ctrl-Break now only yields key code 3
+    console::SetBreakCheck(false);  // Ctrl-Break now only yields key code 3
     SetColor(15);
     console::ClearConsoleWindow();
     operations::ClearSheet();

@@ -287,6 +287,10 @@ void PlaceCursor(int x, int y) {
     MoveCursor(column, row);
 }
 
+void SetTextAttribute(std::uint8_t attribute) {
+    state.textAttribute = attribute;
+}
+
 void WriteText(std::string_view characters) {
     if (!state.open) return;
     ConvertColor();
@@ -445,6 +449,10 @@ int WhereY() {
 
 void SignalBreak() {
     if (state.breakCheck) state.breakPressed = true;
+}
+
+void SetBreakCheck(bool on) {
+    state.breakCheck = on;
 }
 
 ScreenCell& CellAt(int column, int row) {

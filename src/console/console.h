@@ -63,6 +63,8 @@ void CloseConsole();
 
 void SetWindow(int x1, int y1, int x2, int y2);
 void PlaceCursor(int x, int y);
+// The colour (PC layout) of what is written and cleared from now on.
+void SetTextAttribute(std::uint8_t attribute);
 // Writes the program's own texts: CR, LF, backspace and bell act as controls.
 void WriteText(std::string_view characters);
 // Writes texts that come from outside (files, typing): every byte shows as its glyph, a 0 as a
@@ -112,6 +114,8 @@ int WhereY();
 // the layer empties the keyboard, writes "^C", closes the console and ends the process with
 // exit code 0.
 void SignalBreak();
+// Ctrl-Break checking on (as at start) or off: off, Ctrl-Break only yields key code 3.
+void SetBreakCheck(bool on);
 
 // Direct access to screen memory for block moves; positions 0-based.
 ScreenCell& CellAt(int column, int row);

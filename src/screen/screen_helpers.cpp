@@ -88,7 +88,7 @@ void InitScreenHelpers() {
 }
 
 void SetColor(std::uint8_t color) {
-    console::state.textAttribute = screenHelpers.colorTable[color];
+    console::SetTextAttribute(screenHelpers.colorTable[color]);
 }
 
 void WriteAt(std::string_view text, int x, int y) {

@@ -52,7 +52,7 @@ void GiveConsoleBack(const ConsoleView& view, int oldBottom) {
     if (row < 1 || row > bottom) row = bottom;
     console::PlaceCursor(view.cursorColumn - console::state.windowLeft + 1,
                          row - console::state.windowTop);
-    console::state.textAttribute = view.textAttribute;
+    console::SetTextAttribute(view.textAttribute);
 }
 
 // Copies the three bottom lines from the rows ending at oldBottom to the rows ending at
