@@ -204,7 +204,7 @@ std::string SecondQuestions(const ProbeAnswers& answers, bool inMultiplexer) {
         "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\"  // kitty graphics
         "\033[16t"                                    // the cell size
         "\033[14t";                                   // the text area
-    if (answers.sixel) questions += "\033[?2;1S";    // the largest sixel image
+    if (answers.sixel) questions += "\033[?2;1S";     // the largest sixel image
     questions += kFirstQuestions;
     return questions;
 }

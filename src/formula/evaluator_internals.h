@@ -1,0 +1,210 @@
+#pragma once
+// The formula engine's shared internals: a scanner over the formula text in place, a
+// table-driven shift-reduce parser that computes each value as it reduces (or, compiling,
+// appends the operation that computes it), and the machine that runs compiled formulas.
+// Nothing is allocated per evaluation; the whole state lives in one module-wide record.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/cp865.h"
+#include "formula/evaluator.h"
+
+namespace formula::engine {
+
+constexpr int kMaxFormulaLength = 79;
+constexpr int kStackSize = 20;
+
+enum TokenKind : std::uint8_t {
+    PlusToken,
+    MinusToken,
+    TimesToken,
+    DivideToken,
+    PowerToken,
+    ColonToken,
+    LeftParenToken,
+    RightParenToken,
+    NumberToken,
+    ReferenceToken,
+    FunctionToken,
+    EndToken,
+    BadToken,
+    kTokenKinds
+};
+
+enum FunctionName : std::uint8_t { Abs, Atan, Cos, Exp, Ln, Round, Sin, Sqrt, Sqr, Trunc };
+
+struct FunctionSpelling {
+    const char* name;
+    int length;
+};
+
+// Tried in this order: SQRT before SQR, so SQRT( is the square root.
+constexpr FunctionSpelling kFunctions[] = {{"ABS", 3}, {"ATAN", 4},  {"COS", 3}, {"EXP", 3},
+                                           {"LN", 2},  {"ROUND", 5}, {"SIN", 3}, {"SQRT", 4},
+                                           {"SQR", 3}, {"TRUNC", 5}};
+
+// One parser stack entry: an LR state and the value of the symbol it stands for.
+struct StackEntry {
+    Real80 value;
+    std::uint8_t state;
+    std::uint8_t column;    // cell reference
+    std::uint8_t row;       // cell reference
+    std::uint8_t function;  // function name
+};
+
+struct Token {
+    TokenKind kind;
+    std::uint8_t column;
+    std::uint8_t row;
+    std::uint8_t function;
+    Real80 number;
+};
+
+struct EvaluatorState {
+    char text[kMaxFormulaLength];  // the upper-cased formula
+    int length;
+    int position;  // the remaining text is text[position, length)
+    Token token;
+    StackEntry stack[kStackSize];
+    int top;  // index of the top entry
+    bool syntaxError;
+    bool stackOverflow;  // the syntax error was a full parser stack
+    bool numericError;
+    bool hasReference;
+};
+
+extern EvaluatorState evaluator;
+
+// The program being compiled, while the parser runs to compile instead of to compute.
+extern CompiledFormula* compiling;
+
+// ---- Characters and cell references ----
+
+// Character classes of the scanner: the single-character tokens map to their kind; digits,
+// the point, letters (A..Z, a..z and the six Danish letters of code page 865) and the blank to
+// the classes below; anything else is a bad token.
+constexpr std::uint8_t kDigitClass = kTokenKinds + 1;
+constexpr std::uint8_t kPointClass = kTokenKinds + 2;
+constexpr std::uint8_t kLetterClass = kTokenKinds + 3;
+constexpr std::uint8_t kBlankClass = kTokenKinds + 4;
+
+constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(BadToken);
+    for (int c = '0'; c <= '9'; ++c) t[c] = kDigitClass;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c + 'a' - 'A'] = kLetterClass;
+    for (char c : "æøåÆØÅ"_cp) t[static_cast<unsigned char>(c)] = kLetterClass;
+    t['.'] = kPointClass;
+    t[' '] = kBlankClass;
+    t['+'] = PlusToken;
+    t['-'] = MinusToken;
+    t['*'] = TimesToken;
+    t['/'] = DivideToken;
+    t['^'] = PowerToken;
+    t[':'] = ColonToken;
+    t['('] = LeftParenToken;
+    t[')'] = RightParenToken;
+    return t;
+}();
+
+inline std::uint8_t CharClass(char c) {
+    return kCharClass[static_cast<unsigned char>(c)];
+}
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsLetter(char c) {
+    return CharClass(c) == kLetterClass;
+}
+
+// The cell reference at the front of the text, if one begins there.
+CellRefMatch ReadReference(const char* text, std::size_t size);
+
+// ---- Numbers ----
+
+// Numeric error: the value cannot be computed. Infinities and NaNs count as errors too, so
+// neither ever leaves the evaluator.
+inline Real80 NumericError() {
+    evaluator.numericError = true;
+    return 0;
+}
+
+inline Real80 Checked(Real80 value) {
+    return std::isfinite(value) ? value : NumericError();
+}
+
+// ---- Scanner ----
+
+// Reads a number token at the current position.
+void ScanNumber();
+// The first function name, in the order of kFunctions, that the text begins with, or -1.
+int MatchFunction(const char* text, int remaining);
+
+// Removes one token from the front of the remaining text.
+[[gnu::always_inline]] inline TokenKind ScanToken() {
+    Token& token = evaluator.token;
+    const char* text = evaluator.text;
+    int position = evaluator.position;
+    while (position < evaluator.length && text[position] == ' ') ++position;
+    evaluator.position = position;
+    if (position >= evaluator.length) {
+        return token.kind = EndToken;
+    }
+    std::uint8_t charClass = CharClass(text[position]);
+    if (charClass < kTokenKinds) {  // a single-character token, or a bad character
+        evaluator.position = position + 1;
+        return token.kind = static_cast<TokenKind>(charClass);
+    }
+    if (charClass != kLetterClass) {
+        ScanNumber();
+        return token.kind;
+    }
+    int remaining = evaluator.length - position;
+    int f = MatchFunction(text + position, remaining);
+    if (f >= 0) {
+        evaluator.position = position + kFunctions[f].length;
+        token.function = static_cast<std::uint8_t>(f);
+        return token.kind = FunctionToken;
+    }
+    CellRefMatch ref = ReadReference(text + position, static_cast<std::size_t>(remaining));
+    if (!ref.found) {
+        return token.kind = BadToken;  // nothing is removed
+    }
+    evaluator.position = position + ref.length;
+    evaluator.hasReference = true;
+    token.column = static_cast<std::uint8_t>(ref.column);
+    token.row = static_cast<std::uint8_t>(ref.row);
+    return token.kind = ReferenceToken;
+}
+
+// ---- Values ----
+
+// Whether a reference to the record is a numeric error: an error mark, a text, or a stored
+// infinity or NaN (from a damaged file), which is as unusable as an error mark.
+inline bool Unusable(const std::uint8_t* bytes, Real80& value) {
+    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return true;
+    value = Real80FromBytes(bytes + 2);
+    return !std::isfinite(value);
+}
+
+// The value a reference to the cell reads during an evaluation of the text.
+Real80 ReferencedValue(int column, int row);
+Real80 RaiseToPower(Real80 a, Real80 b);
+Real80 ApplyFunction(int function, Real80 x);
+
+// ---- Parser and compiler ----
+
+// Upper-cases the text into the evaluator and reads the first token.
+void StartEvaluation(std::string_view text);
+// Runs from the current token until accept or an error; compiling, the operations that
+// compute the values are appended to the program instead.
+template <bool kCompile>
+void RunParser();
+// In place of a rule's value, the compiler appends the operation that computes it.
+void EmitRule(int rule, const StackEntry* s);
+
+}  // namespace formula::engine
