@@ -24,6 +24,9 @@ ConsoleState state = [] {
 
 namespace {
 
+// Outside the state record: starting the console again keeps it.
+EndHandler endHandler = nullptr;
+
 const ConsoleBackend& Backend() {
     return *state.backend;
 }
@@ -190,10 +193,10 @@ void StartTextMode(int height) {
 }
 
 // Where no system Ctrl-C handler exists, the termination is the console's exit step followed
-// by a normal process end (which also runs the other exit handlers).
+// by the program's end.
 [[noreturn]] void CtrlCTermination() {
     CloseConsole();
-    std::exit(0);
+    EndProcess(0);
 }
 
 void BreakCheck() {
@@ -445,6 +448,15 @@ int WhereX() {
 }
 int WhereY() {
     return state.cursorRow - state.windowTop + 1;
+}
+
+void SetEndHandler(EndHandler handler) {
+    endHandler = handler;
+}
+
+void EndProcess(int status) {
+    if (endHandler != nullptr) endHandler(status);
+    std::abort();
 }
 
 void SignalBreak() {
