@@ -73,7 +73,7 @@ Outcome EnterCell(int column, int row, std::string_view text, Entry, const Feedb
                                                                    : FormulaCell);
     const std::string_view stored = kind == FormulaCell ? std::string_view(upperCase) : text;
     const bool created = CreateCell(column, row, kind, stored, result.value);
-    if (result.stackOverflow) outcome.Error("Parser stack overflow.");
+    if (result.stackOverflow) outcome.AddError("Parser stack overflow.");
     if (created) {
         SetRecordStatus(CellAt(column, row), result.code >= 4 ? 1 : 0);
         SettleNewCell(column, row);

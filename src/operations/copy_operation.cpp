@@ -33,7 +33,7 @@ Outcome CopyFormula(int column, int row, CopyDirection direction, int last,
         MarkModified();
         if (!made) outcome.OutOfMemory();
         if (made && next.overflowed)
-            outcome.Note("Kopieringen standsede i " + ColumnName(c) + std::to_string(r) +
+            outcome.AddNote("Kopieringen standsede i " + ColumnName(c) + std::to_string(r) +
                          ": formlen blev for lang.");
         // The next copy would be made from a formula that is not there.
         if (!made || next.overflowed) break;

@@ -62,11 +62,11 @@ struct Outcome {
     Change change;
     std::vector<Message> messages;  // in the order they are shown
     bool outOfMemory = false;       // the cell store could not take all of it
-    void Error(std::string text) { messages.push_back({Message::Kind::kError, std::move(text)}); }
-    void Note(std::string text) { messages.push_back({Message::Kind::kNote, std::move(text)}); }
+    void AddError(std::string text) { messages.push_back({Message::Kind::kError, std::move(text)}); }
+    void AddNote(std::string text) { messages.push_back({Message::Kind::kNote, std::move(text)}); }
     void OutOfMemory(std::string_view text = kOutOfMemory) {
         outOfMemory = true;
-        Error(std::string(text));
+        AddError(std::string(text));
     }
 };
 
