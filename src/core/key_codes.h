@@ -10,6 +10,8 @@ namespace keys {
 inline constexpr KeyCode kCtrlC = 3;
 inline constexpr KeyCode kBackspace = 8;
 inline constexpr KeyCode kEnter = 13;
+inline constexpr KeyCode kCtrlY = 25;
+inline constexpr KeyCode kCtrlZ = 26;
 inline constexpr KeyCode kEsc = 27;
 inline constexpr KeyCode kF1 = 187;
 inline constexpr KeyCode kF2 = 188;
