@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cell_address.h"
 #include "core/sheet.h"
 
 // EvalCode: 0 not an expression, 1 an expression without references, 2 with references,
@@ -79,23 +80,10 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
 // code returned.
 EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row);
 
-struct CellRefMatch {
-    bool found;
-    int column;
-    int row;
-    int length;  // characters the reference occupies
-};
+using CellRefMatch = core::CellAddress;
 
 // Whether a reference begins exactly at the 1-based position of the text.
 CellRefMatch ParseCellRef(std::string_view text, int position);
 int DigitCount(unsigned value);
 // a..z to A..Z; every other character unchanged.
 std::string UpperCaseText(std::string_view text);
-constexpr unsigned char UpperCaseLetter(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-// A column letter's value, its upper-cased code minus 64 (A = 1). Only a..z are upper-cased,
-// so any other character gives a value far from 1..26.
-constexpr int LetterValue(unsigned char c) {
-    return UpperCaseLetter(c) - 64;
-}

@@ -117,9 +117,6 @@ inline std::uint8_t CharClass(char c) {
 inline bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-inline bool IsLetter(char c) {
-    return CharClass(c) == kLetterClass;
-}
 
 // The cell reference at the front of the text, if one begins there.
 CellRefMatch ReadReference(const char* text, std::size_t size);
