@@ -8,15 +8,17 @@
 
 #include "core/sheet.h"
 #include "filled_sheet.h"
+#include "screen/navigation.h"
 #include "screen/screen_helpers.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
 void BM_DrawGridFilled(benchmark::State& state) {
     StartFilledSheet();
     for (auto _ : state) DrawGrid(false);
-    state.SetItemsProcessed(state.iterations() * (sheet.lastVisibleColumn - sheet.firstColumn + 1) *
-                            sheet.visibleRows);
+    state.SetItemsProcessed(state.iterations() * (screen::view.lastVisibleColumn - screen::view.firstColumn + 1) *
+                            screen::view.visibleRows);
     DeleteAllCells();
 }
 
@@ -30,10 +32,10 @@ void BM_DrawGridFormulasOnly(benchmark::State& state) {
 void BM_ScrollOneRow(benchmark::State& state) {
     StartFilledSheet();
     for (auto _ : state) {
-        if (sheet.lastVisibleRow == kRows) {
+        if (screen::view.lastVisibleRow == kRows) {
             state.PauseTiming();
-            sheet.firstRow = 1;
-            sheet.cursorRow = sheet.visibleRows;
+            screen::view.firstRow = 1;
+            screen::view.cursorRow = screen::view.visibleRows;
             AnchorRowsAtTop();
             DrawGrid(false);
             state.ResumeTiming();
@@ -47,11 +49,11 @@ void BM_ScrollOneRow(benchmark::State& state) {
 void BM_ScrollOneColumn(benchmark::State& state) {
     StartFilledSheet();
     for (auto _ : state) {
-        if (sheet.lastVisibleColumn == kColumns) {
+        if (screen::view.lastVisibleColumn == kColumns) {
             state.PauseTiming();
-            sheet.firstColumn = 1;
+            screen::view.firstColumn = 1;
             LayoutColumnsFromFirst();
-            sheet.cursorColumn = sheet.lastVisibleColumn;
+            screen::view.cursorColumn = screen::view.lastVisibleColumn;
             DrawGrid(false);
             state.ResumeTiming();
         }

@@ -20,7 +20,9 @@
 #include "formula/recalc.h"
 #include "random_formulas.h"
 #include "screen/grid_display.h"
+#include "screen/navigation.h"
 #include "screen/screen_helpers.h"
+#include "screen/sheet_view.h"
 #include "terminal_file.h"
 
 namespace {
@@ -90,8 +92,7 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
 
 // One pass of the main loop after a cursor key: the step, the cell cursor, the status lines.
 void MainLoopPass() {
-    DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
-    sheet.currentCell = CellAt(sheet.cursorColumn, sheet.cursorRow);
+    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     ShowCellStatus();
     console::PlaceCursor(1, 25);
 }
@@ -161,10 +162,10 @@ BENCHMARK(BM_TerminalBytesCursorStepCopiedSheet);
 // Down at the bottom edge of the first window: the grid scrolls by one row.
 void ScrollSteps(benchmark::State& state, Sheet kind) {
     auto toBottomRow = [](benchmark::State& s) {
-        if (sheet.firstRow == 1 && sheet.cursorRow == sheet.lastVisibleRow) return;
+        if (screen::view.firstRow == 1 && screen::view.cursorRow == screen::view.lastVisibleRow) return;
         s.PauseTiming();
         GoHome();
-        for (int i = 1; i < sheet.visibleRows; ++i) MoveCursorDown();
+        for (int i = 1; i < screen::view.visibleRows; ++i) MoveCursorDown();
         MainLoopPass();
         Present();
         s.ResumeTiming();

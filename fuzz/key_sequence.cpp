@@ -25,6 +25,7 @@
 #include "core/key_codes.h"
 #include "core/sheet.h"
 #include "kit/graphics_screen.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
@@ -74,11 +75,11 @@ void EmptyDirectory() {
 void CheckSheet() {
     Check(sheet.lastColumn >= 1 && sheet.lastColumn <= kColumns);
     Check(sheet.lastRow >= 1 && sheet.lastRow <= kRows);
-    Check(sheet.cursorColumn >= 1 && sheet.cursorColumn <= kColumns);
-    Check(sheet.cursorRow >= 1 && sheet.cursorRow <= kRows);
-    Check(sheet.firstColumn <= sheet.cursorColumn && sheet.cursorColumn <= sheet.lastVisibleColumn);
-    Check(sheet.firstRow <= sheet.cursorRow && sheet.cursorRow <= sheet.lastVisibleRow);
-    Check(sheet.lastVisibleColumn <= kColumns && sheet.lastVisibleRow <= kRows);
+    Check(screen::view.cursorColumn >= 1 && screen::view.cursorColumn <= kColumns);
+    Check(screen::view.cursorRow >= 1 && screen::view.cursorRow <= kRows);
+    Check(screen::view.firstColumn <= screen::view.cursorColumn && screen::view.cursorColumn <= screen::view.lastVisibleColumn);
+    Check(screen::view.firstRow <= screen::view.cursorRow && screen::view.cursorRow <= screen::view.lastVisibleRow);
+    Check(screen::view.lastVisibleColumn <= kColumns && screen::view.lastVisibleRow <= kRows);
     // Every byte the store gave out belongs to a cell of the sheet.
     std::size_t used = 0;
     for (int c = 1; c <= kColumns; ++c) {
@@ -96,8 +97,8 @@ void CheckSheet() {
 // Back in the main loop the frame of the sheet screen is in place: nothing has scrolled it.
 void CheckScreen() {
     Check(memory_console::RowText(1).compare(0, 16, "Fri hukommelse :") == 0);
-    for (int i = 0; i < sheet.visibleRows; ++i) {
-        std::string number = std::to_string(sheet.firstRow + i);
+    for (int i = 0; i < screen::view.visibleRows; ++i) {
+        std::string number = std::to_string(screen::view.firstRow + i);
         number.resize(3, ' ');
         Check(memory_console::RowText(i + 3).compare(0, 3, number) == 0);
     }

@@ -31,8 +31,10 @@
 #include "formula/recalc.h"
 #include "graphs/graph_hardcopy.h"
 #include "input/cell_entry.h"
+#include "operations/cell_operations.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
@@ -79,12 +81,12 @@ void MakeSheet(FuzzedDataProvider& input) {
         const bool asStored = input.ConsumeBool();
         const std::uint8_t cellFormat = input.ConsumeIntegral<std::uint8_t>();
         const std::string text = input.ConsumeRandomLengthString(kMaxTextLength);
-        sheet.cursorColumn = static_cast<std::uint16_t>(column);
-        sheet.cursorRow = static_cast<std::uint16_t>(row);
+        screen::view.cursorColumn = static_cast<std::uint16_t>(column);
+        screen::view.cursorRow = static_cast<std::uint16_t>(row);
         if (asStored) {
             // Any bytes, as a loaded sheet file may hold them.
             DeleteCell(column, row, false);
-            if (NewTextCell(column, row, text)) SettleNewCell(column, row);
+            if (NewTextCell(column, row, text)) operations::SettleNewCell(column, row);
         } else {
             EnterCell(text);
         }

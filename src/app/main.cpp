@@ -33,9 +33,16 @@ constexpr std::string_view kDescription =
 
 constexpr int kUsageExitCode = 2;
 
+// The layers end the program only through the console's end handler: here, as a normal end of
+// the process, which runs the exit steps the layers arranged (the terminal restored).
+[[noreturn]] void EndWithStatus(int status) {
+    std::exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    console::SetEndHandler(EndWithStatus);
     const char* const* words = argv + 1;
     const command_line::ParsedLine line = command_line::ParseCommandLine(
         kOptions, std::span(words, static_cast<std::size_t>(argc - 1)), kMaxOperands);

@@ -1,5 +1,5 @@
 #pragma once
-// The program's spine: start-up, the main key loop with navigation, and the end.
+// The program's spine: start-up, the main key loop, and the end.
 
 extern bool quitRequested;
 
@@ -8,14 +8,3 @@ void StartProgram(const char* sheetName);
 void RunMainLoop();
 // The end sequence: colour, text mode and cursor shape back as found at start.
 void EndProgram();
-
-void MoveCursorUp();
-void MoveCursorDown();
-void MoveCursorLeft();
-void MoveCursorRight();
-void PageUp();
-void PageDown();
-void GoHome();
-void GoEnd();
-void PageLeft();
-void PageRight();

@@ -1,8 +1,6 @@
 // The F1 command menu, its submenus and the simple commands behind them.
 #include "commands/command_menu.h"
 
-#include <utility>
-
 #include "commands/copy_formula.h"
 #include "commands/insert_delete.h"
 #include "commands/printing.h"
@@ -15,10 +13,15 @@
 #include "input/cell_entry.h"
 #include "input/error_message.h"
 #include "input/key_reader.h"
+#include "input/operation_display.h"
 #include "input/recalculation.h"
+#include "operations/cell_operations.h"
+#include "operations/sheet_operations.h"
 #include "screen/grid_display.h"
+#include "screen/navigation.h"
 #include "screen/screen_helpers.h"
 #include "screen/screen_layout.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
@@ -27,11 +30,6 @@ bool AskYes(std::string_view question, bool& yes) {
     if (!AskYesNo(answer, question)) return false;
     yes = answer == 'Y';
     return true;
-}
-
-bool IsOnScreen(int column, int row) {
-    return column >= sheet.firstColumn && column <= sheet.lastVisibleColumn &&
-           row >= sheet.firstRow && row <= sheet.lastVisibleRow;
 }
 
 }  // namespace
@@ -54,7 +52,7 @@ bool Do() {
 }
 
 bool EditCell() {
-    EditCurrentCell(sheet.currentCell);
+    EditCurrentCell(CellAt(screen::view.cursorColumn, screen::view.cursorRow));
     return false;
 }
 // The graph screen takes the console for a while; the sheet comes back in the layout it had.
@@ -84,17 +82,17 @@ bool Clear() {
 // Commands on the cursor's column, row or cell.
 template <void (*Command)(int)>
 bool AtColumn() {
-    Command(sheet.cursorColumn);
+    Command(screen::view.cursorColumn);
     return false;
 }
 template <void (*Command)(int)>
 bool AtRow() {
-    Command(sheet.cursorRow);
+    Command(screen::view.cursorRow);
     return false;
 }
 template <void (*Command)(int, int)>
 bool AtCell() {
-    Command(sheet.cursorColumn, sheet.cursorRow);
+    Command(screen::view.cursorColumn, screen::view.cursorRow);
     return false;
 }
 
@@ -149,47 +147,34 @@ bool AskSaveChanges() {
 }
 
 void ClearSheet() {
-    ReleaseAllCells();
-    ResetSheet();
     ResetPrinterSettings();
-    LayoutColumnsFromFirst();
-    AnchorRowsAtTop();
-    DrawGrid(false);
+    HandOver(operations::ClearSheet());
     ShowAutoIndicator(sheet.autoRecalc);
     ShowFormulaIndicator(sheet.formulaView);
     ShowFreeMemory();
-    sheet.modified = false;
 }
 
 void DeleteCurrentCell() {
-    DeleteCell(sheet.cursorColumn, sheet.cursorRow, true);
+    const operations::Outcome outcome = operations::DeleteCell(
+        screen::view.cursorColumn, screen::view.cursorRow, ScreenFeedback());
     ShowFreeMemory();
-    if (sheet.autoRecalc) RecalculateOnScreen();
+    HandOver(outcome);
 }
 
 void GotoCell() {
     ShowPrompt("Angiv celle, der skal flyttes til:");
-    int column = sheet.cursorColumn, row = sheet.cursorRow;
+    int column = screen::view.cursorColumn, row = screen::view.cursorRow;
     if (!AskCellAddress(column, row)) return;
-    sheet.cursorColumn = static_cast<std::uint16_t>(column);
-    sheet.cursorRow = static_cast<std::uint16_t>(row);
-    sheet.firstColumn = sheet.cursorColumn;
-    sheet.firstRow = sheet.cursorRow;
-    AnchorRowsAtTop();
-    LayoutColumnsFromFirst();
-    LayoutColumnsFromLast();
-    DrawGrid(false);
+    JumpToCell(column, row);
 }
 
 void FormatRange() {
-    int firstColumn = sheet.cursorColumn, firstRow = sheet.cursorRow;
+    int firstColumn = screen::view.cursorColumn, firstRow = screen::view.cursorRow;
     int lastColumn = firstColumn, lastRow = firstRow;
     ShowPrompt("Angiv første celle der skal formateres:"_cp);
     if (!AskCellAddress(firstColumn, firstRow)) return;
     ShowPrompt("Angiv sidste celle der skal formateres:"_cp);
     if (!AskCellAddress(lastColumn, lastRow)) return;
-    if (firstColumn > lastColumn) std::swap(firstColumn, lastColumn);
-    if (firstRow > lastRow) std::swap(firstRow, lastRow);
 
     bool right = false, exponent = false, thousands = false;
     if (!AskYes("Ønskes cellerne højrestillet?"_cp, right)) return;
@@ -200,40 +185,17 @@ void FormatRange() {
         ShowPrompt("Hvor mange decimaler?");
         if (!AskNumber(decimals, 0, 8)) return;
     }
-    auto newFormat = static_cast<std::uint8_t>((right ? format::kRightJustify : 0) |
-                                               (exponent ? format::kExponent : 0) |
-                                               (thousands ? format::kThousands : 0) | decimals);
-
-    for (int c = firstColumn; c <= lastColumn; ++c) {
-        for (int r = firstRow; r <= lastRow; ++r) {
-            sheet.formats[c][r] =
-                static_cast<std::uint8_t>((sheet.formats[c][r] & format::kSpilled) | newFormat);
-            if (IsOnScreen(c, r)) DisplayCell(c, r, false);
-        }
-    }
-    sheet.modified = true;
+    const auto newFormat = static_cast<CellFormat>((right ? format::kRightJustify : 0) |
+                                                   (exponent ? format::kExponent : 0) |
+                                                   (thousands ? format::kThousands : 0) | decimals);
+    HandOver(operations::FormatRange(firstColumn, firstRow, lastColumn, lastRow, newFormat));
 }
 
 void SetColumnWidth(int column) {
     ShowPrompt("Angiv ny kolonnebredde:");
     int width = 0;
     if (!AskNumber(width, 3, 77)) return;
-    sheet.columnWidths[column] = static_cast<std::uint8_t>(width);
-    LayoutColumnsFromFirst();
-    if (column > sheet.lastVisibleColumn) {
-        sheet.lastVisibleColumn = static_cast<std::uint16_t>(column);
-        LayoutColumnsFromLast();
-        LayoutColumnsFromFirst();
-    }
-    // Texts spill by the widths they cross, so every row's spill is worked out anew.
-    for (int r = 1; r <= sheet.lastRow; ++r) {
-        const CellRecord* record = sheet.cells[column][r];
-        bool text = record != nullptr && RecordKind(record) == TextCell;
-        ClearSpill(text ? column + 1 : column, r, false);
-        RespillFromLeft(column, r, false);
-    }
-    DrawGrid(false);
-    sheet.modified = true;
+    HandOver(operations::SetColumnWidth(column, width));
 }
 
 void ToggleAutoRecalc() {

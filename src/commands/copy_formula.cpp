@@ -2,12 +2,12 @@
 
 #include "console/console.h"
 #include "console/cp865.h"
-#include "core/cell_store.h"
 #include "core/sheet.h"
 #include "input/cell_entry.h"
 #include "input/error_message.h"
 #include "input/key_reader.h"
-#include "input/recalculation.h"
+#include "input/operation_display.h"
+#include "operations/copy_operation.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
@@ -54,33 +54,13 @@ void CopyFormula(int column, int row, CopyDirection direction) {
         ShowError(down ? "Kolonnerne skal være ens."_cp : "Rækkerne skal være ens."_cp);
         return;
     }
-    // The formula is copied out of its record: records may move while copies are made.
-    FormulaText formula;
-    for (char c : RecordText(CellAt(column, row))) formula.chars[formula.length++] = c;
     AdjustSelection selection = 0;
-    if (!AskReferencesToAdjust(formula.View(), selection)) return;
+    if (!AskReferencesToAdjust(RecordText(CellAt(column, row)), selection)) return;
 
-    const int copies = down ? lastRow - row : lastColumn - column;
-    for (int i = 1; i <= copies; ++i) {
-        const int c = down ? column : column + i;
-        const int r = down ? row + i : row;
-        const RewrittenFormula next = AdvanceReferences(formula.View(), direction, selection);
-        DeleteCell(c, r, true);
-        const bool made = next.overflowed ? NewTextCell(c, r, next.text.View())
-                                          : NewFormulaCell(c, r, next.text.View(), 0);
-        if (made) SettleNewCell(c, r);
-        DisplayCell(c, r, false);
-        sheet.modified = true;
-        ShowFreeMemory();
-        if (!made) ShowError("Ikke nok hukommelse !");
-        if (made && next.overflowed)
-            ShowStatusNote("Kopieringen standsede i " + ColumnName(c) + std::to_string(r) +
-                           ": formlen blev for lang.");
-        // The next copy would be made from a formula that is not there.
-        if (!made || next.overflowed) break;
-        formula = next.text;
-    }
-    RecalculateOnScreen();
+    const operations::Outcome outcome = operations::CopyFormula(
+        column, row, direction, down ? lastRow : lastColumn, selection, ScreenFeedback());
+    ShowFreeMemory();
+    HandOver(outcome);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <iterator>
 
+#include "console/console.h"
 #include "console/cp865.h"
 #include "core/sheet.h"
 #include "input/key_reader.h"
+#include "input/operation_display.h"
 #include "input/recalculation.h"
+#include "operations/sheet_operations.h"
 #include "screen/grid_display.h"
-#include "screen/screen_helpers.h"
 #include "screen/screen_layout.h"
 
 PrinterSettings printerSettings;
@@ -38,9 +40,13 @@ void RecalculateNow() {
 }
 
 void ToggleFormulaView() {
-    ShowFormulaIndicator(!sheet.formulaView);
-    DrawGrid(true);
+    HandOver(operations::SetFormulaView(!sheet.formulaView));
+    ShowFormulaIndicator(sheet.formulaView);
 }
+
+// The menu's line: the fourth item only where the display offers the 43-line mode.
+constexpr std::string_view kSettingsMenuText = "Beregn, Formel, Skift printer , Toggle 43-line mode";
+constexpr std::size_t kShortSettingsMenu = 29;  // "Beregn, Formel, Skift printer"
 
 // Beregn, Formel, Skift printer and, where the display offers it, Toggle 43-line mode.
 constexpr void (*kSettingsActions[])() = {RecalculateNow, ToggleFormulaView, SwitchPrinterModel,
@@ -49,8 +55,10 @@ constexpr void (*kSettingsActions[])() = {RecalculateNow, ToggleFormulaView, Swi
 }  // namespace
 
 void RunSettingsMenu() {
+    const bool tall = console::HasEga();
     const int choice =
-        ChooseMenuLetter(screenHelpers.settingsMenuText, screenHelpers.settingsMenuLetters);
+        ChooseMenuLetter(tall ? kSettingsMenuText : kSettingsMenuText.substr(0, kShortSettingsMenu),
+                         tall ? "BFST" : "BFS");
     if (choice > 0 && choice <= static_cast<int>(std::size(kSettingsActions)))
         kSettingsActions[choice - 1]();
 }

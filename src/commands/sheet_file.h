@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "operations/sheet_image.h"
+#include "operations/sheet_operations.h"
+
 // Cancelled: Esc or an empty name, or no to overwriting. Failed: the file could not be opened
 // or written (the message has been shown), or the user declined a save that could keep no
 // backup; the sheet is still modified.
@@ -29,24 +32,16 @@ void RemoveLeftoverTemporaryFiles(std::string_view utf8SheetName);
 // The file format and file-name handling beneath the commands above.
 namespace sheet_file {
 
-// Header, number size, extent, width count and 50 widths: the bytes before the first record.
-inline constexpr std::size_t kFixedPartSize = 92;
-// No valid file is longer: every position at most once, with the largest image.
-inline constexpr std::size_t kMaxFileSize = kFixedPartSize + 50 * 100 * (7 + 92);
-
-// NotSheetFile: the header differs; WrongNumberSize: numbers of another size than 10 bytes;
-// Damaged: a sheet file cut short or with a record that cannot be placed in the sheet.
-enum class FileCheck { Valid, NotSheetFile, WrongNumberSize, Damaged };
-
-// The current sheet as the bytes of a sheet file.
-std::string EncodeSheet();
-// Checks every byte of a file image: header, number size and every record. An extent or a
-// width outside the sheet's ranges is brought into them on loading, and a status byte other
-// than 0 and 1 loads as 1.
-FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes);
+// The file image itself belongs to the sheet operations.
+using operations::CheckSheetFile;
+using operations::EncodeSheet;
+using operations::FileCheck;
+using operations::kFixedPartSize;
+using operations::kMaxFileSize;
 // Replaces the sheet with a file image (after checking it; a refused image leaves the sheet
 // as it was and shows the message). True when the image was accepted.
-bool LoadSheetImage(std::span<const std::uint8_t> bytes);
+bool LoadSheetImage(std::span<const std::uint8_t> bytes,
+                    operations::Loaded loaded = operations::Loaded::kAsSaved);
 
 // File names: code page 865 inside, UTF-8 on disk. False when the name holds a character
 // that has no place in a file name (control characters).

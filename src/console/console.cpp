@@ -24,6 +24,9 @@ ConsoleState state = [] {
 
 namespace {
 
+// Outside the state record: starting the console again keeps it.
+EndHandler endHandler = nullptr;
+
 const ConsoleBackend& Backend() {
     return *state.backend;
 }
@@ -190,10 +193,10 @@ void StartTextMode(int height) {
 }
 
 // Where no system Ctrl-C handler exists, the termination is the console's exit step followed
-// by a normal process end (which also runs the other exit handlers).
+// by the program's end.
 [[noreturn]] void CtrlCTermination() {
     CloseConsole();
-    std::exit(0);
+    EndProcess(0);
 }
 
 void BreakCheck() {
@@ -285,6 +288,10 @@ void PlaceCursor(int x, int y) {
     const int row = state.windowTop + y - 1;
     if (column > state.windowRight || row > state.windowBottom) return;
     MoveCursor(column, row);
+}
+
+void SetTextAttribute(std::uint8_t attribute) {
+    state.textAttribute = attribute;
 }
 
 void WriteText(std::string_view characters) {
@@ -443,8 +450,21 @@ int WhereY() {
     return state.cursorRow - state.windowTop + 1;
 }
 
+void SetEndHandler(EndHandler handler) {
+    endHandler = handler;
+}
+
+void EndProcess(int status) {
+    if (endHandler != nullptr) endHandler(status);
+    std::abort();
+}
+
 void SignalBreak() {
     if (state.breakCheck) state.breakPressed = true;
+}
+
+void SetBreakCheck(bool on) {
+    state.breakCheck = on;
 }
 
 ScreenCell& CellAt(int column, int row) {

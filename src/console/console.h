@@ -63,6 +63,8 @@ void CloseConsole();
 
 void SetWindow(int x1, int y1, int x2, int y2);
 void PlaceCursor(int x, int y);
+// The colour (PC layout) of what is written and cleared from now on.
+void SetTextAttribute(std::uint8_t attribute);
 // Writes the program's own texts: CR, LF, backspace and bell act as controls.
 void WriteText(std::string_view characters);
 // Writes texts that come from outside (files, typing): every byte shows as its glyph, a 0 as a
@@ -103,15 +105,26 @@ int ScreenHeight();
 void DeviceResized();
 void SetHeightHook(void (*hook)());
 
+// The end of the program where a layer cannot go on (Ctrl-Break while it is checked, a
+// terminal that is gone, a fault of the graphics kit). The layers never end the process
+// themselves: they call EndProcess, which runs the handler the program's entry point installed
+// and which does not return (the program's ends the process with the status). Without a
+// handler, or should it return, nothing can end in order and the process is aborted.
+using EndHandler = void (*)(int status);
+void SetEndHandler(EndHandler handler);
+[[noreturn]] void EndProcess(int status);
+
 // The console cursor as seen by callers: 1-based, window-relative.
 int WhereX();
 int WhereY();
 
 // The Ctrl-Break handler's entry: sets break pressed while breakCheck is on. ReadRawKey calls it
 // too when it reads the Ctrl-Break key. When break pressed is found after a key read or a write,
-// the layer empties the keyboard, writes "^C", closes the console and ends the process with
-// exit code 0.
+// the layer empties the keyboard, writes "^C", closes the console and ends the program with
+// status 0 (EndProcess).
 void SignalBreak();
+// Ctrl-Break checking on (as at start) or off: off, Ctrl-Break only yields key code 3.
+void SetBreakCheck(bool on);
 
 // Direct access to screen memory for block moves; positions 0-based.
 ScreenCell& CellAt(int column, int row);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/console.h"
 
@@ -171,6 +172,10 @@ void QueueKey(std::uint8_t character, std::uint8_t scanCode) {
 
 void QueueExtended(std::uint8_t scanCode) {
     state.keys.push_back({0, scanCode});
+}
+
+void SetOnEmptyQueue(std::function<void()> refill) {
+    state.onEmptyQueue = std::move(refill);
 }
 
 std::size_t PendingKeys() {

@@ -74,6 +74,8 @@ void QueueText(std::string_view characters);
 void QueueKey(std::uint8_t character, std::uint8_t scanCode = 0);
 void QueueExtended(std::uint8_t scanCode);
 std::size_t PendingKeys();
+// What runs when a key is wanted and the queue is empty (State::onEmptyQueue).
+void SetOnEmptyQueue(std::function<void()> refill);
 
 // Reading the screen memory back: one row's characters (1-based row), one cell's shown colour
 // (1-based column and row). Outside the rows in use: an empty row and colour 0.

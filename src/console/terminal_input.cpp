@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
 #include "console/terminal_backend_internals.h"
@@ -12,8 +11,9 @@ namespace terminal_console::backend {
 namespace {
 
 [[noreturn]] void TerminalGone() {
-    // Nobody is left to type: end as a normal run does, which restores the terminal.
-    std::exit(0);
+    // Nobody is left to type: the program ends as a normal run does, which restores the
+    // terminal.
+    console::EndProcess(0);
 }
 
 }  // namespace

@@ -148,7 +148,6 @@ bool CompactStore() {
     for (std::size_t i = 0; i < count; ++i) {
         const PlacedRecord& p = placed[i];
         CellRecord* moved = reinterpret_cast<CellRecord*>(arena + to);
-        if (sheet.currentCell == *p.reference) sheet.currentCell = moved;
         std::memmove(arena + to, arena + p.offset, p.size);
         *p.reference = moved;
         to += p.size;
@@ -331,7 +330,6 @@ void ReleaseSheetRecords() {
             if (!everything) ReleaseCellRecord(record);
             record = nullptr;
         }
-    sheet.currentCell = nullptr;
 }
 
 void ReleaseCellRecord(CellRecord* record) {

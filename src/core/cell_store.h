@@ -8,7 +8,7 @@
 // the sizes of the live records, and releasing every record restores the starting figure.
 // Free bytes are not always contiguous: after mixed deletions no run may be long enough for a
 // record although the figure exceeds it. Then the store is compacted: every record of the sheet
-// moves down, the sheet's references (sheet.cells and sheet.currentCell) follow, and the search
+// moves down, the sheet's references (sheet.cells) follow, and the search
 // is repeated, so a record fails only when the figure is smaller than its size.
 //
 // So a record pointer held across a constructor call may afterwards point elsewhere: read the

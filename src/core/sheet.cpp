@@ -34,17 +34,12 @@ void ResetSheet() {
         }
     }
     sheet.lastColumn = sheet.lastRow = 1;
-    sheet.firstColumn = sheet.firstRow = 1;
-    sheet.cursorColumn = sheet.cursorRow = 1;
-    sheet.lastVisibleRow = static_cast<std::uint16_t>(sheet.firstRow + sheet.visibleRows - 1);
-    sheet.currentCell = nullptr;
     sheet.autoRecalc = true;
     sheet.formulaView = false;
 }
 
 void ReleaseAllCells() {
     ReleaseSheetRecords();
-    sheet.modified = true;
 }
 
 std::string ColumnName(int column) {
@@ -54,14 +49,9 @@ std::string ColumnName(int column) {
     return name;
 }
 
-static bool IsVisibleColumn(int column) {
-    return column >= sheet.firstColumn && column <= sheet.lastVisibleColumn;
-}
-
-// Reports a position whose spill mark changed, when asked and in the visible columns.
+// Reports a position whose spill mark changed, when asked.
 static void RedrawSpillChange(int column, int row, bool redisplay) {
-    if (redisplay && IsVisibleColumn(column) && cellShownChanged != nullptr)
-        cellShownChanged(column, row);
+    if (redisplay && cellShownChanged != nullptr) cellShownChanged(column, row);
 }
 
 void DeleteCell(int column, int row, bool redisplay) {
@@ -70,12 +60,10 @@ void DeleteCell(int column, int row, bool redisplay) {
     if (RecordKind(record) == TextCell) ClearSpill(column + 1, row, redisplay);
     sheet.formats[column][row] &= static_cast<std::uint8_t>(~format::kSpilled);
     sheet.cells[column][row] = nullptr;
-    if (sheet.currentCell == record) sheet.currentCell = nullptr;
     ReleaseCellRecord(record);
     if (column == sheet.lastColumn) RecomputeLastColumn();
     if (row == sheet.lastRow) RecomputeLastRow();
     RespillFromLeft(column, row, redisplay);
-    sheet.modified = true;
 }
 
 int MarkSpill(int column, int row, bool redisplay) {

@@ -73,12 +73,6 @@ struct Sheet {
     CellFormat formats[kColumns + 1][kRows + 1]{};
     std::uint8_t columnWidths[kColumns + 1]{};  // 3..77, index 0 unused
     std::uint16_t lastColumn = 1, lastRow = 1;
-    std::uint16_t firstColumn = 1, lastVisibleColumn = 1;
-    std::uint16_t firstRow = 1, lastVisibleRow = 20;
-    std::uint8_t columnX[26]{};  // screen column where each visible column starts
-    std::uint8_t visibleRows = 20;
-    std::uint16_t cursorColumn = 1, cursorRow = 1;
-    CellRecord* currentCell = nullptr;
     bool modified = false;
     bool autoRecalc = true;
     bool formulaView = false;
@@ -86,8 +80,8 @@ struct Sheet {
 
 extern Sheet sheet;
 
-// Told of every position whose look changed when an operation below is asked to redisplay
-// (the display installs it; without it nothing is told).
+// Told of every position whose spill mark an operation below changed when it is asked to
+// redisplay (the sheet operations install it; without it nothing is told).
 extern void (*cellShownChanged)(int column, int row);
 
 inline CellRecord* CellAt(int column, int row) {

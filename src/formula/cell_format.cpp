@@ -401,6 +401,10 @@ static DisplayText SpilledText(int column, int row) {
 }
 
 DisplayText CellDisplayText(int column, int row, DisplayMode mode) {
+    return CellDisplayText(column, row, mode, sheet.formulaView);
+}
+
+DisplayText CellDisplayText(int column, int row, DisplayMode mode, bool formulaTexts) {
     const CellRecord* r = sheet.cells[column][row];
     CellFormat f = sheet.formats[column][row];
     int w = ColumnWidth(column);
@@ -412,7 +416,7 @@ DisplayText CellDisplayText(int column, int row, DisplayMode mode) {
     CellKind kind = RecordKind(r);
     if (RecordStatus(r) == 1 && (grid || kind == NumberCell)) return {PadRight("FEJL!", w), 140};
     if (kind == TextCell) return {FormatText(RecordText(r), column, f, mode), 15};
-    if (kind == FormulaCell && sheet.formulaView)
+    if (kind == FormulaCell && formulaTexts)
         return {FormatText(RecordText(r), column, f, mode), 13};
     return {FormatNumber(RecordValue(r), column, f, mode), 11};
 }

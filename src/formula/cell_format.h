@@ -16,7 +16,10 @@ struct DisplayText {
     std::uint8_t color;
 };
 
+// A formula shows its text where the sheet's formula view is on, else its value.
 DisplayText CellDisplayText(int column, int row, DisplayMode mode);
+// The same with the formula texts shown or not as asked.
+DisplayText CellDisplayText(int column, int row, DisplayMode mode, bool formulaTexts);
 std::string FormatNumber(Real80 value, int column, CellFormat cellFormat, DisplayMode mode);
 std::string FormatText(std::string_view text, int column, CellFormat cellFormat, DisplayMode mode);
 // Fixed notation with the given decimals and no padding (e.g. "-1234.50"): the exact value

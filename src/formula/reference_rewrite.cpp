@@ -15,7 +15,6 @@ bool TakePlace(int column, int row, bool made) {
     sheet.cells[0][0] = nullptr;
     CellRecord* old = sheet.cells[column][row];
     sheet.cells[column][row] = fresh;
-    if (sheet.currentCell == old) sheet.currentCell = fresh;
     ReleaseCellRecord(old);
     return true;
 }

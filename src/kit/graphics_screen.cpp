@@ -226,12 +226,12 @@ void RaiseKitError(int code) {
     if (code >= 1 && code <= 9) WriteLine(KitErrorMessage(code));
     if (!fontNote.empty()) std::fprintf(stderr, "%s\n", fontNote.c_str());
     // The exit code tells the failure; the exit handler's run-time error line is not for it.
-    std::exit(kKitErrorExitCode);
+    console::EndProcess(kKitErrorExitCode);
 }
 
 void ExitProgram(int code) {
     display.exitCode = code;
-    std::exit(code);
+    console::EndProcess(code);
 }
 
 std::vector<std::string> FontFileCandidates() {

@@ -127,13 +127,13 @@ std::vector<std::uint8_t> MenuDemoPicture() {
     std::vector<std::uint8_t> picture;
     // Akser, Koordinatsystem: the dialog opens with its first field; then away and Quit.
     memory_console::QueueText("ak");
-    memory_console::state.onEmptyQueue = [&picture] {
+    memory_console::SetOnEmptyQueue([&picture] {
         if (picture.empty()) picture = SurfaceRows();
         memory_console::QueueKey(27);
         memory_console::QueueKey('q');
-    };
+    });
     RunMenuDemoLoop();
-    memory_console::state.onEmptyQueue = nullptr;
+    memory_console::SetOnEmptyQueue(nullptr);
     return picture;
 }
 
@@ -143,7 +143,7 @@ int RunMenuDemo(const std::string& pngPath) {
         toFile ? memory_console::Install() : terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
-    console::state.breakCheck = false;
+    console::SetBreakCheck(false);
     StartKitUnit();
     InitKit(6);
     EnterGraphics();

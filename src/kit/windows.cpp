@@ -217,7 +217,7 @@ bool UnlinkWindow(KitWindow*& list, KitWindow* w, bool restack) {
 }
 
 void WriteCells(int column, int row, std::string_view s) {
-    console::state.textAttribute = display.colourSlots[active.colourSlot & 15];
+    console::SetTextAttribute(display.colourSlots[active.colourSlot & 15]);
     console::PlaceCursor(column + 1, row + 1);
     console::WriteText({});  // takes the colour over
     // The cells are stored directly, so that every byte shows as its glyph and the last cell of

@@ -10,29 +10,30 @@
 #include "core/sheet.h"
 #include "formula/cell_format.h"
 #include "screen/screen_helpers.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
 constexpr int kGridLeft = 4;      // first screen column of the cells
 constexpr int kGridTop = 3;       // screen row of the first visible sheet row
 constexpr int kScreenRight = 80;  // last screen column
-constexpr int kMaxVisibleColumns = static_cast<int>(sizeof(Sheet::columnX));
+constexpr int kMaxVisibleColumns = static_cast<int>(sizeof(screen::SheetView::columnX));
 
 int VisibleRows() {
-    return sheet.visibleRows;
+    return screen::view.visibleRows;
 }
 
 // Whether the position lies in the window, so that its place on screen is known. Before the
 // first layout no column has a place, and nothing is drawn.
 bool OnScreen(int column, int row) {
-    return column >= sheet.firstColumn && column <= sheet.lastVisibleColumn &&
-           column - sheet.firstColumn < kMaxVisibleColumns &&
-           sheet.columnX[column - sheet.firstColumn] >= kGridLeft && row >= sheet.firstRow &&
-           row < sheet.firstRow + VisibleRows();
+    return column >= screen::view.firstColumn && column <= screen::view.lastVisibleColumn &&
+           column - screen::view.firstColumn < kMaxVisibleColumns &&
+           screen::view.columnX[column - screen::view.firstColumn] >= kGridLeft && row >= screen::view.firstRow &&
+           row < screen::view.firstRow + VisibleRows();
 }
 
 int ColumnStart(int column) {
-    return sheet.columnX[column - sheet.firstColumn];
+    return screen::view.columnX[column - screen::view.firstColumn];
 }
 
 }  // namespace
@@ -46,50 +47,50 @@ void DisplayCell(int column, int row, bool highlighted, bool formulasOnly) {
     DisplayText shown = CellDisplayText(column, row, DisplayMode::Grid);
     if (highlighted) shown.color = shown.color == 140 ? 159 : 31;
     SetColor(shown.color);
-    WriteGlyphsAt(shown.text, ColumnStart(column), row - sheet.firstRow + kGridTop);
+    WriteGlyphsAt(shown.text, ColumnStart(column), row - screen::view.firstRow + kGridTop);
 }
 
 void DrawRow(int row, bool formulasOnly) {
-    for (int column = sheet.firstColumn; column <= sheet.lastVisibleColumn; ++column)
+    for (int column = screen::view.firstColumn; column <= screen::view.lastVisibleColumn; ++column)
         DisplayCell(column, row, false, formulasOnly);
 }
 
 void DrawColumn(int column, bool formulasOnly) {
-    for (int row = sheet.firstRow; row <= sheet.lastVisibleRow; ++row)
+    for (int row = screen::view.firstRow; row <= screen::view.lastVisibleRow; ++row)
         DisplayCell(column, row, false, formulasOnly);
 }
 
 void DrawGrid(bool formulasOnly) {
-    for (int row = sheet.firstRow; row <= sheet.lastVisibleRow; ++row) DrawRow(row, formulasOnly);
+    for (int row = screen::view.firstRow; row <= screen::view.lastVisibleRow; ++row) DrawRow(row, formulasOnly);
     ClearRightOfGrid();
 }
 
 void ClearRightOfGrid() {
-    const int visible = sheet.lastVisibleColumn - sheet.firstColumn;
+    const int visible = screen::view.lastVisibleColumn - screen::view.firstColumn;
     if (visible < 0 || visible >= kMaxVisibleColumns) return;  // no layout yet
-    const int right = ColumnStart(sheet.lastVisibleColumn) + ColumnWidth(sheet.lastVisibleColumn);
+    const int right = ColumnStart(screen::view.lastVisibleColumn) + ColumnWidth(screen::view.lastVisibleColumn);
     if (right <= kScreenRight)
         ScrollRegion(ScrollLeft, 0, right, kGridTop, kScreenRight, VisibleRows() + 2, 15);
 }
 
 void LayoutColumnsFromFirst() {
-    const int first = sheet.firstColumn;
+    const int first = screen::view.firstColumn;
     int x = kGridLeft;
     int last = first;
     for (int column = first; column <= kColumns && column - first < kMaxVisibleColumns; ++column) {
-        sheet.columnX[column - first] = static_cast<std::uint8_t>(x);
+        screen::view.columnX[column - first] = static_cast<std::uint8_t>(x);
         x += ColumnWidth(column);
         // A column that ends beyond the screen does not count; the first one always does.
         if (x > kScreenRight + 1 && column > first) break;
         last = column;
         if (x > kScreenRight + 1) break;
     }
-    sheet.lastVisibleColumn = static_cast<std::uint16_t>(last);
+    screen::view.lastVisibleColumn = static_cast<std::uint16_t>(last);
     DrawColumnHeaders();
 }
 
 void LayoutColumnsFromLast() {
-    const int last = sheet.lastVisibleColumn;
+    const int last = screen::view.lastVisibleColumn;
     int x = kScreenRight + 1;
     int first = last;
     for (int column = last; column >= 1 && last - column < kMaxVisibleColumns; --column) {
@@ -98,10 +99,10 @@ void LayoutColumnsFromLast() {
         first = column;
     }
     // Packed tight from the left edge of the grid; spare room stays at the right.
-    sheet.firstColumn = static_cast<std::uint16_t>(first);
+    screen::view.firstColumn = static_cast<std::uint16_t>(first);
     int start = kGridLeft;
     for (int column = first; column <= last; ++column) {
-        sheet.columnX[column - first] = static_cast<std::uint8_t>(start);
+        screen::view.columnX[column - first] = static_cast<std::uint8_t>(start);
         start += ColumnWidth(column);
     }
     DrawColumnHeaders();
@@ -109,37 +110,37 @@ void LayoutColumnsFromLast() {
 
 void AnchorRowsAtTop() {
     const int rows = VisibleRows();
-    if (sheet.firstRow + rows > kRows + 1)
-        sheet.firstRow = static_cast<std::uint16_t>(kRows + 1 - rows);
-    sheet.lastVisibleRow = static_cast<std::uint16_t>(sheet.firstRow + rows - 1);
+    if (screen::view.firstRow + rows > kRows + 1)
+        screen::view.firstRow = static_cast<std::uint16_t>(kRows + 1 - rows);
+    screen::view.lastVisibleRow = static_cast<std::uint16_t>(screen::view.firstRow + rows - 1);
     DrawRowHeaders();
 }
 
 void AnchorRowsAtBottom() {
     const int rows = VisibleRows();
-    if (sheet.lastVisibleRow < rows) sheet.lastVisibleRow = static_cast<std::uint16_t>(rows);
-    sheet.firstRow = static_cast<std::uint16_t>(sheet.lastVisibleRow - rows + 1);
+    if (screen::view.lastVisibleRow < rows) screen::view.lastVisibleRow = static_cast<std::uint16_t>(rows);
+    screen::view.firstRow = static_cast<std::uint16_t>(screen::view.lastVisibleRow - rows + 1);
     DrawRowHeaders();
 }
 
 void DrawColumnHeaders() {
     ScrollRegion(ScrollLeft, 0, 1, 2, kScreenRight, 2, 79);  // leaves colour 79 set
-    for (int column = sheet.firstColumn; column <= sheet.lastVisibleColumn; ++column)
+    for (int column = screen::view.firstColumn; column <= screen::view.lastVisibleColumn; ++column)
         WriteAt(ColumnHeader(column), ColumnStart(column), 2);
 }
 
 void DrawRowHeaders() {
     SetColor(79);
     for (int i = 0; i < VisibleRows(); ++i) {
-        WriteAt(PadRight(std::to_string(sheet.firstRow + i), 3), 1, i + kGridTop);
+        WriteAt(PadRight(std::to_string(screen::view.firstRow + i), 3), 1, i + kGridTop);
     }
 }
 
 void HomeWindow() {
-    sheet.cursorColumn = 1;
-    sheet.cursorRow = 1;
-    sheet.firstColumn = 1;
-    sheet.firstRow = 1;
+    screen::view.cursorColumn = 1;
+    screen::view.cursorRow = 1;
+    screen::view.firstColumn = 1;
+    screen::view.firstRow = 1;
     LayoutColumnsFromFirst();
     AnchorRowsAtTop();
 }
@@ -169,14 +170,12 @@ void ShowFreeMemory() {
 }
 
 void ShowAutoIndicator(bool on) {
-    sheet.autoRecalc = on;
     SetColor(11);
     console::PlaceCursor(73, 1);
     console::WriteText(on ? "Auto" : "    ");
 }
 
 void ShowFormulaIndicator(bool on) {
-    sheet.formulaView = on;
     SetColor(13);
     console::PlaceCursor(65, 1);
     console::WriteText(on ? "Formel" : "      ");

@@ -10,6 +10,7 @@
 #include "formula/cell_format.h"
 #include "screen/grid_display.h"
 #include "screen/screen_layout.h"
+#include "screen/sheet_view.h"
 
 // The colour table starts as the identity, so colours are right even before the start-up.
 ScreenHelpers screenHelpers = [] {
@@ -20,14 +21,11 @@ ScreenHelpers screenHelpers = [] {
 
 namespace {
 
-constexpr std::string_view kSettingsMenuLong =
-    "Beregn, Formel, Skift printer , Toggle 43-line mode";
-constexpr std::size_t kSettingsMenuShortLength = 29;  // "Beregn, Formel, Skift printer"
 // A status note starts right of the longest cell status, "AX100 Formel" and its 10 blanks.
 constexpr int kStatusNoteColumn = 24;
 
 int VisibleRows() {
-    return sheet.visibleRows;
+    return screen::view.visibleRows;
 }
 
 // Restores the output window to the whole sheet screen.
@@ -74,7 +72,6 @@ bool HasEgaAdapter() {
 }
 
 void InitScreenHelpers() {
-    cellShownChanged = [](int column, int row) { DisplayCell(column, row, false); };
     DetectVideo();
     screenHelpers.startupCursor = ExchangeCursorShape(screenHelpers.hiddenCursor);
     screenHelpers.savedTextMode = console::state.lastMode;
@@ -88,18 +85,10 @@ void InitScreenHelpers() {
         screenHelpers.normalCursor = 0x0B0C;
         screenHelpers.insertCursor = 0x090C;
     }
-    if (HasEgaAdapter()) {
-        screenHelpers.settingsMenuLetters = "BFST";
-        screenHelpers.settingsMenuText = std::string(kSettingsMenuLong);
-    } else {
-        screenHelpers.settingsMenuLetters = "BFS";
-        screenHelpers.settingsMenuText =
-            std::string(kSettingsMenuLong.substr(0, kSettingsMenuShortLength));
-    }
 }
 
 void SetColor(std::uint8_t color) {
-    console::state.textAttribute = screenHelpers.colorTable[color];
+    console::SetTextAttribute(screenHelpers.colorTable[color]);
 }
 
 void WriteAt(std::string_view text, int x, int y) {
@@ -185,13 +174,12 @@ void ShowEditCursor(bool insert) {
 }
 
 void ShowCellStatus() {
-    const int column = sheet.cursorColumn;
-    const int row = sheet.cursorRow;
+    const int column = screen::view.cursorColumn;
+    const int row = screen::view.cursorRow;
     // The contents line shows the other face of a formula: its text while the grid shows
     // values, its value while the grid shows formula texts.
-    sheet.formulaView = !sheet.formulaView;
-    const DisplayText contents = CellDisplayText(column, row, DisplayMode::Status);
-    sheet.formulaView = !sheet.formulaView;
+    const DisplayText contents =
+        CellDisplayText(column, row, DisplayMode::Status, !sheet.formulaView);
 
     const CellRecord* record = CellAt(column, row);
     std::string_view kind = "Tom";
@@ -248,11 +236,11 @@ void ClearInputLine() {
 }
 
 int StatusLineRow() {
-    return sheet.visibleRows + 3;
+    return screen::view.visibleRows + 3;
 }
 int PromptLineRow() {
-    return sheet.visibleRows + 4;
+    return screen::view.visibleRows + 4;
 }
 int InputLineRow() {
-    return sheet.visibleRows + 5;
+    return screen::view.visibleRows + 5;
 }

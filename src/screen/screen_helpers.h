@@ -14,9 +14,6 @@ struct ScreenHelpers {
     std::uint16_t insertCursor = 0x0507;
     std::uint16_t startupCursor = 0x0607;
     int savedTextMode = 3;
-    // The settings menu's line and letters.
-    std::string settingsMenuText;
-    std::string settingsMenuLetters;
     // A note beside the cell status (ShowStatusNote): on the line, and kept by the next
     // ShowCellStatus.
     bool statusNoteShown = false;

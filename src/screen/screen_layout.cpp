@@ -7,13 +7,14 @@
 #include "core/sheet.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
 constexpr int kLinesBesideGrid = 5;  // top line, header bar, status, prompt and input line
 
 int SheetScreenBottom() {
-    return sheet.visibleRows + kLinesBesideGrid;
+    return screen::view.visibleRows + kLinesBesideGrid;
 }
 
 void FullWindow() {
@@ -51,7 +52,7 @@ void GiveConsoleBack(const ConsoleView& view, int oldBottom) {
     if (row < 1 || row > bottom) row = bottom;
     console::PlaceCursor(view.cursorColumn - console::state.windowLeft + 1,
                          row - console::state.windowTop);
-    console::state.textAttribute = view.textAttribute;
+    console::SetTextAttribute(view.textAttribute);
 }
 
 // Copies the three bottom lines from the rows ending at oldBottom to the rows ending at
@@ -76,12 +77,12 @@ void DrawSwitchedLayout() {
 }  // namespace
 
 void FitLayoutToScreen() {
-    sheet.visibleRows = static_cast<std::uint8_t>(console::ScreenHeight() - kLinesBesideGrid);
+    screen::view.visibleRows = static_cast<std::uint8_t>(console::ScreenHeight() - kLinesBesideGrid);
 }
 
 void ToggleTallLayout() {
     const int mode = console::state.lastMode;
-    if (sheet.visibleRows == kTallVisibleRows) {
+    if (screen::view.visibleRows == kTallVisibleRows) {
         console::SetTextMode(mode & ~console::kFont8x8);
         DrawSwitchedLayout();
         return;
@@ -91,7 +92,7 @@ void ToggleTallLayout() {
 }
 
 ScreenLayout CurrentLayout() {
-    return sheet.visibleRows == kTallVisibleRows ? ScreenLayout::kTall : ScreenLayout::kNormal;
+    return screen::view.visibleRows == kTallVisibleRows ? ScreenLayout::kTall : ScreenLayout::kNormal;
 }
 
 void ReturnToLayout(ScreenLayout layout) {
@@ -109,11 +110,11 @@ void FollowScreenHeight() {
     MoveBottomLines(oldBottom, console::ScreenHeight());
     FitLayoutToScreen();
     FullWindow();
-    const int lastRow = sheet.firstRow + sheet.visibleRows - 1;
-    if (sheet.cursorRow > lastRow)
-        sheet.firstRow = static_cast<std::uint16_t>(sheet.firstRow + sheet.cursorRow - lastRow);
+    const int lastRow = screen::view.firstRow + screen::view.visibleRows - 1;
+    if (screen::view.cursorRow > lastRow)
+        screen::view.firstRow = static_cast<std::uint16_t>(screen::view.firstRow + screen::view.cursorRow - lastRow);
     AnchorRowsAtTop();
     DrawGrid(false);
-    DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
+    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     GiveConsoleBack(view, oldBottom);
 }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "app_fixture.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST_F(SheetScreenTest, ScrolledScreenEqualsAFullRedraw) {
         PressRepeated(key, 5 + static_cast<int>(random() % 40));
         RunQueuedKeys();
         SCOPED_TRACE("after stretch " + std::to_string(stretch) + " at column " +
-                     std::to_string(sheet.cursorColumn) + " row " +
-                     std::to_string(sheet.cursorRow));
+                     std::to_string(screen::view.cursorColumn) + " row " +
+                     std::to_string(screen::view.cursorRow));
         const ScreenImage scrolled = TakeScreen();
         ASSERT_TRUE(SameRows(FreshRedraw(), scrolled, 2, 22));
     }
@@ -78,8 +79,8 @@ TEST_F(SheetScreenTest, ScrolledScreenEqualsAFullRedraw) {
     PressRepeated(keys::kRight, 60);
     PressRepeated(keys::kDown, 120);
     RunQueuedKeys();
-    EXPECT_EQ(sheet.cursorColumn, 50);
-    EXPECT_EQ(sheet.cursorRow, 100);
+    EXPECT_EQ(screen::view.cursorColumn, 50);
+    EXPECT_EQ(screen::view.cursorRow, 100);
     ScreenImage scrolled = TakeScreen();
     ASSERT_TRUE(SameRows(FreshRedraw(), scrolled, 2, 22));
     PressRepeated(keys::kLeft, 60);

@@ -9,6 +9,8 @@
 #include "command_test_support.h"
 #include "commands/sheet_file.h"
 #include "console/cp865.h"
+#include "screen/change_display.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
@@ -245,35 +247,36 @@ TEST_F(CommandMenu, ColumnWidthTakesThreeToSeventySevenAndRespillsTexts) {
     for (int c : {2, 3, 4}) EXPECT_FALSE(sheet.formats[c][1] & format::kSpilled) << c;
 
     // A wide column at the cursor stays in view.
-    sheet.cursorColumn = 7;
+    screen::view.cursorColumn = 7;
     memory_console::QueueText("77\r");
     SetColumnWidth(7);
+    screen::DrawChanges();
     EXPECT_EQ(sheet.columnWidths[7], 77);
-    EXPECT_EQ(sheet.firstColumn, 7);
-    EXPECT_EQ(sheet.lastVisibleColumn, 7);
+    EXPECT_EQ(screen::view.firstColumn, 7);
+    EXPECT_EQ(screen::view.lastVisibleColumn, 7);
 }
 
 TEST_F(CommandMenu, GotoMovesCursorAndWindowOrLeavesThemOnEsc) {
     memory_console::QueueText("hAX100\r");
     RunCommandMenu();
-    EXPECT_EQ(sheet.cursorColumn, 50);
-    EXPECT_EQ(sheet.cursorRow, 100);
-    EXPECT_EQ(sheet.firstRow, 81);
-    EXPECT_EQ(sheet.lastVisibleRow, 100);
-    EXPECT_EQ(sheet.firstColumn, 44);
-    EXPECT_EQ(sheet.lastVisibleColumn, 50);
+    EXPECT_EQ(screen::view.cursorColumn, 50);
+    EXPECT_EQ(screen::view.cursorRow, 100);
+    EXPECT_EQ(screen::view.firstRow, 81);
+    EXPECT_EQ(screen::view.lastVisibleRow, 100);
+    EXPECT_EQ(screen::view.firstColumn, 44);
+    EXPECT_EQ(screen::view.lastVisibleColumn, 50);
 
     memory_console::QueueText("hB7\x1b");
     RunCommandMenu();
-    EXPECT_EQ(sheet.cursorColumn, 50);
-    EXPECT_EQ(sheet.cursorRow, 100);
+    EXPECT_EQ(screen::view.cursorColumn, 50);
+    EXPECT_EQ(screen::view.cursorRow, 100);
 
     memory_console::QueueText("hb7\r");
     RunCommandMenu();
-    EXPECT_EQ(sheet.cursorColumn, 2);
-    EXPECT_EQ(sheet.cursorRow, 7);
-    EXPECT_EQ(sheet.firstColumn, 2);
-    EXPECT_EQ(sheet.firstRow, 7);
+    EXPECT_EQ(screen::view.cursorColumn, 2);
+    EXPECT_EQ(screen::view.cursorRow, 7);
+    EXPECT_EQ(screen::view.firstColumn, 2);
+    EXPECT_EQ(screen::view.firstRow, 7);
 }
 
 TEST_F(CommandMenu, BeregnRecalculatesWhenSwitchingOnOnly) {
@@ -304,7 +307,6 @@ TEST_F(CommandMenu, SletDeletesTheCursorCellAndRecalculates) {
 
 TEST_F(CommandMenu, EditOpensTheEditorOnTheCursorCell) {
     PutText(1, 1, "abc");
-    sheet.currentCell = CellAt(1, 1);
     memory_console::QueueText("eX\r");
     RunCommandMenu();
     EXPECT_EQ(RecordText(CellAt(1, 1)), "abcX");

@@ -17,6 +17,7 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "screen/grid_display.h"
+#include "screen/sheet_view.h"
 
 namespace command_test {
 
@@ -43,7 +44,7 @@ class CommandTest : public ::testing::Test {
             for (int r = 1; r <= kRows; ++r) sheet.cells[c][r] = nullptr;
         InitCellStore();
         ResetSheet();
-        sheet.visibleRows = 20;
+        screen::view.visibleRows = 20;
         ResetScreen();
         sheet.modified = false;
     }

@@ -12,6 +12,8 @@
 #include "command_test_support.h"
 #include "commands/copy_formula.h"
 #include "formula/evaluator.h"
+#include "screen/change_display.h"
+#include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -218,11 +220,11 @@ TEST_F(InsertDelete, TheCursorColumnStaysOnScreen) {
     for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = 3;
     PutNumber(30, 1, 1);
     LayoutColumnsFromFirst();
-    sheet.cursorColumn = 25;
-    ASSERT_LE(sheet.cursorColumn, sheet.lastVisibleColumn);
+    screen::view.cursorColumn = 25;
+    ASSERT_LE(screen::view.cursorColumn, screen::view.lastVisibleColumn);
     InsertColumn(1);
-    EXPECT_LE(sheet.firstColumn, 25);
-    EXPECT_GE(sheet.lastVisibleColumn, 25);
+    EXPECT_LE(screen::view.firstColumn, 25);
+    EXPECT_GE(screen::view.lastVisibleColumn, 25);
 }
 
 // When the cursor's column is kept on screen by moving the window, every column shown stands in
@@ -243,16 +245,17 @@ TEST_F(InsertDelete, EveryColumnLetterStandsOverItsOwnCellWhenTheWindowMoves) {
         for (int column = 1; column <= 10; ++column) PutNumber(column, 1, column);
         HomeWindow();
         DrawGrid(false);
-        ASSERT_EQ(sheet.lastVisibleColumn, 8);
-        sheet.cursorColumn = 8;
+        ASSERT_EQ(screen::view.lastVisibleColumn, 8);
+        screen::view.cursorColumn = 8;
         c.command(8);
-        EXPECT_EQ(sheet.firstColumn, 2);
-        EXPECT_EQ(sheet.lastVisibleColumn, 8);
+        screen::DrawChanges();
+        EXPECT_EQ(screen::view.firstColumn, 2);
+        EXPECT_EQ(screen::view.lastVisibleColumn, 8);
         EXPECT_EQ(memory_console::RowText(2).substr(3, 10), "    B     ");
         EXPECT_EQ(memory_console::RowText(3).substr(3, 10), "      2.00");
         EXPECT_EQ(memory_console::RowText(3).substr(53, 10), "      7.00");  // G
         // The whole grid as a full redraw shows it, with the cell cursor as the main loop draws it.
-        DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
+        DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
         const ScreenImage shown = TakeScreen();
         EXPECT_TRUE(SameRows(FreshRedraw(), shown, 2, 22));
     }
@@ -345,8 +348,8 @@ TEST_F(InsertDelete, RandomInsertsDeletesAndCopiesKeepTheSheetsRules) {
     for (int step = 0; step < 400; ++step) {
         waits.clear();
         const int column = pick(1, 12), row = pick(1, 12);
-        sheet.cursorColumn = static_cast<std::uint16_t>(column);
-        sheet.cursorRow = static_cast<std::uint16_t>(row);
+        screen::view.cursorColumn = static_cast<std::uint16_t>(column);
+        screen::view.cursorRow = static_cast<std::uint16_t>(row);
         const int operation = pick(0, 9);
         switch (operation) {
             case 0:

@@ -7,6 +7,7 @@
 #include "command_test_support.h"
 #include "commands/sheet_file.h"
 #include "console/cp865.h"
+#include "screen/change_display.h"
 #include "screen/screen_helpers.h"
 
 namespace {
@@ -69,6 +70,7 @@ TEST_F(SettingsMenu, BeregnRecalculatesEvenWithAutomaticRecalculationOff) {
     sheet.autoRecalc = false;
     replies = {"b"};
     RunSettingsMenu();
+    screen::DrawChanges();
     EXPECT_EQ(RecordValue(CellAt(2, 1)), 10);
     EXPECT_FALSE(sheet.autoRecalc);
     EXPECT_NE(memory_console::RowText(3).find("10.00"), std::string::npos);
@@ -79,11 +81,13 @@ TEST_F(SettingsMenu, FormelSwitchesTheFormulaViewAndBack) {
     const std::string kIndicator = "Formel";
     replies = {"f"};
     RunSettingsMenu();
+    screen::DrawChanges();
     EXPECT_TRUE(sheet.formulaView);
     EXPECT_EQ(memory_console::RowText(1).substr(64, 6), kIndicator);
     EXPECT_EQ(memory_console::RowText(3).substr(3, 10), "       2+3");
     replies = {"f"};
     RunSettingsMenu();
+    screen::DrawChanges();
     EXPECT_FALSE(sheet.formulaView);
     EXPECT_EQ(memory_console::RowText(1).substr(64, 6), "      ");
     EXPECT_EQ(memory_console::RowText(3).substr(3, 10), "      5.00");

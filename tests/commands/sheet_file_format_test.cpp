@@ -9,6 +9,8 @@
 #include "commands/sheet_file.h"
 #include "console/cp865.h"
 #include "formula/cell_format.h"
+#include "screen/change_display.h"
+#include "screen/sheet_view.h"
 
 namespace {
 
@@ -83,11 +85,12 @@ TEST_F(SheetFileFormat, LoadGivesBackTheStoredCellsWithoutRecalculating) {
     PutNumber(5, 5, 7.0L);
     sheet.autoRecalc = false;
     sheet.formulaView = true;
-    sheet.cursorColumn = 5;
-    sheet.cursorRow = 5;
+    screen::view.cursorColumn = 5;
+    screen::view.cursorRow = 5;
     sheet.modified = true;
 
     ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(kMixedFile)));
+    screen::DrawChanges();
 
     EXPECT_EQ(CellAt(5, 5), nullptr);
     EXPECT_EQ(RecordImage(1, 1), Bytes({0, 1}) + kOne);
@@ -102,8 +105,8 @@ TEST_F(SheetFileFormat, LoadGivesBackTheStoredCellsWithoutRecalculating) {
     EXPECT_EQ(sheet.lastRow, 3);
     EXPECT_TRUE(sheet.autoRecalc);
     EXPECT_FALSE(sheet.formulaView);
-    EXPECT_EQ(sheet.cursorColumn, 1);
-    EXPECT_EQ(sheet.cursorRow, 1);
+    EXPECT_EQ(screen::view.cursorColumn, 1);
+    EXPECT_EQ(screen::view.cursorRow, 1);
     EXPECT_FALSE(sheet.modified);
 }
 

@@ -135,7 +135,6 @@ TEST_F(CellStoreTest, AFragmentedStoreIsCompactedWhenTheFreeBytesWouldHoldTheRec
     for (int r = 1; r <= 10; ++r) ASSERT_TRUE(NewNumberCell(1, r, r));
     const std::uint8_t* base = RecordBytes(CellAt(1, 1));
     for (int r = 1; r <= 10; r += 2) DeleteCell(1, r, false);
-    sheet.currentCell = CellAt(1, 8);
     EXPECT_EQ(CellStoreFreeBytes(), 60u);
 
     // 33 bytes fit in no hole, but in the 60 free ones once the records have moved together.
@@ -148,7 +147,6 @@ TEST_F(CellStoreTest, AFragmentedStoreIsCompactedWhenTheFreeBytesWouldHoldTheRec
     }
     EXPECT_EQ(RecordBytes(CellAt(2, 1)), base + 60);
     EXPECT_EQ(RecordText(CellAt(2, 1)), std::string(20, 'F'));
-    EXPECT_EQ(sheet.currentCell, CellAt(1, 8));
 
     // The remaining 27 bytes take exactly one more record of that size and nothing larger.
     EXPECT_FALSE(NewTextCell(3, 1, std::string(25, 't')));

@@ -26,14 +26,12 @@ TEST_F(ReferenceRewrite, ATextOfTheSameLengthIsWrittenIntoTheRecord) {
 TEST_F(ReferenceRewrite, ALongerTextTakesANewRecordAndTheExtentStays) {
     Formula(4, 20, "Z1+1", 8);
     SetRecordStatus(CellAt(4, 20), 1);
-    sheet.currentCell = CellAt(4, 20);
     EXPECT_EQ(AdjustReferences(4, 20, ShiftKind::InsertColumn, 1), AdjustOutcome::Rewritten);
     EXPECT_EQ(RecordText(CellAt(4, 20)), "AA1+1");
     EXPECT_EQ(Value(4, 20), 8);
     EXPECT_EQ(Status(4, 20), 0);  // until the next recalculation
     EXPECT_EQ(sheet.lastColumn, 4);
     EXPECT_EQ(sheet.lastRow, 20);
-    EXPECT_EQ(sheet.currentCell, CellAt(4, 20));
     EXPECT_EQ(CellStoreFreeBytes(), DefaultCellStoreCapacity() - (13 + 5));
 }
 

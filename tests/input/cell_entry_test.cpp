@@ -8,15 +8,18 @@
 
 #include "console/cp865.h"
 #include "input/key_reader.h"
+#include "screen/change_display.h"
 #include "screen/grid_display.h"
+#include "screen/sheet_view.h"
 #include "scripted_keys.h"
 
 namespace {
 
 void EnterAt(int column, int row, std::string_view text) {
-    sheet.cursorColumn = static_cast<std::uint16_t>(column);
-    sheet.cursorRow = static_cast<std::uint16_t>(row);
+    screen::view.cursorColumn = static_cast<std::uint16_t>(column);
+    screen::view.cursorRow = static_cast<std::uint16_t>(row);
     EnterCell(text);
+    screen::DrawChanges();  // as the main loop does after the key
 }
 
 bool Spilled(int column, int row) {
@@ -173,8 +176,8 @@ TEST(EnterCell, AFragmentedStoreTakesWhatTheFreeFigureSaysFitsAndAFailureKeepsTh
     // Typing it through the editor does not count as a change either.
     CaptureErrorLine(line);
     memory_console::QueueText(std::string(78, 'y') + "\r");
-    sheet.cursorColumn = 1;
-    sheet.cursorRow = 4;
+    screen::view.cursorColumn = 1;
+    screen::view.cursorRow = 4;
     StartTypedEntry('y');
     EXPECT_EQ(RecordValue(CellAt(1, 4)), 4);
     EXPECT_FALSE(sheet.modified);
@@ -221,8 +224,8 @@ TEST(EditCurrentCell, OpensTheEditorOnTheCellsContents) {
         // Entered again unchanged: same kind, same contents.
         ASSERT_NE(CellAt(1, 1), nullptr);
         EXPECT_EQ(RecordKind(CellAt(1, 1)), kind);
-        EXPECT_EQ(sheet.cursorColumn, 1);
-        EXPECT_EQ(sheet.cursorRow, 1);
+        EXPECT_EQ(screen::view.cursorColumn, 1);
+        EXPECT_EQ(screen::view.cursorRow, 1);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "console/cp865.h"
 #include "console/memory_backend.h"
 #include "formula/formula_fixture.h"
+#include "screen/change_display.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
@@ -24,6 +25,7 @@ TEST_F(RecalculationTest, ShowsItsMessageAndRedrawsFormulaCells) {
     SetColor(7);
     WriteAt(std::string(79, 'x'), 1, 25);
     RecalculateOnScreen();
+    screen::DrawChanges();
     EXPECT_EQ(memory_console::PresentedRowText(25),
               std::string(9, 'x') + "Regner ..." + std::string(61, ' '));
     EXPECT_EQ(memory_console::RowText(25), std::string(9, 'x') + std::string(71, ' '));

@@ -11,6 +11,7 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "screen/screen_helpers.h"
+#include "screen/sheet_view.h"
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
 
@@ -51,6 +52,7 @@ inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity(
     DeleteAllCells();
     InitCellStore(storeCapacity);
     ResetSheet();
+    screen::ResetViewPlace();
 }
 
 inline std::string InputLine() {

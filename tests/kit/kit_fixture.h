@@ -76,6 +76,7 @@ inline ChildOutcome RunInChild(const std::function<void()>& body) {
         dup2(fds[1], 1);
         close(fds[1]);
         dup2(fileno(errors), 2);
+        console::SetEndHandler([](int status) { std::exit(status); });  // as the program does
         body();
         std::fflush(stdout);
         _exit(99);

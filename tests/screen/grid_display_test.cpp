@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formula/cell_format.h"
+#include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -62,16 +63,16 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
         for (auto& row : console::state.screen)
             for (auto& cell : row) cell = {'?', 0x5C};
         if (c.fromLast) {
-            sheet.lastVisibleColumn = static_cast<std::uint16_t>(c.last);
+            screen::view.lastVisibleColumn = static_cast<std::uint16_t>(c.last);
             LayoutColumnsFromLast();
         } else {
-            sheet.firstColumn = static_cast<std::uint16_t>(c.first);
+            screen::view.firstColumn = static_cast<std::uint16_t>(c.first);
             LayoutColumnsFromFirst();
         }
-        EXPECT_EQ(sheet.firstColumn, c.expectedFirst);
-        EXPECT_EQ(sheet.lastVisibleColumn, c.expectedLast);
+        EXPECT_EQ(screen::view.firstColumn, c.expectedFirst);
+        EXPECT_EQ(screen::view.lastVisibleColumn, c.expectedLast);
         for (std::size_t i = 0; i < c.expectedX.size(); ++i)
-            EXPECT_EQ(sheet.columnX[i], c.expectedX[i]) << "column " << c.expectedFirst + i;
+            EXPECT_EQ(screen::view.columnX[i], c.expectedX[i]) << "column " << c.expectedFirst + i;
 
         // Every grid row: cells up to the grid's end, colour 15 blanks after it.
         DrawGrid(false);
@@ -89,21 +90,21 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
 }
 
 TEST_F(GridDisplayTest, RowAnchoring) {
-    sheet.firstRow = 95;
+    screen::view.firstRow = 95;
     AnchorRowsAtTop();
-    EXPECT_EQ(sheet.firstRow, 81);
-    EXPECT_EQ(sheet.lastVisibleRow, 100);
+    EXPECT_EQ(screen::view.firstRow, 81);
+    EXPECT_EQ(screen::view.lastVisibleRow, 100);
     EXPECT_EQ(ScreenRow(3).substr(0, 3), "81");
     EXPECT_EQ(ScreenRow(22).substr(0, 3), "100");
 
-    sheet.lastVisibleRow = 5;
+    screen::view.lastVisibleRow = 5;
     AnchorRowsAtBottom();
-    EXPECT_EQ(sheet.firstRow, 1);
-    EXPECT_EQ(sheet.lastVisibleRow, 20);
+    EXPECT_EQ(screen::view.firstRow, 1);
+    EXPECT_EQ(screen::view.lastVisibleRow, 20);
 
-    sheet.lastVisibleRow = 57;
+    screen::view.lastVisibleRow = 57;
     AnchorRowsAtBottom();
-    EXPECT_EQ(sheet.firstRow, 38);
+    EXPECT_EQ(screen::view.firstRow, 38);
     EXPECT_EQ(memory_console::RowText(3).substr(0, 3), "38 ");
     EXPECT_EQ(memory_console::ColorAt(3, 3), 79);
 }
@@ -123,7 +124,7 @@ TEST_F(GridDisplayTest, CellColoursAndTheHighlightedCursor) {
     };
     for (Case c : {Case{1, 15, 31}, Case{2, 11, 31}, Case{3, 140, 159}, Case{4, 11, 31},
                    Case{5, blank, 31}}) {
-        const int x = sheet.columnX[c.column - 1];
+        const int x = screen::view.columnX[c.column - 1];
         DisplayCell(c.column, 1, false);
         EXPECT_EQ(memory_console::ColorAt(x, 3), c.plain) << "column " << c.column;
         DisplayCell(c.column, 1, true);
@@ -145,14 +146,11 @@ TEST_F(GridDisplayTest, CellColoursAndTheHighlightedCursor) {
 TEST_F(GridDisplayTest, IndicatorsAndFreeMemory) {
     ShowAutoIndicator(false);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "    ");
-    EXPECT_FALSE(sheet.autoRecalc);
     ShowAutoIndicator(true);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
     EXPECT_EQ(memory_console::ColorAt(73, 1), 11);
-    EXPECT_TRUE(sheet.autoRecalc);
 
     ShowFormulaIndicator(true);
-    EXPECT_TRUE(sheet.formulaView);
     EXPECT_EQ(memory_console::RowText(1).substr(64, 6), "Formel");
     EXPECT_EQ(memory_console::ColorAt(65, 1), 13);
     ShowFormulaIndicator(false);
@@ -162,4 +160,13 @@ TEST_F(GridDisplayTest, IndicatorsAndFreeMemory) {
     ShowFreeMemory();
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655307");
     EXPECT_EQ(memory_console::ColorAt(18, 1), 12);
+}
+
+TEST_F(GridDisplayTest, APositionOutsideTheWindowIsNotDrawn) {
+    // A..G and rows 1..20 are shown; a text in H spills beyond the window.
+    ASSERT_TRUE(NewTextCell(9, 6, std::string(25, 'b')));
+    MarkSpill(9, 6, false);
+    const ScreenImage before = TakeScreen();
+    for (const auto& [column, row] : {std::pair{9, 6}, {10, 6}, {1, 21}}) DisplayCell(column, row, false);
+    EXPECT_TRUE(SameRows(before, TakeScreen(), 1, 25));
 }

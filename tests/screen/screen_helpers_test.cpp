@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/cp865.h"
+#include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
 using memory_console::CharAt;
@@ -46,12 +47,9 @@ TEST(ScreenStart, FollowsTheVideoModeAndTheAdapter) {
         bool color;
         std::uint8_t shownFor31;
         std::uint16_t normal, insert;
-        const char* letters;
     };
-    for (Case c : {Case{3, false, true, 31, 0x0607, 0x0507, "BFS"},
-                   Case{7, false, false, 0x70, 0x0B0C, 0x090C, "BFS"},
-                   Case{2, true, true, 0x70, 0x0607, 0x0507, "BFST"},
-                   Case{0, false, true, 0x70, 0x0607, 0x0507, "BFS"}}) {
+    for (Case c : {Case{3, false, true, 31, 0x0607, 0x0507}, Case{7, false, false, 0x70, 0x0B0C, 0x090C},
+                   Case{2, true, true, 0x70, 0x0607, 0x0507}, Case{0, false, true, 0x70, 0x0607, 0x0507}}) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         memory_console::Options options;
         options.videoMode = c.mode;
@@ -65,10 +63,6 @@ TEST(ScreenStart, FollowsTheVideoModeAndTheAdapter) {
         EXPECT_EQ(screenHelpers.insertCursor, c.insert);
         EXPECT_EQ(screenHelpers.startupCursor, 0x0D0E);
         EXPECT_EQ(memory_console::state.cursorShape, 0x2000);
-        EXPECT_EQ(screenHelpers.settingsMenuLetters, c.letters);
-        EXPECT_EQ(screenHelpers.settingsMenuText,
-                  c.ega ? "Beregn, Formel, Skift printer , Toggle 43-line mode"
-                        : "Beregn, Formel, Skift printer");
         ShowEditCursor(true);
         EXPECT_EQ(memory_console::state.cursorShape, c.insert);
         ShowEditCursor(false);
@@ -154,8 +148,8 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
                           Case{50, 100, "AX100 Tom"}}) {
         // A longer line before is wiped by the 10 trailing blanks.
         WriteAt("XXXXXXXXXXXXXXXXXXX", 1, 23);
-        sheet.cursorColumn = static_cast<std::uint16_t>(c.column);
-        sheet.cursorRow = static_cast<std::uint16_t>(c.row);
+        screen::view.cursorColumn = static_cast<std::uint16_t>(c.column);
+        screen::view.cursorRow = static_cast<std::uint16_t>(c.row);
         ShowCellStatus();
         EXPECT_EQ(memory_console::RowText(23).substr(0, c.status.size() + 10),
                   c.status + std::string(10, ' '));
@@ -164,8 +158,8 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
     }
     // The contents line shows a formula's text while the grid shows values, and its value
     // while the grid shows formula texts.
-    sheet.cursorColumn = 3;
-    sheet.cursorRow = 1;
+    screen::view.cursorColumn = 3;
+    screen::view.cursorRow = 1;
     ShowCellStatus();
     EXPECT_EQ(ScreenRow(24), "B1*2");
     sheet.formulaView = true;
@@ -173,7 +167,7 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
     EXPECT_TRUE(sheet.formulaView);
     EXPECT_EQ(ScreenRow(24).find("B1*2"), std::string::npos);
     EXPECT_NE(ScreenRow(24).find('8'), std::string::npos);
-    sheet.cursorColumn = 1;
+    screen::view.cursorColumn = 1;
     ShowCellStatus();
     EXPECT_EQ(ScreenRow(24), "hej");
 }
@@ -181,8 +175,8 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
 // A note stays beside the cell status for one key: the main loop's next status keeps it, the
 // one after (when a key has been read) clears it.
 TEST_F(ScreenHelpersTest, AStatusNoteLastsUntilTheNextKey) {
-    sheet.cursorColumn = 50;
-    sheet.cursorRow = 100;
+    screen::view.cursorColumn = 50;
+    screen::view.cursorRow = 100;
     ShowCellStatus();
     ShowStatusNote("Kopieringen standsede i AX100: formlen blev for lang.");
     const std::string note = "AX100 Tom" + std::string(14, ' ') +

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -39,8 +40,8 @@ class TallTerminal : public ScreenTest {
     TallTerminal() { options = Terminal(50, true); }
     // The cell cursor at C5, drawn as the main loop draws it.
     void CursorToC5() {
-        sheet.cursorColumn = 3;
-        sheet.cursorRow = 5;
+        screen::view.cursorColumn = 3;
+        screen::view.cursorRow = 5;
         DisplayCell(3, 5, true);
         ShowCellStatus();
     }
@@ -49,8 +50,8 @@ class TallTerminal : public ScreenTest {
 }  // namespace
 
 TEST_F(ShortTerminal, NineteenGridRowsWithTheBottomLinesAt22To24) {
-    EXPECT_EQ(sheet.visibleRows, 19);
-    EXPECT_EQ(sheet.lastVisibleRow, 19);
+    EXPECT_EQ(screen::view.visibleRows, 19);
+    EXPECT_EQ(screen::view.lastVisibleRow, 19);
     EXPECT_EQ(StatusLineRow(), 22);
     EXPECT_EQ(PromptLineRow(), 23);
     EXPECT_EQ(InputLineRow(), 24);
@@ -67,11 +68,11 @@ TEST_F(TallTerminal, TheSwitchGoesTo38GridRowsAndBackWithTheCursorAtA1) {
     ToggleTallLayout();
     EXPECT_EQ(CurrentLayout(), ScreenLayout::kTall);
     EXPECT_EQ(console::ScreenHeight(), 43);
-    EXPECT_EQ(sheet.visibleRows, kTallVisibleRows);
+    EXPECT_EQ(screen::view.visibleRows, kTallVisibleRows);
     EXPECT_EQ(InputLineRow(), 43);
-    EXPECT_EQ(sheet.cursorColumn, 1);
-    EXPECT_EQ(sheet.cursorRow, 1);
-    EXPECT_EQ(sheet.lastVisibleRow, 38);
+    EXPECT_EQ(screen::view.cursorColumn, 1);
+    EXPECT_EQ(screen::view.cursorRow, 1);
+    EXPECT_EQ(screen::view.lastVisibleRow, 38);
     EXPECT_EQ(RowStart(40, 3), "38 ");
     EXPECT_EQ(memory_console::RowText(32).substr(0, 3), "30 ");
     EXPECT_EQ(memory_console::RowText(32).find("Nede"), 19u);  // right-aligned in column B
@@ -84,8 +85,8 @@ TEST_F(TallTerminal, TheSwitchGoesTo38GridRowsAndBackWithTheCursorAtA1) {
     ToggleTallLayout();
     EXPECT_EQ(CurrentLayout(), ScreenLayout::kNormal);
     EXPECT_EQ(console::ScreenHeight(), 25);
-    EXPECT_EQ(sheet.visibleRows, 20);
-    EXPECT_EQ(sheet.cursorRow, 1);
+    EXPECT_EQ(screen::view.visibleRows, 20);
+    EXPECT_EQ(screen::view.cursorRow, 1);
     EXPECT_EQ(RowStart(22, 3), "20 ");
     EXPECT_EQ(ScreenRow(23), "");
 }
@@ -96,8 +97,8 @@ TEST_F(TallTerminal, TheSwitchDoesNothingWhereTheTerminalIsTooSmallAtThatMoment)
     const ScreenImage before = TakeScreen();
     ToggleTallLayout();
     EXPECT_EQ(console::ScreenHeight(), 25);
-    EXPECT_EQ(sheet.visibleRows, 20);
-    EXPECT_EQ(sheet.cursorRow, 5);
+    EXPECT_EQ(screen::view.visibleRows, 20);
+    EXPECT_EQ(screen::view.cursorRow, 5);
     EXPECT_TRUE(SameRows(before, TakeScreen(), 1, 25));
 }
 
@@ -106,8 +107,8 @@ TEST_F(TallTerminal, TheSwitchDoesNothingWhereTheTerminalIsTooSmallAtThatMoment)
 TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWaits) {
     PutText(2, 30, "Nede");
     ToggleTallLayout();
-    sheet.cursorColumn = 2;
-    sheet.cursorRow = 30;
+    screen::view.cursorColumn = 2;
+    screen::view.cursorRow = 30;
     DisplayCell(2, 30, true);
     ShowCellStatus();
     ShowPrompt("Angiv celle der skal flyttes til:");
@@ -116,10 +117,10 @@ TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWai
     memory_console::Resize(30);
     EXPECT_EQ(console::ScreenHeight(), 25);
     EXPECT_EQ(console::state.lastMode, 3);
-    EXPECT_EQ(sheet.visibleRows, 20);
-    EXPECT_EQ(sheet.cursorColumn, 2);
-    EXPECT_EQ(sheet.cursorRow, 30);
-    EXPECT_EQ(sheet.firstRow, 11);
+    EXPECT_EQ(screen::view.visibleRows, 20);
+    EXPECT_EQ(screen::view.cursorColumn, 2);
+    EXPECT_EQ(screen::view.cursorRow, 30);
+    EXPECT_EQ(screen::view.firstRow, 11);
     ASSERT_NE(CellAt(2, 30), nullptr);  // the sheet is kept
     EXPECT_EQ(RowStart(1, 16), "Fri hukommelse :");
     EXPECT_EQ(RowStart(22, 3), "30 ");
@@ -134,27 +135,27 @@ TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWai
 }
 
 TEST_F(NormalTerminal, ALineLessOrMoreMovesTheBottomLinesAndKeepsTheCellCursorInView) {
-    sheet.cursorRow = 20;
+    screen::view.cursorRow = 20;
     DisplayCell(1, 20, true);
     ShowCellStatus();
     ShowPrompt("Angiv celle:");
     console::PlaceCursor(5, InputLineRow());  // an editor waiting on the input line
     memory_console::Resize(24);
-    EXPECT_EQ(sheet.visibleRows, 19);
+    EXPECT_EQ(screen::view.visibleRows, 19);
     EXPECT_EQ(RowStart(22, 8), "A20 Tom ");
     EXPECT_EQ(ScreenRow(23), "Angiv celle:");
-    EXPECT_EQ(sheet.firstRow, 2);
-    EXPECT_EQ(sheet.lastVisibleRow, 20);
+    EXPECT_EQ(screen::view.firstRow, 2);
+    EXPECT_EQ(screen::view.lastVisibleRow, 20);
     EXPECT_EQ(RowStart(21, 3), "20 ");
     EXPECT_EQ(ColorAt(4, 21), 31);  // the cell cursor, still highlighted
     EXPECT_EQ(console::WhereX(), 5);
     EXPECT_EQ(console::WhereY(), 24);
 
     memory_console::Resize(25);
-    EXPECT_EQ(sheet.visibleRows, 20);
+    EXPECT_EQ(screen::view.visibleRows, 20);
     EXPECT_EQ(ScreenRow(24), "Angiv celle:");
     EXPECT_EQ(RowStart(23, 8), "A20 Tom ");
-    EXPECT_EQ(sheet.firstRow, 2);
+    EXPECT_EQ(screen::view.firstRow, 2);
     EXPECT_EQ(RowStart(22, 3), "21 ");
     EXPECT_EQ(console::WhereY(), 25);
     const ScreenImage after = TakeScreen();
@@ -167,9 +168,9 @@ TEST_F(TallTerminal, ALayoutIsGivenBackAfterAnotherScreenHadTheConsole) {
     console::SetTextMode(3);  // another screen returns to 80 x 25 text
     ReturnToLayout(noted);
     EXPECT_EQ(console::ScreenHeight(), 43);
-    EXPECT_EQ(sheet.visibleRows, kTallVisibleRows);
+    EXPECT_EQ(screen::view.visibleRows, kTallVisibleRows);
     EXPECT_EQ(console::state.windowBottom, 42);
     memory_console::Resize(40);
     ReturnToLayout(ScreenLayout::kTall);  // no longer possible: the normal layout
-    EXPECT_EQ(sheet.visibleRows, 20);
+    EXPECT_EQ(screen::view.visibleRows, 20);
 }

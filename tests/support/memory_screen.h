@@ -4,13 +4,16 @@
 //   memory_console::QueueText("abc\r");
 //   EXPECT_EQ(ScreenRow(25), "...");
 
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
 
-// A fresh in-memory back-end (keys, clock, records all empty) and a freshly started console.
+// A fresh in-memory back-end (keys, clock, records all empty) and a freshly started console;
+// the program ends as the program's entry point has it end.
 inline void StartMemoryConsole(const memory_console::Options& options = {}) {
+    console::SetEndHandler([](int status) { std::exit(status); });
     console::InitConsole(memory_console::Install(options));
 }
 

@@ -16,6 +16,7 @@
 #include "formula/evaluator.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/sheet_view.h"
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
 
@@ -87,7 +88,7 @@ inline ScreenImage FreshRedraw() {
     DrawColumnHeaders();
     DrawRowHeaders();
     DrawGrid(false);
-    DisplayCell(sheet.cursorColumn, sheet.cursorRow, true);
+    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     return TakeScreen();
 }
 

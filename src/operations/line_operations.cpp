@@ -1,0 +1,174 @@
+#include "operations/line_operations.h"
+
+#include "formula/reference_rewrite.h"
+#include "operations/sheet_changes.h"
+
+namespace operations {
+
+namespace {
+
+constexpr auto kNotSpilled = static_cast<CellFormat>(~format::kSpilled);
+
+void MoveColumn(int from, int to) {
+    for (int r = 1; r <= kRows; ++r) {
+        sheet.cells[to][r] = sheet.cells[from][r];
+        sheet.formats[to][r] = sheet.formats[from][r];
+    }
+    sheet.columnWidths[to] = sheet.columnWidths[from];
+}
+
+void EmptyColumn(int column) {
+    for (int r = 1; r <= kRows; ++r) {
+        sheet.cells[column][r] = nullptr;
+        sheet.formats[column][r] = format::kDefault;
+    }
+    sheet.columnWidths[column] = 10;
+}
+
+// Cells and format bytes of one row move to another, in all columns.
+void MoveRow(int from, int to) {
+    for (int c = 1; c <= kColumns; ++c) {
+        sheet.cells[c][to] = sheet.cells[c][from];
+        sheet.formats[c][to] = sheet.formats[c][from];
+    }
+}
+
+// The row becomes empty: default formats in the used columns; beyond them the format bytes stay,
+// without spill marks, since nothing in the row spills any more.
+void EmptyRow(int row, int usedColumns) {
+    for (int c = 1; c <= kColumns; ++c) {
+        sheet.cells[c][row] = nullptr;
+        if (c <= usedColumns)
+            sheet.formats[c][row] = format::kDefault;
+        else
+            sheet.formats[c][row] &= kNotSpilled;
+    }
+}
+
+// Every formula in the used area (its bounds as the pass starts) follows the shift. A formula
+// turned into a text spills; its row is drawn afterwards. False when a cell could not be
+// re-created for lack of memory; it then stays as it was.
+bool AdjustAllReferences(ShiftKind kind, int k, Change& change) {
+    const int lastColumn = sheet.lastColumn;
+    const int lastRow = sheet.lastRow;
+    bool enoughMemory = true;
+    for (int c = 1; c <= lastColumn; ++c) {
+        for (int r = 1; r <= lastRow; ++r) {
+            switch (AdjustReferences(c, r, kind, k)) {
+                case AdjustOutcome::BecameText:
+                    MarkSpill(c, r, false);
+                    change.rows.set(static_cast<std::size_t>(r));
+                    break;
+                case AdjustOutcome::OutOfMemory:
+                    enoughMemory = false;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return enoughMemory;
+}
+
+// Every used row's spill is worked out anew from the column on: the columns there have moved,
+// and with them the widths a text runs over (also past the used columns, whose format bytes
+// stay where they are).
+void RespillFrom(int column) {
+    for (int r = 1; r <= sheet.lastRow; ++r) {
+        for (int c = column; c <= kColumns; ++c)
+            if (sheet.cells[c][r] == nullptr) sheet.formats[c][r] &= kNotSpilled;
+        RespillFromLeft(column, r, false);
+        for (int c = column + 1; c <= kColumns; ++c) {
+            const CellRecord* record = sheet.cells[c][r];
+            if (record != nullptr && RecordKind(record) == TextCell) MarkSpill(c, r, false);
+        }
+    }
+}
+
+// The sheet is made whole before it is recalculated.
+void Finish(bool enoughMemory, const Feedback& feedback, Outcome& outcome) {
+    MarkModified();
+    Recalculate(feedback, outcome.change);
+    if (!enoughMemory) outcome.OutOfMemory();
+}
+
+void FinishColumns(int column, bool enoughMemory, const Feedback& feedback, Outcome& outcome) {
+    RespillFrom(column);
+    sheet.lastColumn = kColumns;
+    RecomputeLastColumn();
+    outcome.change.columnsFrom = column;
+    Finish(enoughMemory, feedback, outcome);
+}
+
+void FinishRows(int row, bool enoughMemory, const Feedback& feedback, Outcome& outcome) {
+    sheet.lastRow = kRows;
+    RecomputeLastRow();
+    outcome.change.rowsFrom = row;
+    Finish(enoughMemory, feedback, outcome);
+}
+
+void Starts(const Feedback& feedback, Work work) {
+    if (feedback.starts != nullptr) feedback.starts(work);
+}
+
+}  // namespace
+
+Outcome DeleteColumn(int column, const Feedback& feedback) {
+    Outcome outcome;
+    if (column > sheet.lastColumn) return outcome;
+    Starts(feedback, Work::kDeleting);
+    const int last = sheet.lastColumn;
+    const int lastRow = sheet.lastRow;
+    for (int r = 1; r <= lastRow; ++r) ::DeleteCell(column, r, false);
+    for (int c = column; c < last; ++c) MoveColumn(c + 1, c);
+    EmptyColumn(last);
+    if (sheet.lastColumn == last && last > 1) sheet.lastColumn = static_cast<std::uint16_t>(last - 1);
+    const bool enoughMemory =
+        AdjustAllReferences(ShiftKind::DeleteColumn, column, outcome.change);
+    FinishColumns(column, enoughMemory, feedback, outcome);
+    return outcome;
+}
+
+Outcome InsertColumn(int column, const Feedback& feedback) {
+    Outcome outcome;
+    if (sheet.lastColumn == kColumns || column > sheet.lastColumn) return outcome;
+    Starts(feedback, Work::kInserting);
+    const int last = sheet.lastColumn;
+    for (int c = last; c >= column; --c) MoveColumn(c, c + 1);
+    sheet.lastColumn = static_cast<std::uint16_t>(last + 1);
+    EmptyColumn(column);
+    const bool enoughMemory =
+        AdjustAllReferences(ShiftKind::InsertColumn, column, outcome.change);
+    FinishColumns(column, enoughMemory, feedback, outcome);
+    return outcome;
+}
+
+Outcome DeleteRow(int row, const Feedback& feedback) {
+    Outcome outcome;
+    if (row > sheet.lastRow) return outcome;
+    Starts(feedback, Work::kDeleting);
+    const int last = sheet.lastRow;
+    const int lastColumn = sheet.lastColumn;
+    for (int c = 1; c <= lastColumn; ++c) ::DeleteCell(c, row, false);
+    for (int r = row; r < last; ++r) MoveRow(r + 1, r);
+    EmptyRow(last, sheet.lastColumn);
+    if (sheet.lastRow == last && last > 1) sheet.lastRow = static_cast<std::uint16_t>(last - 1);
+    const bool enoughMemory = AdjustAllReferences(ShiftKind::DeleteRow, row, outcome.change);
+    FinishRows(row, enoughMemory, feedback, outcome);
+    return outcome;
+}
+
+Outcome InsertRow(int row, const Feedback& feedback) {
+    Outcome outcome;
+    if (sheet.lastRow == kRows || row > sheet.lastRow) return outcome;
+    Starts(feedback, Work::kInserting);
+    const int last = sheet.lastRow;
+    for (int r = last; r >= row; --r) MoveRow(r, r + 1);
+    sheet.lastRow = static_cast<std::uint16_t>(last + 1);
+    EmptyRow(row, sheet.lastColumn);
+    const bool enoughMemory = AdjustAllReferences(ShiftKind::InsertRow, row, outcome.change);
+    FinishRows(row, enoughMemory, feedback, outcome);
+    return outcome;
+}
+
+}  // namespace operations

@@ -1,0 +1,61 @@
+#include "operations/sheet_operations.h"
+
+#include "core/cell_store.h"
+#include "operations/sheet_changes.h"
+#include "operations/sheet_image.h"
+
+namespace operations {
+
+namespace {
+
+void Clear(Outcome& outcome) {
+    ReleaseAllCells();
+    ResetSheet();
+    outcome.change.sheet = true;
+}
+
+}  // namespace
+
+Outcome ClearSheet() {
+    Outcome outcome;
+    Clear(outcome);
+    SheetSaved();
+    return outcome;
+}
+
+Outcome LoadSheet(std::span<const std::uint8_t> image, Loaded loaded) {
+    Outcome outcome;
+    Clear(outcome);
+    if (!DecodeSheet(image)) outcome.OutOfMemory("Ikke nok hukommelse til hele regnearket.");
+    if (loaded == Loaded::kAsChanged)
+        MarkModified();
+    else
+        SheetSaved();
+    return outcome;
+}
+
+void SheetSaved() {
+    sheet.modified = false;
+}
+
+Outcome Recalculate(const Feedback& feedback) {
+    Outcome outcome;
+    operations::Recalculate(feedback, outcome.change);
+    return outcome;
+}
+
+Outcome SetAutoRecalc(bool on, const Feedback& feedback) {
+    Outcome outcome;
+    if (!sheet.autoRecalc && on) operations::Recalculate(feedback, outcome.change);
+    sheet.autoRecalc = on;
+    return outcome;
+}
+
+Outcome SetFormulaView(bool on) {
+    Outcome outcome;
+    sheet.formulaView = on;
+    outcome.change.formulas = true;
+    return outcome;
+}
+
+}  // namespace operations
