@@ -1,5 +1,7 @@
 #include "graphs/graph_settings.h"
 
+#include <cmath>
+
 #include "core/cell_address.h"
 #include "core/sheet.h"
 
@@ -54,4 +56,17 @@ PointCells PointCellsOf(int index) {
     if (graphSettings.columnWise)
         return {seriesRange.firstXColumn, index, seriesRange.firstYColumn, index};
     return {index, seriesRange.firstXRow, index, seriesRange.firstYRow};
+}
+
+kit::Real48 GraphValue(int column, int row) {
+    const CellRecord* record = CellAt(column, row);
+    if (record == nullptr || RecordStatus(record) != 0) return 0;
+    Real80 value = RecordKind(record) == TextCell ? static_cast<Real80>(row) : RecordValue(record);
+    if (value > 1e35L)
+        value = 1e35L;
+    else if (value < -1e35L)
+        value = -1e35L;
+    else if (std::fabs(value) < 2e-39L)
+        value = 0;  // (a NaN passes all three tests and becomes 0 in the conversion)
+    return kit::Real48::FromReal80(value);
 }

@@ -1,5 +1,6 @@
 #include "operations/line_operations.h"
 
+#include "core/cell_store.h"
 #include "formula/reference_rewrite.h"
 #include "operations/sheet_changes.h"
 
