@@ -170,24 +170,3 @@ using namespace formula::engine;
 void InitFormulaEngine() {
     CLocale();
 }
-
-CellRefMatch ParseCellRef(std::string_view text, int position) {
-    if (position < 1 || static_cast<std::size_t>(position) > text.size()) return {false, 0, 0, 0};
-    std::size_t start = static_cast<std::size_t>(position) - 1;
-    return ReadReference(text.data() + start, text.size() - start);
-}
-
-int DigitCount(unsigned value) {
-    int n = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++n;
-    }
-    return n;
-}
-
-std::string UpperCaseText(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(c)));
-    return s;
-}
