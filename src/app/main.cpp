@@ -29,7 +29,8 @@ constexpr std::size_t kMaxOperands = 1;
 constexpr std::string_view kDescription =
     "Tavlekalk - regneark med grafik. Regnearket hentes fra <regneark>.QRB.\n"
     "Et regneark hvis navn begynder med - angives efter --: tavlekalk -- -budget\n"
-    "F1 giver kommandolinien, F2 retter cellen, piletasterne flytter markøren.\n";
+    "F1 giver kommandolinien, F2 retter cellen, piletasterne flytter markøren.\n"
+    "Ctrl-Z fortryder den sidste ændring af regnearket, Ctrl-Y gentager den.\n";
 
 constexpr int kUsageExitCode = 2;
 

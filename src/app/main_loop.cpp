@@ -5,6 +5,7 @@
 
 #include "app/kit_failure.h"
 #include "commands/command_menu.h"
+#include "commands/history_commands.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "core/cell_store.h"
@@ -17,7 +18,7 @@
 #include "input/error_message.h"
 #include "input/key_reader.h"
 #include "kit/graphics_screen.h"
-#include "operations/sheet_operations.h"
+#include "operations/history.h"
 #include "screen/change_display.h"
 #include "screen/grid_display.h"
 #include "screen/navigation.h"
@@ -57,6 +58,8 @@ constexpr KeyBinding kKeyBindings[] = {
     {keys::kEnd, GoEnd},
     {keys::kCtrlLeft, PageLeft},
     {keys::kCtrlRight, PageRight},
+    {keys::kCtrlZ, UndoLastStep},
+    {keys::kCtrlY, RedoUndoneStep},
 };
 
 KeyAction ActionOf(KeyCode key) {
@@ -68,6 +71,7 @@ KeyAction ActionOf(KeyCode key) {
 // One key of the main loop, read and acted on.
 void HandleKey() {
     screen::DrawChanges();
+    operations::NotePlace(screen::CurrentPlace());
     DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     ShowCellStatus();
     console::PlaceCursor(1, InputLineRow());
@@ -112,7 +116,7 @@ void StartProgram(const char* sheetName) {
     console::SetBreakCheck(false);  // Ctrl-Break now only yields key code 3
     SetColor(15);
     console::ClearConsoleWindow();
-    operations::ClearSheet();
+    operations::StartAfresh();
     ResetScreen();
     RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
     if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);

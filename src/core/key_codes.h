@@ -18,6 +18,8 @@ constexpr KeyCode OfScanCode(std::uint8_t scanCode) {
 inline constexpr KeyCode kCtrlC = 3;
 inline constexpr KeyCode kBackspace = 8;
 inline constexpr KeyCode kEnter = 13;
+inline constexpr KeyCode kCtrlY = 25;
+inline constexpr KeyCode kCtrlZ = 26;
 inline constexpr KeyCode kEsc = 27;
 inline constexpr KeyCode kF1 = OfScanCode(console::scan::kF1);
 inline constexpr KeyCode kF2 = OfScanCode(console::scan::kF2);

@@ -6,6 +6,7 @@
 #include "core/cell_store.h"
 #include "formula/evaluator.h"
 #include "operations/sheet_changes.h"
+#include "operations/step_recording.h"
 
 namespace operations {
 
@@ -53,7 +54,9 @@ void SettleNewCell(int column, int row) {
     if (RecordKind(CellAt(column, row)) == TextCell) MarkSpill(column, row, true);
 }
 
-Outcome EnterCell(int column, int row, std::string_view text, Entry, const Feedback& feedback) {
+Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
+                  const Feedback& feedback) {
+    const StepRecording step((entry == Entry::kTyped ? "indtast " : "ret ") + CellName(column, row));
     Outcome outcome;
     const NotingSpills noting(outcome.change);
     outcome.change.Cell(column, row);
@@ -91,6 +94,7 @@ Outcome EnterCell(int column, int row, std::string_view text, Entry, const Feedb
 }
 
 Outcome DeleteCell(int column, int row, const Feedback& feedback) {
+    const StepRecording step("slet celle " + CellName(column, row));
     Outcome outcome;
     const NotingSpills noting(outcome.change);
     if (CellAt(column, row) != nullptr) {
@@ -106,6 +110,8 @@ Outcome FormatRange(int column1, int row1, int column2, int row2, CellFormat cel
     Outcome outcome;
     if (column1 > column2) std::swap(column1, column2);
     if (row1 > row2) std::swap(row1, row2);
+    const std::string first = CellName(column1, row1), last = CellName(column2, row2);
+    const StepRecording step("format " + (first == last ? first : first + ":" + last));
     const auto bits = static_cast<CellFormat>(cellFormat & ~format::kSpilled);
     for (int c = column1; c <= column2; ++c) {
         for (int r = row1; r <= row2; ++r) {
@@ -119,6 +125,7 @@ Outcome FormatRange(int column1, int row1, int column2, int row2, CellFormat cel
 }
 
 Outcome SetColumnWidth(int column, int width) {
+    const StepRecording step("bredde kolonne " + ColumnName(column));
     Outcome outcome;
     sheet.columnWidths[column] = static_cast<std::uint8_t>(width);
     // Texts spill by the widths they cross, so every row's spill is worked out anew.

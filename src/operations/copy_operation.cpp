@@ -5,6 +5,7 @@
 #include "core/cell_store.h"
 #include "operations/cell_operations.h"
 #include "operations/sheet_changes.h"
+#include "operations/step_recording.h"
 
 namespace operations {
 
@@ -15,6 +16,7 @@ Outcome CopyFormula(int column, int row, CopyDirection direction, int last,
     const bool down = direction == CopyDirection::Down;
     if (source == nullptr || RecordKind(source) != FormulaCell || last < (down ? row : column))
         return outcome;
+    const StepRecording step("kopier " + CellName(column, row));
     const NotingSpills noting(outcome.change);
     // The formula is copied out of its record: records may move while copies are made.
     FormulaText formula;

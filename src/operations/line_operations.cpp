@@ -1,8 +1,10 @@
 #include "operations/line_operations.h"
 
+#include "console/cp865.h"
 #include "core/cell_store.h"
 #include "formula/reference_rewrite.h"
 #include "operations/sheet_changes.h"
+#include "operations/step_recording.h"
 
 namespace operations {
 
@@ -119,6 +121,8 @@ Outcome DeleteColumn(int column, const Feedback& feedback) {
     if (column > sheet.lastColumn) return outcome;
     Starts(feedback, Work::kDeleting);
     const int last = sheet.lastColumn;
+    StepRecording step("slet kolonne " + ColumnName(column));
+    step.LineMoved({LineMove::Kind::kColumns, column, last, false});
     const int lastRow = sheet.lastRow;
     for (int r = 1; r <= lastRow; ++r) ::DeleteCell(column, r, false);
     for (int c = column; c < last; ++c) MoveColumn(c + 1, c);
@@ -135,6 +139,8 @@ Outcome InsertColumn(int column, const Feedback& feedback) {
     if (sheet.lastColumn == kColumns || column > sheet.lastColumn) return outcome;
     Starts(feedback, Work::kInserting);
     const int last = sheet.lastColumn;
+    StepRecording step(std::string("indsæt kolonne "_cp) + ColumnName(column));
+    step.LineMoved({LineMove::Kind::kColumns, column, last + 1, true});
     for (int c = last; c >= column; --c) MoveColumn(c, c + 1);
     sheet.lastColumn = static_cast<std::uint16_t>(last + 1);
     EmptyColumn(column);
@@ -149,6 +155,8 @@ Outcome DeleteRow(int row, const Feedback& feedback) {
     if (row > sheet.lastRow) return outcome;
     Starts(feedback, Work::kDeleting);
     const int last = sheet.lastRow;
+    StepRecording step(std::string("slet række "_cp) + std::to_string(row));
+    step.LineMoved({LineMove::Kind::kRows, row, last, false});
     const int lastColumn = sheet.lastColumn;
     for (int c = 1; c <= lastColumn; ++c) ::DeleteCell(c, row, false);
     for (int r = row; r < last; ++r) MoveRow(r + 1, r);
@@ -164,6 +172,8 @@ Outcome InsertRow(int row, const Feedback& feedback) {
     if (sheet.lastRow == kRows || row > sheet.lastRow) return outcome;
     Starts(feedback, Work::kInserting);
     const int last = sheet.lastRow;
+    StepRecording step(std::string("indsæt række "_cp) + std::to_string(row));
+    step.LineMoved({LineMove::Kind::kRows, row, last + 1, true});
     for (int r = last; r >= row; --r) MoveRow(r, r + 1);
     sheet.lastRow = static_cast<std::uint16_t>(last + 1);
     EmptyRow(row, sheet.lastColumn);

@@ -129,25 +129,6 @@ std::uint8_t StoredWidth(std::span<const std::uint8_t> bytes, int column) {
         std::clamp(static_cast<int>(bytes[kWidthsOffset + column - 1]), kMinWidth, kMaxWidth));
 }
 
-// Creates the cell of a stored record; false when the store is exhausted.
-bool CreateStoredCell(const StoredRecord& record) {
-    const std::uint8_t* image = record.image;
-    switch (image[kImageKindOffset]) {
-        case TextCell:
-            return NewTextCell(record.column, record.row,
-                               {reinterpret_cast<const char*>(image + kImageTextOffset + 1),
-                                image[kImageTextOffset]});
-        case NumberCell:
-            return NewNumberCellFromBytes(record.column, record.row, image + kImageValueOffset);
-        default:
-            return NewFormulaCellFromBytes(
-                record.column, record.row,
-                {reinterpret_cast<const char*>(image + kImageFormulaOffset + 1),
-                 image[kImageFormulaOffset]},
-                image + kImageValueOffset);
-    }
-}
-
 // Every text spills into the empty positions on its right. Done once all cells are in place,
 // so that the order of the records does not matter.
 void MarkAllSpills() {
@@ -214,6 +195,29 @@ FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes) {
     return FileCheck::Valid;
 }
 
+bool CreateCellFromImage(int column, int row, const std::uint8_t* image) {
+    bool made = false;
+    switch (image[kImageKindOffset]) {
+        case TextCell:
+            made = NewTextCell(column, row,
+                               {reinterpret_cast<const char*>(image + kImageTextOffset + 1),
+                                image[kImageTextOffset]});
+            break;
+        case NumberCell:
+            made = NewNumberCellFromBytes(column, row, image + kImageValueOffset);
+            break;
+        default:
+            made = NewFormulaCellFromBytes(
+                column, row,
+                {reinterpret_cast<const char*>(image + kImageFormulaOffset + 1),
+                 image[kImageFormulaOffset]},
+                image + kImageValueOffset);
+            break;
+    }
+    if (made) SetRecordStatus(sheet.cells[column][row], image[kImageStatusOffset]);
+    return made;
+}
+
 bool DecodeSheet(std::span<const std::uint8_t> bytes) {
     for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = StoredWidth(bytes, c);
     // A cell beyond the stored extent widens it.
@@ -227,7 +231,7 @@ bool DecodeSheet(std::span<const std::uint8_t> bytes) {
         const StoredRecord record = CheckedRecordAt(bytes, pos);
         pos += kRecordHeadSize + record.size;
         sheet.formats[record.column][record.row] = record.format;
-        if (!CreateStoredCell(record)) {
+        if (!CreateCellFromImage(record.column, record.row, record.image)) {
             whole = false;
             lastColumn = largestColumn;
             lastRow = largestRow;

@@ -29,5 +29,8 @@ FileCheck CheckSheetFile(std::span<const std::uint8_t> bytes);
 // an empty sheet. False when the store could not hold every cell: the cells up to the one that
 // failed are in, and the extent is that of the cells in.
 bool DecodeSheet(std::span<const std::uint8_t> bytes);
+// Makes the cell at the position from the image of a cell record (status, kind, contents)
+// taken as it is; false when the store cannot hold it.
+bool CreateCellFromImage(int column, int row, const std::uint8_t* image);
 
 }  // namespace operations

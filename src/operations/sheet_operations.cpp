@@ -2,7 +2,9 @@
 
 #include "core/cell_store.h"
 #include "operations/sheet_changes.h"
+#include "operations/history.h"
 #include "operations/sheet_image.h"
+#include "operations/step_recording.h"
 
 namespace operations {
 
@@ -18,24 +20,26 @@ void Clear(Outcome& outcome) {
 
 Outcome ClearSheet() {
     Outcome outcome;
-    Clear(outcome);
+    {
+        const StepRecording step("slet regnearket");
+        Clear(outcome);
+    }
     SheetSaved();
     return outcome;
 }
 
 Outcome LoadSheet(std::span<const std::uint8_t> image, Loaded loaded) {
     Outcome outcome;
-    Clear(outcome);
-    if (!DecodeSheet(image)) outcome.OutOfMemory("Ikke nok hukommelse til hele regnearket.");
+    {
+        const StepRecording step("hent regnearket");
+        Clear(outcome);
+        if (!DecodeSheet(image)) outcome.OutOfMemory("Ikke nok hukommelse til hele regnearket.");
+    }
     if (loaded == Loaded::kAsChanged)
         MarkModified();
     else
         SheetSaved();
     return outcome;
-}
-
-void SheetSaved() {
-    sheet.modified = false;
 }
 
 Outcome Recalculate(const Feedback& feedback) {

@@ -36,12 +36,20 @@ void LayOutNewWidth(int column) {
     }
 }
 
+// The place was noted with the cursor in the window; the window keeps it there should the
+// screen have fewer rows now.
 void GoToPlace(const operations::Place& place) {
     view.cursorColumn = place.cursorColumn;
     view.cursorRow = place.cursorRow;
     view.firstColumn = place.firstColumn;
     view.firstRow = place.firstRow;
     LayoutColumnsFromFirst();
+    if (view.cursorColumn > view.lastVisibleColumn) {
+        view.lastVisibleColumn = view.cursorColumn;
+        LayoutColumnsFromLast();
+    }
+    if (view.cursorRow >= view.firstRow + view.visibleRows)
+        view.firstRow = static_cast<std::uint16_t>(view.cursorRow - view.visibleRows + 1);
     AnchorRowsAtTop();
 }
 

@@ -10,4 +10,8 @@ void ResetViewPlace() {
     view.lastVisibleRow = static_cast<std::uint16_t>(view.firstRow + view.visibleRows - 1);
 }
 
+operations::Place CurrentPlace() {
+    return {view.cursorColumn, view.cursorRow, view.firstColumn, view.firstRow};
+}
+
 }  // namespace screen

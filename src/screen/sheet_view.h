@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "operations/outcome.h"
+
 namespace screen {
 
 struct SheetView {
@@ -19,5 +21,7 @@ extern SheetView view;
 
 // Cursor and window back to A1 without laying anything out or drawing.
 void ResetViewPlace();
+// The cursor's cell and the window's top left cell.
+operations::Place CurrentPlace();
 
 }  // namespace screen

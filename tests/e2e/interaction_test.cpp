@@ -29,8 +29,8 @@ TEST(Interaction, CtrlKeysAndUnknownKeysChangeNothing) {
     e2e::Terminal term;
     StartWaiting(term);
     const std::string before = term.ScreenDump();
-    // Shift-Tab among them: as a PC key code it is Å.
-    for (const char* key : {"Ctrl-C", "Ctrl-S", "Ctrl-Q", "Ctrl-Z", "Tab", "Enter", "Backspace",
+    // Shift-Tab among them: as a PC key code it is Å. (Ctrl-Z undoes: below.)
+    for (const char* key : {"Ctrl-C", "Ctrl-S", "Ctrl-Q", "Tab", "Enter", "Backspace",
                             "F3", "F12", "Shift-F5", "Ctrl-F2", "Alt-F10", "Shift-Tab", "Ctrl-PgUp",
                             "Ctrl-Up", "Alt-Down", "Ins", "Esc"})
         term.Press(key);
@@ -40,6 +40,35 @@ TEST(Interaction, CtrlKeysAndUnknownKeysChangeNothing) {
     ASSERT_TRUE(term.Settle());
     EXPECT_FALSE(term.Status().ended);
     EXPECT_EQ(term.ScreenDump(), before);
+}
+
+// Ctrl-Z undoes the entry (the terminal does not suspend the program for it) and puts the
+// cursor back on the cell, Ctrl-Y does it again; each names the step on the status line.
+TEST(Interaction, CtrlZUndoesAndCtrlYRedoesOnTheSheet) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    term.Type("12\r");
+    ASSERT_TRUE(term.Settle());
+    const std::string entered = term.RowText(3);
+    const struct {
+        const char* key;
+        const char* note;
+        bool cellFilled;
+        int cursorRow;  // on screen
+    } steps[] = {{"Ctrl-Z", "Fortrudt: indtast A1.", false, 3},
+                 {"Ctrl-Z", "Intet at fortryde.", false, 3},
+                 {"Ctrl-Y", "Gentaget: indtast A1.", true, 4},
+                 {"Ctrl-Y", "Intet at gentage.", true, 4}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.key);
+        term.Press(step.key);
+        ASSERT_TRUE(term.Settle());
+        EXPECT_FALSE(term.Status().ended);
+        EXPECT_NE(term.RowText(23).find(step.note), std::string::npos) << term.RowText(23);
+        EXPECT_EQ(term.RowText(3).find("12.00") != std::string::npos, step.cellFilled);
+        EXPECT_EQ(term.RowText(23).rfind(step.cursorRow == 3 ? "A1 " : "A2 ", 0), 0u);
+    }
+    EXPECT_EQ(term.RowText(3), entered);
 }
 
 TEST(Interaction, GarbageInputNeitherCrashesNorHangs) {

@@ -49,7 +49,7 @@ TEST(Program, HelpAndVersionPrintAndEnd) {
     std::string shown;
     for (int row = 1; row <= 25; ++row) shown += term.RowText(row) + "\n";
     for (const char* text : {"-h, --help", "-V, --version", "--kit-demo", "--kit-menu-demo",
-                             "tavlekalk -- -budget"})
+                             "tavlekalk -- -budget", "Ctrl-Z", "Ctrl-Y"})
         EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
 }
 

@@ -1,0 +1,409 @@
+// The history of steps. A recording notes the whole sheet as it was (a scratch copy kept for
+// the next one); its commit compares the sheet with it, position by position, and keeps for
+// each position that differs its format byte and record before and after: of two records of
+// one size only the bytes from the first that differs to the last. An insert or delete of a
+// line is kept as the line's move plus what differs from the sheet moved that way, so that the
+// cells that only moved take nothing. Undo puts the before side back, redo the after side.
+#include "operations/history.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/cell_store.h"
+#include "operations/sheet_changes.h"
+#include "operations/sheet_image.h"
+#include "operations/sheet_operations.h"
+#include "operations/step_recording.h"
+
+namespace operations {
+
+namespace {
+
+constexpr std::size_t kPositions = (kColumns + 1) * (kRows + 1);
+constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+constexpr std::uint64_t kUnknownState = 0;
+
+std::size_t Index(int column, int row) {
+    return static_cast<std::size_t>(column * (kRows + 1) + row);
+}
+
+// The sheet as a recording found it.
+struct Snapshot {
+    std::vector<std::uint8_t> bytes;  // the records one after the other
+    std::vector<std::uint32_t> at;    // where each position's record starts, or kEmpty
+    CellFormat formats[kColumns + 1][kRows + 1]{};
+    std::uint8_t widths[kColumns + 1]{};
+    std::uint16_t lastColumn = 1, lastRow = 1;
+
+    void Take() {
+        at.resize(kPositions);
+        bytes.clear();
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) {
+                const CellRecord* record = sheet.cells[c][r];
+                if (record == nullptr) {
+                    at[Index(c, r)] = kEmpty;
+                    continue;
+                }
+                at[Index(c, r)] = static_cast<std::uint32_t>(bytes.size());
+                const std::uint8_t* image = RecordBytes(record);
+                bytes.insert(bytes.end(), image, image + RecordSize(record));
+            }
+        std::memcpy(formats, sheet.formats, sizeof formats);
+        std::memcpy(widths, sheet.columnWidths, sizeof widths);
+        lastColumn = sheet.lastColumn;
+        lastRow = sheet.lastRow;
+    }
+    const std::uint8_t* Record(int column, int row) const {
+        const std::uint32_t start = at[Index(column, row)];
+        return start == kEmpty ? nullptr : bytes.data() + start;
+    }
+};
+
+struct Step {
+    std::string name;
+    LineMove move;
+    // Per changed position: column, row, format before and after, record size before and
+    // after (0: empty), then either the span (offset, length, the bytes before, the bytes
+    // after) of two records of one size, or the whole records before and after.
+    std::vector<std::uint8_t> cells;
+    std::uint8_t widthsBefore[kColumns + 1]{}, widthsAfter[kColumns + 1]{};
+    std::uint16_t lastColumnBefore = 1, lastRowBefore = 1, lastColumnAfter = 1, lastRowAfter = 1;
+    Place before, after;
+    bool ended = false;  // `after` is known
+    std::uint64_t state = 0;  // the sheet's state once the step is done
+};
+
+struct History {
+    std::deque<Step> done;     // the last one at the back
+    std::vector<Step> undone;  // the next to redo at the back
+    std::uint64_t nextState = 1;
+    std::uint64_t baseState = 1;   // the state before the oldest step kept
+    std::uint64_t savedState = 1;  // the state the file holds; kUnknownState for none known
+    Place place;
+    bool open = false;  // a recording is open
+    Snapshot snapshot;
+};
+
+History history;
+
+std::uint64_t CurrentState() {
+    return history.done.empty() ? history.baseState : history.done.back().state;
+}
+
+// Nothing to undo or redo any more; the sheet as it is becomes a state of its own.
+void Forget() noexcept {
+    history.done.clear();
+    history.undone.clear();
+    history.baseState = history.nextState++;
+}
+
+// The position of a line before the move that put a line at `i` now.
+int Before(const LineMove& move, int i) {
+    if (i < move.first || i > move.last) return i;
+    if (move.towardsEnd) return i == move.first ? move.last : i - 1;
+    return i == move.last ? move.first : i + 1;
+}
+
+int BeforeColumn(const LineMove& move, int column) {
+    return move.kind == LineMove::Kind::kColumns ? Before(move, column) : column;
+}
+int BeforeRow(const LineMove& move, int row) {
+    return move.kind == LineMove::Kind::kRows ? Before(move, row) : row;
+}
+
+// Moves the lines' cells and format bytes as the move did (forward) or back.
+void MoveLines(const LineMove& move, bool forward) {
+    if (move.kind == LineMove::Kind::kNone) return;
+    const bool rows = move.kind == LineMove::Kind::kRows;
+    const int across = rows ? kColumns : kRows;
+    CellRecord* cells[kRows + 1];  // kRows: the longer of the two lines
+    CellFormat formats[kRows + 1];
+    for (int k = 1; k <= across; ++k) {
+        auto cell = [&](int i) -> CellRecord*& {
+            return rows ? sheet.cells[k][i] : sheet.cells[i][k];
+        };
+        auto format = [&](int i) -> CellFormat& {
+            return rows ? sheet.formats[k][i] : sheet.formats[i][k];
+        };
+        for (int i = move.first; i <= move.last; ++i) {
+            cells[i] = cell(i);
+            formats[i] = format(i);
+        }
+        for (int i = move.first; i <= move.last; ++i) {
+            const int from = forward ? Before(move, i) : i;
+            const int to = forward ? i : Before(move, i);
+            cell(to) = cells[from];
+            format(to) = formats[from];
+        }
+    }
+}
+
+void AppendPosition(std::vector<std::uint8_t>& out, int column, int row, CellFormat before,
+                    CellFormat after, const std::uint8_t* old, const CellRecord* now) {
+    const int oldSize = old == nullptr ? 0 : RecordSize(reinterpret_cast<const CellRecord*>(old));
+    const int newSize = now == nullptr ? 0 : RecordSize(now);
+    const std::uint8_t* fresh = now == nullptr ? nullptr : RecordBytes(now);
+    out.insert(out.end(), {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
+                           before, after, static_cast<std::uint8_t>(oldSize),
+                           static_cast<std::uint8_t>(newSize)});
+    if (oldSize == newSize && oldSize > 0) {
+        int from = 0, to = oldSize;
+        while (from < to && old[from] == fresh[from]) ++from;
+        while (to > from && old[to - 1] == fresh[to - 1]) --to;
+        out.push_back(static_cast<std::uint8_t>(from));
+        out.push_back(static_cast<std::uint8_t>(to - from));
+        out.insert(out.end(), old + from, old + to);
+        out.insert(out.end(), fresh + from, fresh + to);
+        return;
+    }
+    if (old != nullptr) out.insert(out.end(), old, old + oldSize);
+    if (fresh != nullptr) out.insert(out.end(), fresh, fresh + newSize);
+}
+
+bool SameCell(const std::uint8_t* old, const CellRecord* now) {
+    if (old == nullptr || now == nullptr) return old == nullptr && now == nullptr;
+    const int size = RecordSize(now);
+    return RecordSize(reinterpret_cast<const CellRecord*>(old)) == size &&
+           std::memcmp(old, RecordBytes(now), static_cast<std::size_t>(size)) == 0;
+}
+
+// What the sheet holds now that differs from the snapshot moved by the step's move.
+bool FillDifferences(Step& step) {
+    const Snapshot& before = history.snapshot;
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            const int oldColumn = BeforeColumn(step.move, c), oldRow = BeforeRow(step.move, r);
+            const std::uint8_t* old = before.Record(oldColumn, oldRow);
+            const CellFormat oldFormat = before.formats[oldColumn][oldRow];
+            if (oldFormat == sheet.formats[c][r] && SameCell(old, sheet.cells[c][r])) continue;
+            AppendPosition(step.cells, c, r, oldFormat, sheet.formats[c][r], old,
+                           sheet.cells[c][r]);
+        }
+    std::memcpy(step.widthsBefore, before.widths, sizeof step.widthsBefore);
+    std::memcpy(step.widthsAfter, sheet.columnWidths, sizeof step.widthsAfter);
+    step.lastColumnBefore = before.lastColumn;
+    step.lastRowBefore = before.lastRow;
+    step.lastColumnAfter = sheet.lastColumn;
+    step.lastRowAfter = sheet.lastRow;
+    return !step.cells.empty() ||
+           std::memcmp(step.widthsBefore, step.widthsAfter, sizeof step.widthsAfter) != 0 ||
+           step.lastColumnBefore != step.lastColumnAfter ||
+           step.lastRowBefore != step.lastRowAfter;
+}
+
+// One changed position of a step's list, read in place.
+struct PositionChange {
+    int column, row;
+    CellFormat format[2];            // before, after
+    int size[2];                     // before, after
+    bool span;                       // two records of one size: only `length` bytes at `offset`
+    int offset, length;
+    const std::uint8_t* bytes[2];    // before, after (whole records, or the span's)
+};
+
+template <class Visit>
+void ForEachPosition(const std::vector<std::uint8_t>& cells, Visit visit) {
+    std::size_t i = 0;
+    while (i < cells.size()) {
+        const std::uint8_t* p = cells.data() + i;
+        PositionChange change{p[0], p[1], {p[2], p[3]}, {p[4], p[5]}, false, 0, 0, {}};
+        i += 6;
+        change.span = change.size[0] == change.size[1] && change.size[0] > 0;
+        if (change.span) {
+            change.offset = cells[i];
+            change.length = cells[i + 1];
+            i += 2;
+            change.bytes[0] = cells.data() + i;
+            change.bytes[1] = cells.data() + i + change.length;
+            i += static_cast<std::size_t>(2 * change.length);
+        } else {
+            change.bytes[0] = cells.data() + i;
+            change.bytes[1] = cells.data() + i + change.size[0];
+            i += static_cast<std::size_t>(change.size[0] + change.size[1]);
+        }
+        visit(change);
+    }
+}
+
+// Puts one side of the step's positions in place (0 before, 1 after): first every record
+// that goes is given back, so that the store holds the records that come, since the sheet held
+// them all once. False when the store cannot take one after all.
+bool PutSide(const Step& step, int side) {
+    const int other = 1 - side;
+    ForEachPosition(step.cells, [&](const PositionChange& change) {
+        sheet.formats[change.column][change.row] = change.format[side];
+        CellRecord*& record = sheet.cells[change.column][change.row];
+        if (change.span) {
+            std::memcpy(RecordBytes(record) + change.offset, change.bytes[side],
+                        static_cast<std::size_t>(change.length));
+        } else if (change.size[other] > 0) {
+            ReleaseCellRecord(record);
+            record = nullptr;
+        }
+    });
+    bool whole = true;
+    ForEachPosition(step.cells, [&](const PositionChange& change) {
+        if (!change.span && change.size[side] > 0)
+            whole = CreateCellFromImage(change.column, change.row, change.bytes[side]) && whole;
+    });
+    const std::uint8_t* widths = side == 0 ? step.widthsBefore : step.widthsAfter;
+    std::memcpy(sheet.columnWidths, widths, sizeof sheet.columnWidths);
+    sheet.lastColumn = side == 0 ? step.lastColumnBefore : step.lastColumnAfter;
+    sheet.lastRow = side == 0 ? step.lastRowBefore : step.lastRowAfter;
+    return whole;
+}
+
+void FollowSavedState() {
+    sheet.modified = CurrentState() != history.savedState;
+}
+
+std::size_t StepBytes(const Step& step) {
+    return sizeof step + step.cells.capacity() + step.name.capacity();
+}
+
+}  // namespace
+
+std::string CellName(int column, int row) {
+    return ColumnName(column) + std::to_string(row);
+}
+
+StepRecording::StepRecording(std::string name)
+    : name_(std::move(name)), exceptions_(std::uncaught_exceptions()) {
+    if (history.open) return;  // inside another recording: part of its step
+    history.open = true;
+    owner_ = true;
+    try {
+        history.snapshot.Take();
+        recording_ = true;
+    } catch (const std::bad_alloc&) {
+        history.snapshot = Snapshot{};
+    }
+}
+
+StepRecording::~StepRecording() {
+    if (committed_ || !owner_) return;
+    if (std::uncaught_exceptions() == exceptions_) {
+        Commit();
+        return;
+    }
+    // The operation was cut short: what it changed is known to no step.
+    history.open = false;
+    Forget();
+    history.savedState = kUnknownState;
+}
+
+void StepRecording::Commit() {
+    if (committed_ || !owner_) return;
+    committed_ = true;
+    history.open = false;
+    if (!recording_) {
+        // No memory to note the sheet: the operation ran without a step.
+        Forget();
+        history.savedState = sheet.modified ? kUnknownState : history.baseState;
+        return;
+    }
+    try {
+        Step step;
+        step.move = move_;
+        if (!FillDifferences(step)) return;
+        step.name = std::move(name_);
+        step.before = history.place;
+        step.state = history.nextState++;
+        step.cells.shrink_to_fit();
+        history.done.push_back(std::move(step));
+        history.undone.clear();
+        if (history.done.size() > kHistorySteps) {
+            history.baseState = history.done.front().state;
+            history.done.pop_front();
+        }
+    } catch (const std::bad_alloc&) {
+        Forget();
+        history.savedState = sheet.modified ? kUnknownState : history.baseState;
+    }
+}
+
+void NotePlace(const Place& place) {
+    history.place = place;
+    if (!history.done.empty() && !history.done.back().ended) {
+        history.done.back().after = place;
+        history.done.back().ended = true;
+    }
+}
+
+Outcome Undo() {
+    Outcome outcome;
+    if (history.done.empty()) {
+        outcome.AddNote("Intet at fortryde.");
+        return outcome;
+    }
+    Step step = std::move(history.done.back());
+    history.done.pop_back();
+    const bool whole = PutSide(step, 0);
+    MoveLines(step.move, false);
+    outcome.change.place = step.before;
+    outcome.AddNote("Fortrudt: " + step.name + ".");
+    history.undone.push_back(std::move(step));
+    if (!whole) {
+        Forget();
+        history.savedState = kUnknownState;
+        outcome.OutOfMemory();
+    }
+    FollowSavedState();
+    return outcome;
+}
+
+Outcome Redo() {
+    Outcome outcome;
+    if (history.undone.empty()) {
+        outcome.AddNote("Intet at gentage.");
+        return outcome;
+    }
+    Step step = std::move(history.undone.back());
+    history.undone.pop_back();
+    MoveLines(step.move, true);
+    const bool whole = PutSide(step, 1);
+    outcome.change.place = step.ended ? step.after : step.before;
+    outcome.AddNote("Gentaget: " + step.name + ".");
+    history.done.push_back(std::move(step));
+    if (!whole) {
+        Forget();
+        history.savedState = kUnknownState;
+        outcome.OutOfMemory();
+    }
+    FollowSavedState();
+    return outcome;
+}
+
+void SheetSaved() {
+    history.savedState = CurrentState();
+    sheet.modified = false;
+}
+
+void StartAfresh() {
+    ReleaseAllCells();
+    ResetSheet();
+    Forget();
+    SheetSaved();
+}
+
+std::size_t UndoSteps() {
+    return history.done.size();
+}
+std::size_t RedoSteps() {
+    return history.undone.size();
+}
+std::size_t HistoryBytes() {
+    std::size_t bytes = 0;
+    for (const Step& step : history.done) bytes += StepBytes(step);
+    for (const Step& step : history.undone) bytes += StepBytes(step);
+    return bytes;
+}
+
+}  // namespace operations

@@ -1,0 +1,246 @@
+// Undo and redo of the sheet operations without any screen: every kind of step gives back the
+// sheet exactly, byte for byte, the notes name the steps, and the modified flag follows the
+// state last saved.
+#include "operations/history.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "console/cp865.h"
+#include "core/cell_store.h"
+#include "operations/cell_operations.h"
+#include "operations/copy_operation.h"
+#include "operations/line_operations.h"
+#include "operations/sheet_image.h"
+#include "operations/sheet_operations.h"
+#include "support/sheet_cells.h"
+
+namespace {
+
+std::size_t refusedFrom = 0;  // 0: nothing refused
+
+void* Allocate(std::size_t size) {
+    if (refusedFrom != 0 && size >= refusedFrom) throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Memory of the system as the tests limit it: a request of refusedFrom bytes or more fails.
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using operations::Outcome;
+
+// Everything the sheet holds, taken byte by byte without the history's help.
+struct SheetState {
+    std::vector<std::string> records;  // per position, empty for none
+    std::string formats, widths;
+    int lastColumn = 0, lastRow = 0;
+    bool operator==(const SheetState&) const = default;
+};
+
+SheetState Take() {
+    SheetState state;
+    for (int c = 1; c <= kColumns; ++c) {
+        state.widths += static_cast<char>(sheet.columnWidths[c]);
+        for (int r = 1; r <= kRows; ++r) {
+            const CellRecord* record = CellAt(c, r);
+            state.records.push_back(
+                record == nullptr
+                    ? std::string()
+                    : std::string(reinterpret_cast<const char*>(RecordBytes(record)),
+                                  static_cast<std::size_t>(RecordSize(record))));
+            state.formats += static_cast<char>(sheet.formats[c][r]);
+        }
+    }
+    state.lastColumn = sheet.lastColumn;
+    state.lastRow = sheet.lastRow;
+    return state;
+}
+
+std::string Note(const Outcome& outcome) {
+    return outcome.messages.empty() ? "" : outcome.messages.back().text;
+}
+
+Outcome Enter(int column, int row, const std::string& text) {
+    return operations::EnterCell(column, row, text, operations::Entry::kTyped, {});
+}
+
+class History : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        DeleteAllCells();
+        InitCellStore();
+        operations::StartAfresh();
+    }
+    void TearDown() override {
+        refusedFrom = 0;
+        operations::StartAfresh();
+    }
+    // A sheet with texts that spill, numbers, formulas referring across it and a format.
+    static void FillSheet() {
+        Enter(1, 1, "Budget for the year ahead");
+        for (int r = 2; r <= 6; ++r) {
+            Enter(1, r, std::to_string(r * 3));
+            Enter(2, r, "A" + std::to_string(r) + "*2+C1");
+            Enter(4, r, "sum");
+        }
+        Enter(3, 1, "7");
+        Enter(2, 7, "B2:B6");
+        operations::FormatRange(1, 2, 2, 4, 0x24);
+        operations::SheetSaved();
+    }
+};
+
+}  // namespace
+
+TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
+    // The image of another sheet, loaded by the last case.
+    const std::vector<std::uint8_t> other = [] {
+        Enter(5, 5, "other");
+        const std::string image = operations::EncodeSheet();
+        operations::StartAfresh();
+        return std::vector<std::uint8_t>(image.begin(), image.end());
+    }();
+    const struct {
+        std::string_view name;  // code page 865
+        std::function<Outcome()> step;
+    } cases[] = {
+        {"indtast B3", [] { return Enter(2, 3, "a text longer than its column"); }},
+        {"ret A2", [] { return operations::EnterCell(1, 2, "100", operations::Entry::kEdited, {}); }},
+        {"slet celle A1", [] { return operations::DeleteCell(1, 1, {}); }},
+        {"format A1:C4", [] { return operations::FormatRange(3, 4, 1, 1, 0x15); }},
+        {"bredde kolonne A", [] { return operations::SetColumnWidth(1, 30); }},
+        {"kopier B2", [] { return operations::CopyFormula(2, 2, CopyDirection::Down, 12, 1, {}); }},
+        {"indsæt kolonne B"_cp, [] { return operations::InsertColumn(2, {}); }},
+        {"slet kolonne A", [] { return operations::DeleteColumn(1, {}); }},
+        {"indsæt række 4"_cp, [] { return operations::InsertRow(4, {}); }},
+        {"slet række 2"_cp, [] { return operations::DeleteRow(2, {}); }},
+        {"slet regnearket", [] { return operations::ClearSheet(); }},
+        {"hent regnearket",
+         [&other] { return operations::LoadSheet(other, operations::Loaded::kAsSaved); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(cp865::ToUtf8(c.name));
+        operations::StartAfresh();
+        FillSheet();
+        // Column A a little wider, so that the width is part of the moves.
+        operations::SetColumnWidth(1, 12);
+        operations::SheetSaved();
+        const SheetState before = Take();
+        const std::size_t free = CellStoreFreeBytes();
+        c.step();
+        const SheetState after = Take();
+        ASSERT_NE(after, before);
+
+        EXPECT_EQ(Note(operations::Undo()), "Fortrudt: " + std::string(c.name) + ".");
+        EXPECT_EQ(Take(), before);
+        EXPECT_EQ(CellStoreFreeBytes(), free);
+        // Clearing and loading make their own state the one last saved.
+        const bool newSaved = c.name == "slet regnearket" || c.name == "hent regnearket";
+        EXPECT_EQ(sheet.modified, newSaved);
+
+        EXPECT_EQ(Note(operations::Redo()), "Gentaget: " + std::string(c.name) + ".");
+        EXPECT_EQ(Take(), after);
+        EXPECT_EQ(sheet.modified, !newSaved);
+        EXPECT_EQ(Note(operations::Redo()), "Intet at gentage.");
+    }
+}
+
+TEST_F(History, TheModifiedFlagFollowsTheStateLastSaved) {
+    Enter(1, 1, "1");
+    Enter(1, 2, "2");
+    operations::SheetSaved();
+    Enter(1, 3, "3");
+    EXPECT_TRUE(sheet.modified);
+    const struct {
+        Outcome (*key)();
+        bool modified;
+    } keys[] = {{operations::Undo, false}, {operations::Undo, true}, {operations::Redo, false},
+                {operations::Redo, true}, {operations::Undo, false}};
+    for (const auto& k : keys) {
+        k.key();
+        EXPECT_EQ(sheet.modified, k.modified);
+    }
+    // A backup loaded in place of a damaged file holds no saved state; undone, the sheet is
+    // the saved one again.
+    Enter(9, 9, "9");
+    const std::string image = operations::EncodeSheet();
+    operations::Undo();
+    operations::LoadSheet(std::vector<std::uint8_t>(image.begin(), image.end()),
+                          operations::Loaded::kAsChanged);
+    EXPECT_TRUE(sheet.modified);
+    operations::Undo();
+    EXPECT_FALSE(sheet.modified);
+}
+
+TEST_F(History, ANewStepClearsTheRedoAndTheOldestStepsGoFirst) {
+    Enter(1, 1, "first");
+    operations::Undo();
+    Enter(2, 1, "second");
+    EXPECT_EQ(Note(operations::Redo()), "Intet at gentage.");
+
+    for (int i = 1; i <= 105; ++i) Enter(3, i % 100 + 1, std::to_string(i));
+    EXPECT_EQ(operations::UndoSteps(), operations::kHistorySteps);
+    for (std::size_t i = 0; i < operations::kHistorySteps; ++i) operations::Undo();
+    EXPECT_EQ(Note(operations::Undo()), "Intet at fortryde.");
+    // The first six entries were no longer kept: "second" and five numbers stay.
+    EXPECT_EQ(RecordText(CellAt(2, 1)), "second");
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(RecordValue(CellAt(3, i + 1)), i) << i;
+    EXPECT_EQ(CellAt(3, 7), nullptr);
+}
+
+TEST_F(History, AStepThatChangesNothingIsNone) {
+    Enter(1, 1, "5");
+    const std::size_t steps = operations::UndoSteps();
+    Enter(1, 1, "5");                 // the same again
+    operations::DeleteCell(9, 9, {});  // an empty position
+    operations::FormatRange(1, 1, 1, 1, sheet.formats[1][1]);
+    EXPECT_EQ(operations::UndoSteps(), steps);
+}
+
+TEST_F(History, UndoPutsTheCursorWhereTheStepBeganAndRedoWhereItEnded) {
+    operations::NotePlace({2, 3, 1, 1});
+    Enter(2, 3, "x");
+    operations::NotePlace({2, 4, 1, 1});  // the cursor moved down after the entry
+    operations::NotePlace({7, 30, 3, 20});
+    const Outcome undone = operations::Undo();
+    ASSERT_TRUE(undone.change.place.has_value());
+    EXPECT_EQ(*undone.change.place, (operations::Place{2, 3, 1, 1}));
+    const Outcome redone = operations::Redo();
+    ASSERT_TRUE(redone.change.place.has_value());
+    EXPECT_EQ(*redone.change.place, (operations::Place{2, 4, 1, 1}));
+}
+
+TEST_F(History, WithoutMemoryForAStepTheHistoryIsEmptiedAndTheOperationRuns) {
+    Enter(1, 1, "1");
+    refusedFrom = 1;  // the step's record of the change is refused
+    Enter(1, 2, "2");
+    refusedFrom = 0;
+    EXPECT_EQ(RecordValue(CellAt(1, 2)), 2);
+    EXPECT_TRUE(sheet.modified);
+    EXPECT_EQ(operations::UndoSteps(), 0u);
+    EXPECT_EQ(Note(operations::Undo()), "Intet at fortryde.");
+    // Steps are kept again afterwards; undone, the sheet is not the saved one.
+    Enter(1, 3, "3");
+    operations::Undo();
+    EXPECT_EQ(CellAt(1, 3), nullptr);
+    EXPECT_TRUE(sheet.modified);
+}
