@@ -18,6 +18,7 @@
 #include "random_formulas.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_start.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "screen/grid_display.h"
 #include "screen/navigation.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 #include "terminal_file.h"
 

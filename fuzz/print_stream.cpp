@@ -34,6 +34,7 @@
 #include "operations/cell_operations.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
 namespace {

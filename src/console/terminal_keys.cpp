@@ -8,26 +8,24 @@
 #include <cstdint>
 
 #include "console/cp865.h"
+#include "console/scan_codes.h"
 
 namespace terminal_console {
 
 using console::RawKey;
+namespace scan = console::scan;
 
 namespace {
-
-// PC scan codes.
-constexpr std::uint8_t kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
-                       kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81,
-                       kScanIns = 82, kScanDel = 83;
 
 // A key of the cursor block with its plain and Ctrl scan codes.
 struct CursorKey {
     std::uint8_t plain, ctrl;
 };
-constexpr CursorKey kUpKey{kScanUp, 141}, kDownKey{kScanDown, 145}, kLeftKey{kScanLeft, 115},
-    kRightKey{kScanRight, 116}, kHomeKey{kScanHome, 119}, kEndKey{kScanEnd, 117},
-    kPgUpKey{kScanPgUp, 132}, kPgDnKey{kScanPgDn, 118}, kInsKey{kScanIns, 146},
-    kDelKey{kScanDel, 147};
+constexpr CursorKey kUpKey{scan::kUp, scan::kCtrlUp}, kDownKey{scan::kDown, scan::kCtrlDown},
+    kLeftKey{scan::kLeft, scan::kCtrlLeft}, kRightKey{scan::kRight, scan::kCtrlRight},
+    kHomeKey{scan::kHome, scan::kCtrlHome}, kEndKey{scan::kEnd, scan::kCtrlEnd},
+    kPgUpKey{scan::kPgUp, scan::kCtrlPgUp}, kPgDnKey{scan::kPgDn, scan::kCtrlPgDn},
+    kInsKey{scan::kIns, scan::kCtrlIns}, kDelKey{scan::kDel, scan::kCtrlDel};
 
 // Modifier bits of an xterm-style parameter (the parameter minus 1): Shift and Ctrl; any other
 // bit (Alt, Meta) makes a combination nobody uses.
@@ -62,13 +60,14 @@ RawKey CursorBlock(const CursorKey& key, int modifiers) {
 RawKey FunctionKey(int number, int modifiers) {
     if (UnusedModifiers(modifiers)) return kNoKey;
     if (number > 10)
-        return modifiers == 0 ? Extended(static_cast<std::uint8_t>(122 + number)) : kNoKey;
-    int base = 58;
+        return modifiers == 0 ? Extended(static_cast<std::uint8_t>(scan::kF11 + number - 11))
+                              : kNoKey;
+    int first = scan::kF1;
     if (modifiers & kCtrl)
-        base = 93;
+        first = scan::kCtrlF1;
     else if (modifiers & kShift)
-        base = 83;
-    return Extended(static_cast<std::uint8_t>(base + number));
+        first = scan::kShiftF1;
+    return Extended(static_cast<std::uint8_t>(first + number - 1));
 }
 
 // The final letters that CSI and SS3 sequences share: arrows, Home, End and F1-F4.

@@ -346,3 +346,19 @@ void ReleaseCellRecord(CellRecord* record) {
     ASAN_POISON_MEMORY_REGION(store.arena.get() + offset, size);
     store.searchFrom = std::min(store.searchFrom, offset);
 }
+
+void ReleaseAllCells() {
+    ReleaseSheetRecords();
+}
+
+void DeleteCell(int column, int row, bool redisplay) {
+    CellRecord* record = sheet.cells[column][row];
+    if (record == nullptr) return;
+    if (RecordKind(record) == TextCell) ClearSpill(column + 1, row, redisplay);
+    sheet.formats[column][row] &= static_cast<std::uint8_t>(~format::kSpilled);
+    sheet.cells[column][row] = nullptr;
+    ReleaseCellRecord(record);
+    if (column == sheet.lastColumn) RecomputeLastColumn();
+    if (row == sheet.lastRow) RecomputeLastRow();
+    RespillFromLeft(column, row, redisplay);
+}

@@ -47,3 +47,8 @@ bool NewFormulaCellFromBytes(int column, int row, std::string_view formula,
 void ReleaseCellRecord(CellRecord* record);
 // Gives back every record of the sheet and empties its positions (clearing and loading).
 void ReleaseSheetRecords();
+// Releases every record of the sheet in one pass: all positions become empty (formats, widths
+// and the extent are left to ResetSheet).
+void ReleaseAllCells();
+// Empties the position and gives its record back, keeping the spills and the extent.
+void DeleteCell(int column, int row, bool redisplay);

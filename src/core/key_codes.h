@@ -4,29 +4,37 @@
 
 #include <cstdint>
 
+#include "console/scan_codes.h"
+
 using KeyCode = std::uint8_t;
 
 namespace keys {
+
+// The key code of an extended key (scan codes below 128 have one).
+constexpr KeyCode OfScanCode(std::uint8_t scanCode) {
+    return static_cast<KeyCode>(128 + scanCode);
+}
+
 inline constexpr KeyCode kCtrlC = 3;
 inline constexpr KeyCode kBackspace = 8;
 inline constexpr KeyCode kEnter = 13;
 inline constexpr KeyCode kCtrlY = 25;
 inline constexpr KeyCode kCtrlZ = 26;
 inline constexpr KeyCode kEsc = 27;
-inline constexpr KeyCode kF1 = 187;
-inline constexpr KeyCode kF2 = 188;
-inline constexpr KeyCode kHome = 199;
-inline constexpr KeyCode kUp = 200;
-inline constexpr KeyCode kPgUp = 201;
-inline constexpr KeyCode kLeft = 203;
-inline constexpr KeyCode kRight = 205;
-inline constexpr KeyCode kEnd = 207;
-inline constexpr KeyCode kDown = 208;
-inline constexpr KeyCode kPgDn = 209;
-inline constexpr KeyCode kIns = 210;
-inline constexpr KeyCode kDel = 211;
-inline constexpr KeyCode kCtrlLeft = 243;
-inline constexpr KeyCode kCtrlRight = 244;
+inline constexpr KeyCode kF1 = OfScanCode(console::scan::kF1);
+inline constexpr KeyCode kF2 = OfScanCode(console::scan::kF2);
+inline constexpr KeyCode kHome = OfScanCode(console::scan::kHome);
+inline constexpr KeyCode kUp = OfScanCode(console::scan::kUp);
+inline constexpr KeyCode kPgUp = OfScanCode(console::scan::kPgUp);
+inline constexpr KeyCode kLeft = OfScanCode(console::scan::kLeft);
+inline constexpr KeyCode kRight = OfScanCode(console::scan::kRight);
+inline constexpr KeyCode kEnd = OfScanCode(console::scan::kEnd);
+inline constexpr KeyCode kDown = OfScanCode(console::scan::kDown);
+inline constexpr KeyCode kPgDn = OfScanCode(console::scan::kPgDn);
+inline constexpr KeyCode kIns = OfScanCode(console::scan::kIns);
+inline constexpr KeyCode kDel = OfScanCode(console::scan::kDel);
+inline constexpr KeyCode kCtrlLeft = OfScanCode(console::scan::kCtrlLeft);
+inline constexpr KeyCode kCtrlRight = OfScanCode(console::scan::kCtrlRight);
 
 // The Danish letters in code page 865: æ ø å Æ Ø Å.
 inline constexpr KeyCode kDanishLetters[6] = {145, 155, 134, 146, 157, 143};

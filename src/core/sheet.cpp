@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/cell_store.h"
-
 Sheet sheet;
 void (*cellShownChanged)(int column, int row) = nullptr;
 
@@ -38,10 +36,6 @@ void ResetSheet() {
     sheet.formulaView = false;
 }
 
-void ReleaseAllCells() {
-    ReleaseSheetRecords();
-}
-
 std::string ColumnName(int column) {
     std::string name;
     if (column > 26) name += static_cast<char>('A' + (column - 1) / 26 - 1);
@@ -52,18 +46,6 @@ std::string ColumnName(int column) {
 // Reports a position whose spill mark changed, when asked.
 static void RedrawSpillChange(int column, int row, bool redisplay) {
     if (redisplay && cellShownChanged != nullptr) cellShownChanged(column, row);
-}
-
-void DeleteCell(int column, int row, bool redisplay) {
-    CellRecord* record = sheet.cells[column][row];
-    if (record == nullptr) return;
-    if (RecordKind(record) == TextCell) ClearSpill(column + 1, row, redisplay);
-    sheet.formats[column][row] &= static_cast<std::uint8_t>(~format::kSpilled);
-    sheet.cells[column][row] = nullptr;
-    ReleaseCellRecord(record);
-    if (column == sheet.lastColumn) RecomputeLastColumn();
-    if (row == sheet.lastRow) RecomputeLastRow();
-    RespillFromLeft(column, row, redisplay);
 }
 
 int MarkSpill(int column, int row, bool redisplay) {

@@ -91,15 +91,12 @@ inline int ColumnWidth(int column) {
     return sheet.columnWidths[column];
 }
 
-// Every field to its default; does not release records (callers delete the cells first).
+// Every field to its default; does not release records (callers delete the cells first,
+// cell_store.h).
 void ResetSheet();
-// Releases every record of the sheet in one pass: all positions become empty (formats, widths
-// and the extent are left to ResetSheet).
-void ReleaseAllCells();
 // A..Z for 1..26, AA..AX for 27..50.
 std::string ColumnName(int column);
 
-void DeleteCell(int column, int row, bool redisplay);
 int MarkSpill(int column, int row, bool redisplay);
 void ClearSpill(int column, int row, bool redisplay);
 void RespillFromLeft(int column, int row, bool redisplay);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cell_address.h"
 #include "core/sheet.h"
 
 // EvalCode: 0 not an expression, 1 an expression without references, 2 with references,
@@ -20,57 +21,17 @@ struct Evaluation {
     bool stackOverflow = false;
 };
 
-// A formula compiled once: its operations in the order the evaluator computes them, so that
-// running it gives exactly what evaluating the text gives (the same value bit for bit and the
-// same code) over the cells as they are when it runs.
-enum class CompiledOp : std::uint8_t {
-    Constant,     // a: index into constants
-    Reference,    // a column, b row
-    RowRange,     // a first column, b row, c last column
-    ColumnRange,  // a column, b first row, c last row
-    // Binary operations take their right operand from the stack; in the Constant and Cell forms
-    // it is folded into them (the constant a, or the cell a, b) and read by the operation.
-    Add,
-    Subtract,
-    Multiply,
-    Divide,
-    Power,
-    AddConstant,
-    SubtractConstant,
-    MultiplyConstant,
-    DivideConstant,
-    PowerConstant,
-    AddCell,
-    SubtractCell,
-    MultiplyCell,
-    DivideCell,
-    PowerCell,
-    Negate,
-    Function,        // c: the function, of the value on the stack
-    FunctionOfCell,  // c: the function, of the cell a, b
-    // Folded pairs: a value read and at once divided by the constant d, and a function (d) of
-    // a cell's function (c).
-    ReferenceDivideConstant,
-    RowRangeDivideConstant,
-    ColumnRangeDivideConstant,
-    FunctionOfCellDivideConstant,
-    FunctionOfFunctionOfCell,
-    // The same five added to (or subtracted from) the value on the stack, in that order.
-    AddReferenceDivideConstant,
-    SubtractReferenceDivideConstant,
-    AddRowRangeDivideConstant,
-    SubtractRowRangeDivideConstant,
-    AddColumnRangeDivideConstant,
-    SubtractColumnRangeDivideConstant,
-    AddFunctionOfCellDivideConstant,
-    SubtractFunctionOfCellDivideConstant,
-    AddFunctionOfFunctionOfCell,
-    SubtractFunctionOfFunctionOfCell,
-};
+// The operation of a step (the list is the formula engine's own).
+enum class CompiledOp : std::uint8_t;
+// A step's operands: a constant's index (a); a cell (a column, b row); a range (a, b, and c
+// its last column or row); a function (c); a folded divisor's constant or outer function (d).
 struct CompiledStep {
     CompiledOp op;
     std::uint8_t a, b, c, d;
 };
+// A formula compiled once: its operations in the order the evaluator computes them, so that
+// running it gives exactly what evaluating the text gives (the same value bit for bit and the
+// same code) over the cells as they are when it runs.
 struct CompiledFormula {
     std::string text;  // the formula text it was made from (at most 79 characters)
     std::vector<CompiledStep> ops;
@@ -119,23 +80,10 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
 // code returned.
 EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row);
 
-struct CellRefMatch {
-    bool found;
-    int column;
-    int row;
-    int length;  // characters the reference occupies
-};
+using CellRefMatch = core::CellAddress;
 
 // Whether a reference begins exactly at the 1-based position of the text.
 CellRefMatch ParseCellRef(std::string_view text, int position);
 int DigitCount(unsigned value);
 // a..z to A..Z; every other character unchanged.
 std::string UpperCaseText(std::string_view text);
-constexpr unsigned char UpperCaseLetter(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-// A column letter's value, its upper-cased code minus 64 (A = 1). Only a..z are upper-cased,
-// so any other character gives a value far from 1..26.
-constexpr int LetterValue(unsigned char c) {
-    return UpperCaseLetter(c) - 64;
-}

@@ -117,9 +117,6 @@ inline std::uint8_t CharClass(char c) {
 inline bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
-inline bool IsLetter(char c) {
-    return CharClass(c) == kLetterClass;
-}
 
 // The cell reference at the front of the text, if one begins there.
 CellRefMatch ReadReference(const char* text, std::size_t size);
@@ -196,15 +193,109 @@ Real80 ReferencedValue(int column, int row);
 Real80 RaiseToPower(Real80 a, Real80 b);
 Real80 ApplyFunction(int function, Real80 x);
 
-// ---- Parser and compiler ----
+// ---- Compiled steps ----
+
+// What a step does: pushes its operand, or combines it (the right side) with the value on
+// the stack (the left side), or changes the top value.
+enum class Action : std::uint8_t { Push, Add, Subtract, Multiply, Divide, Power, Negate, Function };
+// What a step reads: the value on the stack (the top as the right side, the entry below as the
+// left), a constant (a), a cell (a, b), a row or column range's sum (a, b, c), those three
+// divided by the constant d, a function (c) of a cell, that divided by the constant d, or
+// a function (d) of that.
+enum class Leaf : std::uint8_t {
+    Top,
+    Constant,
+    Cell,
+    RowRange,
+    ColumnRange,
+    FunctionOfCell,
+    CellOverConstant,
+    RowRangeOverConstant,
+    ColumnRangeOverConstant,
+    FunctionOfCellOverConstant,
+    FunctionOfFunctionOfCell,
+};
+constexpr int kActions = 8, kLeaves = 11;
+
+// The operations of the compiled formulas, each one pair of an action and a leaf: the
+// enumeration, the machine's dispatch and the compiler's folding all come from this list.
+// clang-format off
+#define TAVLEKALK_ARITHMETIC_STEPS(X, leaf) \
+    X(Add, leaf) X(Subtract, leaf) X(Multiply, leaf) X(Divide, leaf) X(Power, leaf)
+#define TAVLEKALK_SUM_STEPS(X, leaf) X(Push, leaf) X(Add, leaf) X(Subtract, leaf)
+#define TAVLEKALK_COMPILED_STEPS(X)                                                      \
+    X(Push, Constant) X(Push, Cell) X(Push, RowRange) X(Push, ColumnRange)               \
+    X(Push, FunctionOfCell)                                                              \
+    TAVLEKALK_ARITHMETIC_STEPS(X, Top)                                                   \
+    TAVLEKALK_ARITHMETIC_STEPS(X, Constant)                                              \
+    TAVLEKALK_ARITHMETIC_STEPS(X, Cell)                                                  \
+    X(Negate, Top) X(Function, Top)                                                      \
+    TAVLEKALK_SUM_STEPS(X, CellOverConstant)                                             \
+    TAVLEKALK_SUM_STEPS(X, RowRangeOverConstant)                                         \
+    TAVLEKALK_SUM_STEPS(X, ColumnRangeOverConstant)                                      \
+    TAVLEKALK_SUM_STEPS(X, FunctionOfCellOverConstant)                                   \
+    TAVLEKALK_SUM_STEPS(X, FunctionOfFunctionOfCell)
+// clang-format on
+
+}  // namespace formula::engine
+
+#define TAVLEKALK_OP_NAME(action, leaf) action##leaf,
+enum class CompiledOp : std::uint8_t { TAVLEKALK_COMPILED_STEPS(TAVLEKALK_OP_NAME) kCount };
+#undef TAVLEKALK_OP_NAME
+
+namespace formula::engine {
+
+struct StepKind {
+    Action action;
+    Leaf leaf;
+};
+#define TAVLEKALK_STEP_KIND(action, leaf) {Action::action, Leaf::leaf},
+constexpr StepKind kStepKinds[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_KIND)};
+#undef TAVLEKALK_STEP_KIND
+static_assert(std::size(kStepKinds) == static_cast<std::size_t>(CompiledOp::kCount));
+
+constexpr StepKind KindOf(CompiledOp op) {
+    return kStepKinds[static_cast<std::size_t>(op)];
+}
+
+// The operation of an action and a leaf; kCount where the pair is none.
+constexpr std::array<std::array<CompiledOp, kLeaves>, kActions> kOpOf = [] {
+    std::array<std::array<CompiledOp, kLeaves>, kActions> t{};
+    for (auto& row : t) row.fill(CompiledOp::kCount);
+    for (std::size_t op = 0; op < std::size(kStepKinds); ++op)
+        t[static_cast<std::size_t>(kStepKinds[op].action)]
+         [static_cast<std::size_t>(kStepKinds[op].leaf)] = static_cast<CompiledOp>(op);
+    return t;
+}();
+constexpr CompiledOp OpOf(Action action, Leaf leaf) {
+    return kOpOf[static_cast<std::size_t>(action)][static_cast<std::size_t>(leaf)];
+}
+
+// A binary action's result, as the parser and the machine both compute it; false on a numeric
+// error: a zero divisor, a result that is not finite, or a power that cannot be computed (the
+// power reports through the evaluator's mark).
+template <Action kOp>
+[[gnu::always_inline]] inline bool Arithmetic(Real80 left, Real80 right, Real80& result) {
+    if constexpr (kOp == Action::Add) {
+        result = left + right;
+    } else if constexpr (kOp == Action::Subtract) {
+        result = left - right;
+    } else if constexpr (kOp == Action::Multiply) {
+        result = left * right;
+    } else if constexpr (kOp == Action::Divide) {
+        if (right == 0) return false;
+        result = left / right;
+    } else {
+        static_assert(kOp == Action::Power);
+        result = RaiseToPower(left, right);
+        return !evaluator.numericError;
+    }
+    return std::isfinite(result);
+}
+
+// ---- Parser ----
 
 // Upper-cases the text into the evaluator and reads the first token.
 void StartEvaluation(std::string_view text);
-// Runs from the current token until accept or an error; compiling, the operations that
-// compute the values are appended to the program instead.
-template <bool kCompile>
-void RunParser();
-// In place of a rule's value, the compiler appends the operation that computes it.
-void EmitRule(int rule, const StackEntry* s);
 
 }  // namespace formula::engine

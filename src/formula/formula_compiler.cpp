@@ -3,108 +3,116 @@
 #include <cstdint>
 #include <new>
 
-#include "formula/evaluator_internals.h"
+#include "formula/formula_parser.h"
 
 namespace formula::engine {
 
 CompiledFormula* compiling = nullptr;
 
+namespace {
+
+// The leaf a value read and then divided by a constant is, where that is one; else Top.
+constexpr Leaf OverConstant(Leaf leaf) {
+    switch (leaf) {
+        case Leaf::Cell:
+            return Leaf::CellOverConstant;
+        case Leaf::RowRange:
+            return Leaf::RowRangeOverConstant;
+        case Leaf::ColumnRange:
+            return Leaf::ColumnRangeOverConstant;
+        case Leaf::FunctionOfCell:
+            return Leaf::FunctionOfCellOverConstant;
+        default:
+            return Leaf::Top;
+    }
+}
+
+CompiledStep Step(Action action, Leaf leaf, int a = 0, int b = 0, int c = 0) {
+    return {OpOf(action, leaf), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
+            static_cast<std::uint8_t>(c), 0};
+}
+
+// A binary action. The operand pushed last is its right side: where the list has the pair of
+// the action and that operand's leaf, the push becomes that step, which reads the operand
+// itself, in the same order.
+void Fold(CompiledFormula& program, Action action) {
+    CompiledStep& last = program.ops.back();
+    const StepKind kind = KindOf(last.op);
+    const CompiledOp folded =
+        kind.action == Action::Push ? OpOf(action, kind.leaf) : CompiledOp::kCount;
+    if (folded != CompiledOp::kCount)
+        last.op = folded;
+    else
+        program.ops.push_back(Step(action, Leaf::Top));
+    // A value read from the cells and then divided by a constant: one step.
+    if (action != Action::Divide || program.ops.size() < 2) return;
+    const CompiledStep& divide = program.ops.back();
+    CompiledStep& value = program.ops[program.ops.size() - 2];
+    if (divide.op != CompiledOp::DivideConstant || KindOf(value.op).action != Action::Push) return;
+    const Leaf over = OverConstant(KindOf(value.op).leaf);
+    if (over == Leaf::Top) return;
+    value.op = OpOf(Action::Push, over);
+    value.d = divide.a;
+    program.ops.pop_back();
+}
+
 // In place of a rule's value, the compiler appends the operation that computes it; the
 // operations come out in the order in which the parser computes the values.
 void EmitRule(int rule, const StackEntry* s) {
     CompiledFormula& program = *compiling;
-    auto emit = [&program](CompiledOp op, int a = 0, int b = 0, int c = 0) {
-        program.ops.push_back({op, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-                               static_cast<std::uint8_t>(c), 0});
-    };
-    // A constant or a cell pushed last is the right operand (or the argument): it is folded into
-    // the operation, which then reads it itself, in the same order.
-    // The forms follow each other in the enumeration: the operation, +5 with a constant, +10
-    // with a cell.
-    auto fold = [&program](CompiledOp op) {
-        CompiledStep& last = program.ops.back();
-        const auto base = static_cast<int>(op);
-        if (last.op == CompiledOp::Constant)
-            last.op = static_cast<CompiledOp>(base + 5);
-        else if (last.op == CompiledOp::Reference)
-            last.op = static_cast<CompiledOp>(base + 10);
-        else if ((op == CompiledOp::Add || op == CompiledOp::Subtract) &&
-                 last.op >= CompiledOp::ReferenceDivideConstant &&
-                 last.op <= CompiledOp::FunctionOfFunctionOfCell)
-            last.op = static_cast<CompiledOp>(
-                static_cast<int>(CompiledOp::AddReferenceDivideConstant) +
-                2 * (static_cast<int>(last.op) -
-                     static_cast<int>(CompiledOp::ReferenceDivideConstant)) +
-                (op == CompiledOp::Subtract));
-        else
-            program.ops.push_back({op, 0, 0, 0, 0});
-        // A value read from the cells and then divided by a constant: one step.
-        if (op != CompiledOp::Divide || program.ops.size() < 2) return;
-        CompiledStep& divide = program.ops.back();
-        CompiledStep& value = program.ops[program.ops.size() - 2];
-        if (divide.op != CompiledOp::DivideConstant) return;
-        CompiledOp merged;
-        switch (value.op) {
-            case CompiledOp::Reference:
-                merged = CompiledOp::ReferenceDivideConstant;
-                break;
-            case CompiledOp::RowRange:
-                merged = CompiledOp::RowRangeDivideConstant;
-                break;
-            case CompiledOp::ColumnRange:
-                merged = CompiledOp::ColumnRangeDivideConstant;
-                break;
-            case CompiledOp::FunctionOfCell:
-                merged = CompiledOp::FunctionOfCellDivideConstant;
-                break;
-            default:
-                return;
-        }
-        value.op = merged;
-        value.d = divide.a;
-        program.ops.pop_back();
-    };
     switch (rule) {
         case 1:
-            return fold(CompiledOp::Add);
+            return Fold(program, Action::Add);
         case 2:
-            return fold(CompiledOp::Subtract);
+            return Fold(program, Action::Subtract);
         case 4:
-            return fold(CompiledOp::Multiply);
+            return Fold(program, Action::Multiply);
         case 5:
-            return fold(CompiledOp::Divide);
+            return Fold(program, Action::Divide);
         case 7:
-            return fold(CompiledOp::Power);
+            return Fold(program, Action::Power);
         case 9:
-            return emit(CompiledOp::Negate);
+            return program.ops.push_back(Step(Action::Negate, Leaf::Top));
         case 11: {
             const StackEntry& first = s[-2];
             const StackEntry& last = s[0];
             if (first.row == last.row && last.column >= first.column)
-                return emit(CompiledOp::RowRange, first.column, first.row, last.column);
+                return program.ops.push_back(
+                    Step(Action::Push, Leaf::RowRange, first.column, first.row, last.column));
             if (first.row != last.row && first.column == last.column && last.row >= first.row)
-                return emit(CompiledOp::ColumnRange, first.column, first.row, last.row);
+                return program.ops.push_back(
+                    Step(Action::Push, Leaf::ColumnRange, first.column, first.row, last.row));
             evaluator.syntaxError = true;  // the same ranges RangeSum refuses
             return;
         }
         case 13:
-            return emit(CompiledOp::Reference, s[0].column, s[0].row);
-        case 16:
-            if (program.ops.back().op == CompiledOp::Reference) {  // a cell's function
-                program.ops.back().op = CompiledOp::FunctionOfCell;
-                program.ops.back().c = s[-3].function;
+            return program.ops.push_back(Step(Action::Push, Leaf::Cell, s[0].column, s[0].row));
+        case 16: {
+            // A cell's function, and a function of that, are read as one step.
+            CompiledStep& last = program.ops.back();
+            if (last.op == CompiledOp::PushCell) {
+                last.op = CompiledOp::PushFunctionOfCell;
+                last.c = s[-3].function;
                 return;
             }
-            if (program.ops.back().op == CompiledOp::FunctionOfCell) {
-                program.ops.back().op = CompiledOp::FunctionOfFunctionOfCell;
-                program.ops.back().d = s[-3].function;
+            if (last.op == CompiledOp::PushFunctionOfCell) {
+                last.op = CompiledOp::PushFunctionOfFunctionOfCell;
+                last.d = s[-3].function;
                 return;
             }
-            return emit(CompiledOp::Function, 0, 0, s[-3].function);
+            return program.ops.push_back(Step(Action::Function, Leaf::Top, 0, 0, s[-3].function));
+        }
         default:
             return;  // the value is handed on
     }
 }
+
+Real80 CompileRule(int rule, const StackEntry* s) {
+    EmitRule(rule, s);
+    return 0;
+}
+
+}  // namespace
 
 }  // namespace formula::engine
 
@@ -116,7 +124,7 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     program.text.assign(text.substr(0, kMaxFormulaLength));
     compiling = &program;
     StartEvaluation(text);
-    RunParser<true>();
+    RunParser<true, CompileRule>();
     compiling = nullptr;
     program.code = evaluator.syntaxError ? 0 : evaluator.hasReference ? 2 : 1;
     program.stackOverflow = evaluator.stackOverflow;

@@ -29,7 +29,7 @@ inline bool UnusableCell(CellValues& cells, int column, int row) {
 // (or row's) values changed since it was made. A sum that stops being finite stays so, so it
 // is tested once at its end.
 const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
-    const CompiledOp op = columnWise ? CompiledOp::ColumnRange : CompiledOp::RowRange;
+    const CompiledOp op = columnWise ? CompiledOp::PushColumnRange : CompiledOp::PushRowRange;
     RangeMemo& memo =
         cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(op)) & 255u];
     const std::uint32_t written =
@@ -56,40 +56,79 @@ const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep
 }
 
 // A function's value as ApplyFunction gives it, the two commonest here inline.
-inline Real80 Function(int function, Real80 x) {
+[[gnu::always_inline]] inline Real80 Function(int function, Real80 x) {
     if (function == Abs) return std::fabs(x);
     if (function == Sqrt) return x < 0 ? NumericError() : std::sqrt(x);
     return ApplyFunction(function, x);
 }
 
-// The value of a folded step that reads cells (and is then pushed, added or subtracted);
-// false on a numeric error.
-template <CompiledOp kLeaf>
-inline bool LeafValue(const CompiledStep& step, CellValues& cells, const Real80* constants,
-                      Real80& v) {
-    if constexpr (kLeaf == CompiledOp::RowRangeDivideConstant ||
-                  kLeaf == CompiledOp::ColumnRangeDivideConstant) {
-        const RangeMemo& sum =
-            RangeSum(cells, kLeaf == CompiledOp::ColumnRangeDivideConstant, step);
+// The value of a step's leaf other than the top of the stack; false on a numeric error.
+template <Leaf kLeaf>
+[[gnu::always_inline]] inline bool LeafValue(const CompiledStep& step, CellValues& cells,
+                                             const Real80* constants, Real80& v) {
+    if constexpr (kLeaf == Leaf::Constant) {
+        v = constants[step.a];
+        return true;
+    } else if constexpr (kLeaf == Leaf::RowRange || kLeaf == Leaf::ColumnRange) {
+        const RangeMemo& sum = RangeSum(cells, kLeaf == Leaf::ColumnRange, step);
+        v = sum.sum;
+        return !sum.error;
+    } else if constexpr (kLeaf == Leaf::RowRangeOverConstant ||
+                         kLeaf == Leaf::ColumnRangeOverConstant) {
+        const RangeMemo& sum = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step);
         if (sum.error || constants[step.d] == 0) return false;
         v = sum.sum / constants[step.d];
         return std::isfinite(v);
     } else {
         if (UnusableCell(cells, step.a, step.b)) return false;
         const Real80 cell = cells.value[step.a][step.b];
-        if constexpr (kLeaf == CompiledOp::ReferenceDivideConstant) {
+        if constexpr (kLeaf == Leaf::Cell) {
+            v = cell;
+            return true;
+        } else if constexpr (kLeaf == Leaf::CellOverConstant) {
             if (constants[step.d] == 0) return false;
             v = cell / constants[step.d];
             return std::isfinite(v);
-        } else if constexpr (kLeaf == CompiledOp::FunctionOfCellDivideConstant) {
+        } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
+            v = Function(step.c, cell);
+            return !evaluator.numericError;
+        } else if constexpr (kLeaf == Leaf::FunctionOfCellOverConstant) {
             v = Function(step.c, cell);
             if (evaluator.numericError || constants[step.d] == 0) return false;
             v = v / constants[step.d];
             return std::isfinite(v);
         } else {
-            static_assert(kLeaf == CompiledOp::FunctionOfFunctionOfCell);
+            static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
             v = Function(step.d, Function(step.c, cell));
             return !evaluator.numericError;
+        }
+    }
+}
+
+// One step over the stack, whose top is kept apart from the entries below it; false on a
+// numeric error. A pushed value is finite as read; arithmetic is tested where it is done.
+template <Action kOp, Leaf kLeaf>
+[[gnu::always_inline]] inline bool RunStep(const CompiledStep& step, CellValues& cells,
+                                           const Real80* constants, Real80* below, int& depth,
+                                           Real80& top) {
+    if constexpr (kOp == Action::Negate) {
+        top = -top;
+        return true;
+    } else if constexpr (kOp == Action::Function) {
+        top = Function(step.c, top);
+        return !evaluator.numericError;
+    } else if constexpr (kLeaf == Leaf::Top) {
+        const Real80 left = below[--depth];
+        return Arithmetic<kOp>(left, top, top);
+    } else {
+        Real80 value = 0;
+        if (!LeafValue<kLeaf>(step, cells, constants, value)) return false;
+        if constexpr (kOp == Action::Push) {
+            below[depth++] = top;
+            top = value;
+            return true;
+        } else {
+            return Arithmetic<kOp>(top, value, top);
         }
     }
 }
@@ -97,198 +136,26 @@ inline bool LeafValue(const CompiledStep& step, CellValues& cells, const Real80*
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
 // the program stops at the first; a range's sum is tested once at its end, since a sum that
-// stops being finite stays so. Arithmetic is tested where it is done; the functions and powers
-// report through the evaluator's mark.
+// stops being finite stays so.
 [[gnu::always_inline]] inline Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
     // The top of the stack is kept apart from the entries below it, so that most operations
     // work on a value in a register.
     Real80 below[kStackSize + 1];
     int depth = 0;  // entries below the top
     Real80 top = 0;
-    Real80 leaf = 0;
     const Real80* constants = program.constants.data();
     for (const CompiledStep& step : program.ops) {
         switch (step.op) {
-            case CompiledOp::Constant:
-                below[depth++] = top;
-                top = constants[step.a];
-                continue;
-            case CompiledOp::Reference:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                below[depth++] = top;
-                top = cells.value[step.a][step.b];
-                continue;
-            case CompiledOp::RowRange:
-            case CompiledOp::ColumnRange: {
-                const RangeMemo& sum = RangeSum(cells, step.op == CompiledOp::ColumnRange, step);
-                if (sum.error) return NumericError();
-                below[depth++] = top;
-                top = sum.sum;
-                continue;
-            }
-            case CompiledOp::Add:
-                --depth;
-                top = below[depth] + top;
+#define TAVLEKALK_RUN_STEP(action, leaf)                                                     \
+    case CompiledOp::action##leaf:                                                           \
+        if (!RunStep<Action::action, Leaf::leaf>(step, cells, constants, below, depth, top)) \
+            return NumericError();                                                           \
+        continue;
+            TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
+#undef TAVLEKALK_RUN_STEP
+            case CompiledOp::kCount:
                 break;
-            case CompiledOp::Subtract:
-                --depth;
-                top = below[depth] - top;
-                break;
-            case CompiledOp::Multiply:
-                --depth;
-                top = below[depth] * top;
-                break;
-            case CompiledOp::Divide:
-                --depth;
-                if (top == 0) return NumericError();
-                top = below[depth] / top;
-                break;
-            case CompiledOp::Power: {
-                const Real80 left = below[--depth];
-                top = RaiseToPower(left, top);
-                if (evaluator.numericError) return 0;
-                continue;
-            }
-            case CompiledOp::AddConstant:
-                top = top + constants[step.a];
-                break;
-            case CompiledOp::SubtractConstant:
-                top = top - constants[step.a];
-                break;
-            case CompiledOp::MultiplyConstant:
-                top = top * constants[step.a];
-                break;
-            case CompiledOp::DivideConstant:
-                if (constants[step.a] == 0) return NumericError();
-                top = top / constants[step.a];
-                break;
-            case CompiledOp::PowerConstant:
-                top = RaiseToPower(top, constants[step.a]);
-                if (evaluator.numericError) return 0;
-                continue;
-            case CompiledOp::AddCell:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                top = top + cells.value[step.a][step.b];
-                break;
-            case CompiledOp::SubtractCell:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                top = top - cells.value[step.a][step.b];
-                break;
-            case CompiledOp::MultiplyCell:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                top = top * cells.value[step.a][step.b];
-                break;
-            case CompiledOp::DivideCell: {
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                const Real80 right = cells.value[step.a][step.b];
-                if (right == 0) return NumericError();
-                top = top / right;
-                break;
-            }
-            case CompiledOp::PowerCell:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                top = RaiseToPower(top, cells.value[step.a][step.b]);
-                if (evaluator.numericError) return 0;
-                continue;
-            case CompiledOp::Negate:
-                top = -top;
-                continue;
-            case CompiledOp::FunctionOfCell:
-                if (UnusableCell(cells, step.a, step.b)) return NumericError();
-                below[depth++] = top;
-                top = Function(step.c, cells.value[step.a][step.b]);
-                if (evaluator.numericError) return 0;
-                continue;
-            case CompiledOp::ReferenceDivideConstant:
-                if (!LeafValue<CompiledOp::ReferenceDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                below[depth++] = top;
-                top = leaf;
-                continue;
-            case CompiledOp::AddReferenceDivideConstant:
-                if (!LeafValue<CompiledOp::ReferenceDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top + leaf;
-                break;
-            case CompiledOp::SubtractReferenceDivideConstant:
-                if (!LeafValue<CompiledOp::ReferenceDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top - leaf;
-                break;
-            case CompiledOp::RowRangeDivideConstant:
-                if (!LeafValue<CompiledOp::RowRangeDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                below[depth++] = top;
-                top = leaf;
-                continue;
-            case CompiledOp::AddRowRangeDivideConstant:
-                if (!LeafValue<CompiledOp::RowRangeDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top + leaf;
-                break;
-            case CompiledOp::SubtractRowRangeDivideConstant:
-                if (!LeafValue<CompiledOp::RowRangeDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top - leaf;
-                break;
-            case CompiledOp::ColumnRangeDivideConstant:
-                if (!LeafValue<CompiledOp::ColumnRangeDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                below[depth++] = top;
-                top = leaf;
-                continue;
-            case CompiledOp::AddColumnRangeDivideConstant:
-                if (!LeafValue<CompiledOp::ColumnRangeDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top + leaf;
-                break;
-            case CompiledOp::SubtractColumnRangeDivideConstant:
-                if (!LeafValue<CompiledOp::ColumnRangeDivideConstant>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top - leaf;
-                break;
-            case CompiledOp::FunctionOfCellDivideConstant:
-                if (!LeafValue<CompiledOp::FunctionOfCellDivideConstant>(step, cells, constants,
-                                                                         leaf))
-                    return NumericError();
-                below[depth++] = top;
-                top = leaf;
-                continue;
-            case CompiledOp::AddFunctionOfCellDivideConstant:
-                if (!LeafValue<CompiledOp::FunctionOfCellDivideConstant>(step, cells, constants,
-                                                                         leaf))
-                    return NumericError();
-                top = top + leaf;
-                break;
-            case CompiledOp::SubtractFunctionOfCellDivideConstant:
-                if (!LeafValue<CompiledOp::FunctionOfCellDivideConstant>(step, cells, constants,
-                                                                         leaf))
-                    return NumericError();
-                top = top - leaf;
-                break;
-            case CompiledOp::FunctionOfFunctionOfCell:
-                if (!LeafValue<CompiledOp::FunctionOfFunctionOfCell>(step, cells, constants, leaf))
-                    return NumericError();
-                below[depth++] = top;
-                top = leaf;
-                continue;
-            case CompiledOp::AddFunctionOfFunctionOfCell:
-                if (!LeafValue<CompiledOp::FunctionOfFunctionOfCell>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top + leaf;
-                break;
-            case CompiledOp::SubtractFunctionOfFunctionOfCell:
-                if (!LeafValue<CompiledOp::FunctionOfFunctionOfCell>(step, cells, constants, leaf))
-                    return NumericError();
-                top = top - leaf;
-                break;
-            case CompiledOp::Function:
-                top = Function(step.c, top);
-                if (evaluator.numericError) return 0;
-                continue;
         }
-        // The arithmetic steps: a result that is not finite is an error.
-        if (!std::isfinite(top)) return NumericError();
     }
     return depth == 1 ? top : 0;
 }

@@ -15,22 +15,7 @@ namespace formula::engine {
 
 // The cell reference at the front of the text, if one begins there.
 CellRefMatch ReadReference(const char* text, std::size_t size) {
-    constexpr CellRefMatch kNone{false, 0, 0, 0};
-    if (size == 0 || !IsLetter(text[0])) return kNone;
-    int column = LetterValue(static_cast<unsigned char>(text[0]));
-    std::size_t letters = 1;
-    if (size > 1 && IsLetter(text[1])) {
-        column = column * 26 + LetterValue(static_cast<unsigned char>(text[1]));
-        letters = 2;
-    }
-    if (column > kColumns) return kNone;
-    constexpr std::size_t kRowDigits = 3;  // DigitCount(kRows)
-    std::size_t end = letters + kRowDigits < size ? letters + kRowDigits : size;
-    std::size_t d = letters;
-    int row = 0;
-    for (; d < end && IsDigit(text[d]); ++d) row = row * 10 + (text[d] - '0');
-    if (d == letters || row == 0 || row > kRows) return kNone;
-    return {true, column, row, static_cast<int>(d)};
+    return core::ReadCellAddress(std::string_view(text, size), core::kReferenceInFormula);
 }
 
 namespace {
@@ -184,25 +169,4 @@ using namespace formula::engine;
 
 void InitFormulaEngine() {
     CLocale();
-}
-
-CellRefMatch ParseCellRef(std::string_view text, int position) {
-    if (position < 1 || static_cast<std::size_t>(position) > text.size()) return {false, 0, 0, 0};
-    std::size_t start = static_cast<std::size_t>(position) - 1;
-    return ReadReference(text.data() + start, text.size() - start);
-}
-
-int DigitCount(unsigned value) {
-    int n = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++n;
-    }
-    return n;
-}
-
-std::string UpperCaseText(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) c = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(c)));
-    return s;
 }

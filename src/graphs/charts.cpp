@@ -54,19 +54,6 @@ Real48 FromLong(long double v) {
 
 }  // namespace
 
-Real48 GraphValue(int column, int row) {
-    const CellRecord* record = CellAt(column, row);
-    if (record == nullptr || RecordStatus(record) != 0) return 0;
-    Real80 value = RecordKind(record) == TextCell ? static_cast<Real80>(row) : RecordValue(record);
-    if (value > 1e35L)
-        value = 1e35L;
-    else if (value < -1e35L)
-        value = -1e35L;
-    else if (std::fabs(value) < 2e-39L)
-        value = 0;  // (a NaN passes all three tests and becomes 0 in the conversion)
-    return Real48::FromReal80(value);
-}
-
 void DrawLineChart() {
     const PointCells first = PointCellsOf(FirstPointIndex());
     kit::MoveTo(GraphValue(first.xColumn, first.xRow), GraphValue(first.yColumn, first.yRow));

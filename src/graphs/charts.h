@@ -6,10 +6,6 @@
 
 #include "kit/real48.h"
 
-// A sheet cell as a chart number: empty or in error 0, a text its row number, a number or
-// formula its value, kept within +-1e35 and with magnitudes below 2e-39 as 0.
-kit::Real48 GraphValue(int column, int row);
-
 void DrawLineChart();
 void DrawPointChart();
 void DrawBarChart();

@@ -1,22 +1,13 @@
 #include "graphs/graph_settings.h"
 
-#include "core/key_codes.h"
+#include <cmath>
+
+#include "core/cell_address.h"
 #include "core/sheet.h"
-#include "formula/evaluator.h"
 
 GraphSettings graphSettings;
 SeriesRange seriesRange;
 kit::KitWindow* chartWindow = nullptr;
-
-namespace {
-
-// A..Z, a..z and the Danish letters; LetterValue (A = 1) reads each.
-bool IsLetter(unsigned char c) {
-    const unsigned char upper = UpperCaseLetter(c);
-    return (upper >= 'A' && upper <= 'Z') || keys::IsDanishLetter(c);
-}
-
-}  // namespace
 
 void ResetGraphSettings() {
     graphSettings = GraphSettings{};
@@ -33,21 +24,8 @@ void ResetGraphSettings() {
 }
 
 SeriesCell ParseSeriesCell(std::string_view text) {
-    constexpr SeriesCell kNone{false, 0, 0};
-    if (text.empty() || !IsLetter(static_cast<unsigned char>(text[0]))) return kNone;
-    int column = LetterValue(static_cast<unsigned char>(text[0]));
-    std::size_t digits = 1;
-    if (text.size() > 1 && IsLetter(static_cast<unsigned char>(text[1]))) {
-        column = column * 26 + LetterValue(static_cast<unsigned char>(text[1]));
-        digits = 2;
-    }
-    if (column > kColumns) return kNone;
-    long row = 0;
-    std::size_t end = digits;
-    while (end < text.size() && end < digits + 5 && text[end] >= '0' && text[end] <= '9')
-        row = row * 10 + (text[end++] - '0');
-    if (end == digits || row == 0 || row > kRows) return kNone;
-    return {true, column, static_cast<int>(row)};
+    const core::CellAddress address = core::ReadCellAddress(text, core::kSeriesAddress);
+    return {address.found, address.column, address.row};
 }
 
 bool CheckSeries() {
@@ -78,4 +56,17 @@ PointCells PointCellsOf(int index) {
     if (graphSettings.columnWise)
         return {seriesRange.firstXColumn, index, seriesRange.firstYColumn, index};
     return {index, seriesRange.firstXRow, index, seriesRange.firstYRow};
+}
+
+kit::Real48 GraphValue(int column, int row) {
+    const CellRecord* record = CellAt(column, row);
+    if (record == nullptr || RecordStatus(record) != 0) return 0;
+    Real80 value = RecordKind(record) == TextCell ? static_cast<Real80>(row) : RecordValue(record);
+    if (value > 1e35L)
+        value = 1e35L;
+    else if (value < -1e35L)
+        value = -1e35L;
+    else if (std::fabs(value) < 2e-39L)
+        value = 0;  // (a NaN passes all three tests and becomes 0 in the conversion)
+    return kit::Real48::FromReal80(value);
 }

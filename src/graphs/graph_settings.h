@@ -45,6 +45,10 @@ SeriesCell ParseSeriesCell(std::string_view text);
 // Parses the three addresses and checks that they line up; true with seriesRange filled.
 bool CheckSeries();
 
+// A sheet cell as a chart number: empty or in error 0, a text its row number, a number or
+// formula its value, kept within +-1e35 and with magnitudes below 2e-39 as 0.
+kit::Real48 GraphValue(int column, int row);
+
 // The points of the series: point i runs from the first x row to the last (column-wise) or the
 // first x column to the last (row-wise); none when the last lies before the first.
 int FirstPointIndex();

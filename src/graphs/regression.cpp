@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "graphs/charts.h"
 #include "graphs/graph_settings.h"
 #include "kit/drawing.h"
 #include "kit/windows.h"

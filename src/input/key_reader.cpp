@@ -29,7 +29,7 @@ KeyCode ReadKeyCode() {
         const std::uint8_t c = console::ReadRawKey();
         if (c != 0) return c;
         const std::uint8_t s = console::ReadRawKey();
-        if (s < 128) return static_cast<KeyCode>(128 + s);
+        if (s < 128) return keys::OfScanCode(s);
         // An extended key with a scan code of 128 or more has no key code: skip it.
     }
 }

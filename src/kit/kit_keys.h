@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "console/scan_codes.h"
+
 namespace kit {
 
 // The last key read: its code, and kExtendedKey when it was an extended key or a control
@@ -14,7 +16,8 @@ extern std::uint8_t kitKeyExtended;
 
 inline constexpr std::uint8_t kExtendedKey = 27;
 
-// Key codes as kitKey holds them for special keys.
+// Key codes as kitKey holds them for special keys: the control characters, and the scan
+// codes of the extended keys.
 namespace kitkeys {
 inline constexpr std::uint8_t kBackspace = 8;
 inline constexpr std::uint8_t kTab = 9;
@@ -22,17 +25,17 @@ inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kCtrlY = 25;
 inline constexpr std::uint8_t kEsc = 27;
 inline constexpr std::uint8_t kSpace = 32;
-inline constexpr std::uint8_t kF1 = 59;
-inline constexpr std::uint8_t kHome = 71;
-inline constexpr std::uint8_t kUp = 72;
-inline constexpr std::uint8_t kPgUp = 73;
-inline constexpr std::uint8_t kLeft = 75;
-inline constexpr std::uint8_t kRight = 77;
-inline constexpr std::uint8_t kEnd = 79;
-inline constexpr std::uint8_t kDown = 80;
-inline constexpr std::uint8_t kPgDn = 81;
-inline constexpr std::uint8_t kIns = 82;
-inline constexpr std::uint8_t kDel = 83;
+inline constexpr std::uint8_t kF1 = console::scan::kF1;
+inline constexpr std::uint8_t kHome = console::scan::kHome;
+inline constexpr std::uint8_t kUp = console::scan::kUp;
+inline constexpr std::uint8_t kPgUp = console::scan::kPgUp;
+inline constexpr std::uint8_t kLeft = console::scan::kLeft;
+inline constexpr std::uint8_t kRight = console::scan::kRight;
+inline constexpr std::uint8_t kEnd = console::scan::kEnd;
+inline constexpr std::uint8_t kDown = console::scan::kDown;
+inline constexpr std::uint8_t kPgDn = console::scan::kPgDn;
+inline constexpr std::uint8_t kIns = console::scan::kIns;
+inline constexpr std::uint8_t kDel = console::scan::kDel;
 inline constexpr std::uint8_t kRubout = 127;
 }  // namespace kitkeys
 

@@ -1,6 +1,7 @@
 #include "operations/line_operations.h"
 
 #include "console/cp865.h"
+#include "core/cell_store.h"
 #include "formula/reference_rewrite.h"
 #include "operations/sheet_changes.h"
 #include "operations/step_recording.h"

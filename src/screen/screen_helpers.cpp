@@ -8,8 +8,6 @@
 #include "console/cp865.h"
 #include "core/sheet.h"
 #include "formula/cell_format.h"
-#include "screen/grid_display.h"
-#include "screen/screen_layout.h"
 #include "screen/sheet_view.h"
 
 // The colour table starts as the identity, so colours are right even before the start-up.
@@ -28,16 +26,15 @@ int VisibleRows() {
     return screen::view.visibleRows;
 }
 
-// Restores the output window to the whole sheet screen.
-void FullWindow() {
-    console::SetWindow(1, 1, console::kScreenWidth, VisibleRows() + 5);
-}
-
 bool InsideScreen(int x, int y) {
     return x >= 1 && x <= console::kScreenWidth && y >= 1 && y <= console::ScreenHeight();
 }
 
 }  // namespace
+
+void FullWindow() {
+    console::SetWindow(1, 1, console::kScreenWidth, VisibleRows() + 5);
+}
 
 void DetectVideo() {
     const int mode = console::VideoMode();
@@ -69,22 +66,6 @@ void BuildColorTable(bool monochrome) {
 
 bool HasEgaAdapter() {
     return console::HasEga();
-}
-
-void InitScreenHelpers() {
-    DetectVideo();
-    screenHelpers.startupCursor = ExchangeCursorShape(screenHelpers.hiddenCursor);
-    screenHelpers.savedTextMode = console::state.lastMode;
-    FitLayoutToScreen();  // 20 grid rows; 19 on a terminal of 24 lines
-    FullWindow();
-    console::SetHeightHook(FollowScreenHeight);
-    if (screenHelpers.colorDisplay) {
-        screenHelpers.normalCursor = 0x0607;
-        screenHelpers.insertCursor = 0x0507;
-    } else {
-        screenHelpers.normalCursor = 0x0B0C;
-        screenHelpers.insertCursor = 0x090C;
-    }
 }
 
 void SetColor(std::uint8_t color) {

@@ -24,7 +24,8 @@ extern ScreenHelpers screenHelpers;
 
 enum ScrollDirection { ScrollLeft = 0, ScrollRight = 1, ScrollUp = 2, ScrollDown = 3 };
 
-void InitScreenHelpers();
+// Restores the output window to the whole sheet screen.
+void FullWindow();
 void DetectVideo();
 void BuildColorTable(bool monochrome);
 bool HasEgaAdapter();

@@ -17,10 +17,6 @@ int SheetScreenBottom() {
     return screen::view.visibleRows + kLinesBesideGrid;
 }
 
-void FullWindow() {
-    console::SetWindow(1, 1, console::kScreenWidth, SheetScreenBottom());
-}
-
 // The console as an operation waiting for a key left it (0-based, absolute).
 struct ConsoleView {
     int windowLeft, windowTop, windowRight, windowBottom;

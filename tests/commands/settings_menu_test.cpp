@@ -9,6 +9,7 @@
 #include "console/cp865.h"
 #include "screen/change_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_start.h"
 
 namespace {
 

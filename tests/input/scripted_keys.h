@@ -11,6 +11,7 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"

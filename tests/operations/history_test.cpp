@@ -25,13 +25,17 @@ namespace {
 
 std::size_t refusedFrom = 0;  // 0: nothing refused
 
+void* Allocate(std::size_t size) {
+    if (refusedFrom != 0 && size >= refusedFrom) throw std::bad_alloc();
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
 }  // namespace
 
 // Memory of the system as the tests limit it: a request of refusedFrom bytes or more fails.
 void* operator new(std::size_t size) {
-    if (refusedFrom != 0 && size >= refusedFrom) throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+    return Allocate(size);
 }
 void operator delete(void* p) noexcept {
     std::free(p);

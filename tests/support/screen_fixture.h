@@ -16,6 +16,7 @@
 #include "formula/evaluator.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
+#include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"

@@ -1,0 +1,5 @@
+#pragma once
+// The sheet screen's start: the video detected, the cursor shapes chosen, the layout fitted to
+// the console's height and the height hook installed.
+
+void InitScreenHelpers();
