@@ -5,6 +5,9 @@
 // too many of those has hung. Sheets are saved and
 // loaded in a private temporary directory that is emptied after every run. The extended key
 // 0 254, which the program skips, switches failing writes on and off: a disk that is full.
+// Afterwards every step the keys made is undone: the sheet must be the one the program started
+// with, byte for byte, and the screen the one a full redraw shows; redone, the sheet must be the
+// one the keys left, and the screen again a full redraw's.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -13,10 +16,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
+#include "commands/history_commands.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "console/memory_backend.h"
@@ -25,6 +30,10 @@
 #include "core/key_codes.h"
 #include "core/sheet.h"
 #include "kit/graphics_screen.h"
+#include "operations/history.h"
+#include "screen/change_display.h"
+#include "screen/grid_display.h"
+#include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
 namespace {
@@ -102,6 +111,56 @@ void CheckScreen() {
         number.resize(3, ' ');
         Check(memory_console::RowText(i + 3).compare(0, 3, number) == 0);
     }
+}
+
+// Everything the sheet holds: the file image and the format byte of every position.
+std::string SheetState() {
+    std::string state = sheet_file::EncodeSheet();
+    state.append(reinterpret_cast<const char*>(sheet.formats), sizeof sheet.formats);
+    return state;
+}
+
+// The screen as the main loop shows it before the next key is the one a full redraw of the
+// sheet at the same place shows (the status line up to the cell's kind: a note may follow).
+void CheckScreenIsARedraw() {
+    screen::DrawChanges();
+    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    ShowCellStatus();
+    console::ScreenCells shown;
+    std::memcpy(shown, console::state.screen, sizeof shown);
+    const int gridBottom = screen::view.visibleRows + 2;
+    for (int row = 1; row < gridBottom; ++row)
+        for (auto& cell : console::state.screen[row]) cell = {'?', 0x5C};
+    ShowFreeMemory();
+    ShowAutoIndicator(sheet.autoRecalc);
+    ShowFormulaIndicator(sheet.formulaView);
+    DrawColumnHeaders();
+    DrawRowHeaders();
+    DrawGrid(false);
+    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    ShowCellStatus();
+    constexpr int kCellStatusWidth = 23;  // "AX100 Formel" and its blanks
+    for (int row = 0; row <= gridBottom + 1; ++row)
+        for (int column = 0; column < console::kScreenWidth; ++column) {
+            if (row == gridBottom && column >= kCellStatusWidth) continue;
+            const console::ScreenCell& a = shown[row][column];
+            const console::ScreenCell& b = console::state.screen[row][column];
+            Check(a.character == b.character && a.attribute == b.attribute);
+        }
+}
+
+// Undoes every step the keys made and does them all again.
+void CheckUndoAndRedo(const std::string& started) {
+    const std::size_t steps = operations::UndoSteps();
+    if (steps >= operations::kHistorySteps) return;  // the first steps may be gone
+    const std::string done = SheetState();
+    for (std::size_t i = 0; i < steps; ++i) UndoLastStep();
+    CheckScreenIsARedraw();
+    Check(operations::UndoSteps() == 0);
+    Check(SheetState() == started);
+    for (std::size_t i = 0; i < steps; ++i) RedoUndoneStep();
+    CheckScreenIsARedraw();
+    Check(SheetState() == done);
 }
 
 // Paths on the command line are made absolute before the fuzzer reads them, since the runs
@@ -187,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         memory_console::QueueKey(closingKeys % 2 == 1 ? keys::kEsc : 'Q');
     };
     StartProgram("");
+    const std::string started = SheetState();
     // The graphics screen becomes a picture only when the keys have run out: a user typing
     // ahead sees no picture between the keys either, and making one for every key took most
     // of a run.
@@ -198,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunMainLoop();
     CheckSheet();
     CheckScreen();
+    CheckUndoAndRedo(started);
     EndProgram();
     memory_console::state.onEmptyQueue = nullptr;
     DeleteAllCells();

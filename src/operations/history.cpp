@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -145,11 +146,25 @@ void MoveLines(const LineMove& move, bool forward) {
     }
 }
 
+int ImageSize(const std::uint8_t* image) {
+    return image == nullptr ? 0 : RecordSize(reinterpret_cast<const CellRecord*>(image));
+}
+
+const std::uint8_t* Image(const CellRecord* record) {
+    return record == nullptr ? nullptr : RecordBytes(record);
+}
+
+bool SameImage(const std::uint8_t* a, const std::uint8_t* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    const int size = ImageSize(a);
+    return ImageSize(b) == size && std::memcmp(a, b, static_cast<std::size_t>(size)) == 0;
+}
+
+// Appends a position's format bytes and records before and after (nullptr: empty).
 void AppendPosition(std::vector<std::uint8_t>& out, int column, int row, CellFormat before,
-                    CellFormat after, const std::uint8_t* old, const CellRecord* now) {
-    const int oldSize = old == nullptr ? 0 : RecordSize(reinterpret_cast<const CellRecord*>(old));
-    const int newSize = now == nullptr ? 0 : RecordSize(now);
-    const std::uint8_t* fresh = now == nullptr ? nullptr : RecordBytes(now);
+                    CellFormat after, const std::uint8_t* old, const std::uint8_t* fresh) {
+    const int oldSize = ImageSize(old);
+    const int newSize = ImageSize(fresh);
     out.insert(out.end(), {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
                            before, after, static_cast<std::uint8_t>(oldSize),
                            static_cast<std::uint8_t>(newSize)});
@@ -167,13 +182,6 @@ void AppendPosition(std::vector<std::uint8_t>& out, int column, int row, CellFor
     if (fresh != nullptr) out.insert(out.end(), fresh, fresh + newSize);
 }
 
-bool SameCell(const std::uint8_t* old, const CellRecord* now) {
-    if (old == nullptr || now == nullptr) return old == nullptr && now == nullptr;
-    const int size = RecordSize(now);
-    return RecordSize(reinterpret_cast<const CellRecord*>(old)) == size &&
-           std::memcmp(old, RecordBytes(now), static_cast<std::size_t>(size)) == 0;
-}
-
 // What the sheet holds now that differs from the snapshot moved by the step's move.
 bool FillDifferences(Step& step) {
     const Snapshot& before = history.snapshot;
@@ -182,9 +190,9 @@ bool FillDifferences(Step& step) {
             const int oldColumn = BeforeColumn(step.move, c), oldRow = BeforeRow(step.move, r);
             const std::uint8_t* old = before.Record(oldColumn, oldRow);
             const CellFormat oldFormat = before.formats[oldColumn][oldRow];
-            if (oldFormat == sheet.formats[c][r] && SameCell(old, sheet.cells[c][r])) continue;
-            AppendPosition(step.cells, c, r, oldFormat, sheet.formats[c][r], old,
-                           sheet.cells[c][r]);
+            const std::uint8_t* now = Image(sheet.cells[c][r]);
+            if (oldFormat == sheet.formats[c][r] && SameImage(old, now)) continue;
+            AppendPosition(step.cells, c, r, oldFormat, sheet.formats[c][r], old, now);
         }
     std::memcpy(step.widthsBefore, before.widths, sizeof step.widthsBefore);
     std::memcpy(step.widthsAfter, sheet.columnWidths, sizeof step.widthsAfter);
@@ -260,6 +268,51 @@ bool PutSide(const Step& step, int side) {
     return whole;
 }
 
+// What changed since the snapshot without being a step of its own (a recalculation) becomes
+// part of the last step, which then ends with the sheet as it is now; what was undone can no
+// longer be redone onto the sheet it left.
+void FoldIntoLastStep() {
+    const Snapshot& before = history.snapshot;
+    std::vector<bool> changed(kPositions);
+    bool any = false;
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r)
+            if (before.formats[c][r] != sheet.formats[c][r] ||
+                !SameImage(before.Record(c, r), Image(sheet.cells[c][r])))
+                changed[Index(c, r)] = any = true;
+    if (!any) return;
+    history.undone.clear();
+    if (history.done.empty()) return;
+    Step& step = history.done.back();
+    std::vector<std::uint8_t> cells;
+    std::vector<bool> inStep(kPositions);
+    // The step's positions: their before side stays, their after side is the sheet's now. The
+    // snapshot holds the step's after side, so a span's whole before record is made from it.
+    ForEachPosition(step.cells, [&](const PositionChange& change) {
+        const int c = change.column, r = change.row;
+        inStep[Index(c, r)] = true;
+        std::basic_string<std::uint8_t> old;
+        if (change.span) {
+            old.assign(before.Record(c, r), static_cast<std::size_t>(change.size[1]));
+            old.replace(static_cast<std::size_t>(change.offset),
+                        static_cast<std::size_t>(change.length), change.bytes[0],
+                        static_cast<std::size_t>(change.length));
+        } else if (change.size[0] > 0) {
+            old.assign(change.bytes[0], static_cast<std::size_t>(change.size[0]));
+        }
+        const std::uint8_t* oldImage = old.empty() ? nullptr : old.data();
+        const std::uint8_t* now = Image(sheet.cells[c][r]);
+        if (change.format[0] != sheet.formats[c][r] || !SameImage(oldImage, now))
+            AppendPosition(cells, c, r, change.format[0], sheet.formats[c][r], oldImage, now);
+    });
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r)
+            if (changed[Index(c, r)] && !inStep[Index(c, r)])
+                AppendPosition(cells, c, r, before.formats[c][r], sheet.formats[c][r],
+                               before.Record(c, r), Image(sheet.cells[c][r]));
+    step.cells = std::move(cells);
+}
+
 void FollowSavedState() {
     sheet.modified = CurrentState() != history.savedState;
 }
@@ -274,8 +327,8 @@ std::string CellName(int column, int row) {
     return ColumnName(column) + std::to_string(row);
 }
 
-StepRecording::StepRecording(std::string name)
-    : name_(std::move(name)), exceptions_(std::uncaught_exceptions()) {
+StepRecording::StepRecording(std::string name, Recording kind)
+    : name_(std::move(name)), kind_(kind), exceptions_(std::uncaught_exceptions()) {
     if (history.open) return;  // inside another recording: part of its step
     history.open = true;
     owner_ = true;
@@ -310,6 +363,10 @@ void StepRecording::Commit() {
         return;
     }
     try {
+        if (kind_ == Recording::kFoldIntoLast) {
+            FoldIntoLastStep();
+            return;
+        }
         Step step;
         step.move = move_;
         if (!FillDifferences(step)) return;

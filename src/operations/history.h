@@ -2,8 +2,9 @@
 // Undo and redo of the operations that change the sheet. Every such operation, when it changed
 // something, is one step: the history keeps the last 100 of them (the oldest go first), outside
 // the cell store. A new step clears what could be redone. Recalculating and the settings are
-// no steps. When the system refuses memory for a step, the history is emptied and the
-// operation runs all the same.
+// no steps; what a recalculation changes goes with the step before it (undone and redone with
+// it), and what was undone cannot be redone after it. When the system refuses memory for a
+// step, the history is emptied and the operation runs all the same.
 
 #include <cstddef>
 

@@ -17,10 +17,14 @@ struct LineMove {
     bool towardsEnd = true;
 };
 
+// A step of its own, or a change that is no step (a recalculation), which goes with the last
+// step: undone with it, and redone with it.
+enum class Recording { kStep, kFoldIntoLast };
+
 class StepRecording {
   public:
     // `name` says what the step did, for the notes of undo and redo (code page 865).
-    explicit StepRecording(std::string name);
+    explicit StepRecording(std::string name, Recording kind = Recording::kStep);
     // Commits, unless the operation is cut short by an exception: then the history is
     // emptied, since no step knows what it changed.
     ~StepRecording();
@@ -34,6 +38,7 @@ class StepRecording {
 
   private:
     std::string name_;
+    Recording kind_;
     LineMove move_;
     int exceptions_;
     bool owner_ = false;      // opened the history's recording (not one inside another)

@@ -259,3 +259,20 @@ TEST_F(History, WithoutMemoryForAStepTheHistoryIsEmptiedAndTheOperationRuns) {
     EXPECT_EQ(CellAt(1, 3), nullptr);
     EXPECT_TRUE(sheet.modified);
 }
+
+TEST_F(History, ARecalculationGoesWithTheStepBeforeIt) {
+    sheet.autoRecalc = false;
+    Enter(2, 1, "A2*3");
+    Enter(1, 2, "2");  // B1 keeps 0 until recalculated
+    Enter(3, 1, "x");
+    operations::Undo();  // the redo list holds the text
+    operations::Recalculate({});
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 6);
+    EXPECT_EQ(Note(operations::Redo()), "Intet at gentage.");
+
+    operations::Undo();  // the number, and the value the formula got from it
+    EXPECT_EQ(CellAt(1, 2), nullptr);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 0);
+    operations::Redo();
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 6);
+}
