@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/cell_store.h"
 #include "operations/sheet_changes.h"
 #include "operations/sheet_image.h"
@@ -74,6 +76,7 @@ struct Step {
     // after (0: empty), then either the span (offset, length, the bytes before, the bytes
     // after) of two records of one size, or the whole records before and after.
     std::vector<std::uint8_t> cells;
+    std::size_t unpackedSize = 0;  // the list's size when it is kept packed (zlib), else 0
     std::uint8_t widthsBefore[kColumns + 1]{}, widthsAfter[kColumns + 1]{};
     std::uint16_t lastColumnBefore = 1, lastRowBefore = 1, lastColumnAfter = 1, lastRowAfter = 1;
     Place before, after;
@@ -206,6 +209,38 @@ bool FillDifferences(Step& step) {
            step.lastRowBefore != step.lastRowAfter;
 }
 
+// A long list of changed positions is kept packed: the texts of a shift's rewritten formulas
+// before and after stand side by side and take little room so.
+constexpr std::size_t kPackFrom = 4096;
+
+void Pack(Step& step) {
+    if (step.cells.size() < kPackFrom) {
+        step.cells.shrink_to_fit();
+        return;
+    }
+    uLongf size = compressBound(static_cast<uLong>(step.cells.size()));
+    std::vector<std::uint8_t> packed(size);
+    if (compress2(packed.data(), &size, step.cells.data(), static_cast<uLong>(step.cells.size()),
+                  Z_BEST_SPEED) != Z_OK ||
+        size >= step.cells.size())
+        return;
+    packed.resize(size);
+    packed.shrink_to_fit();
+    step.unpackedSize = step.cells.size();
+    step.cells = std::move(packed);
+}
+
+std::vector<std::uint8_t> Unpacked(const Step& step) {
+    if (step.unpackedSize == 0) return step.cells;
+    std::vector<std::uint8_t> cells(step.unpackedSize);
+    uLongf size = static_cast<uLongf>(cells.size());
+    if (uncompress(cells.data(), &size, step.cells.data(), static_cast<uLong>(step.cells.size())) !=
+            Z_OK ||
+        size != cells.size())
+        throw std::bad_alloc();  // the packed list is its own: only memory can fail it
+    return cells;
+}
+
 // One changed position of a step's list, read in place.
 struct PositionChange {
     int column, row;
@@ -243,9 +278,9 @@ void ForEachPosition(const std::vector<std::uint8_t>& cells, Visit visit) {
 // Puts one side of the step's positions in place (0 before, 1 after): first every record
 // that goes is given back, so that the store holds the records that come, since the sheet held
 // them all once. False when the store cannot take one after all.
-bool PutSide(const Step& step, int side) {
+bool PutSide(const Step& step, const std::vector<std::uint8_t>& cells, int side) {
     const int other = 1 - side;
-    ForEachPosition(step.cells, [&](const PositionChange& change) {
+    ForEachPosition(cells, [&](const PositionChange& change) {
         sheet.formats[change.column][change.row] = change.format[side];
         CellRecord*& record = sheet.cells[change.column][change.row];
         if (change.span) {
@@ -257,7 +292,7 @@ bool PutSide(const Step& step, int side) {
         }
     });
     bool whole = true;
-    ForEachPosition(step.cells, [&](const PositionChange& change) {
+    ForEachPosition(cells, [&](const PositionChange& change) {
         if (!change.span && change.size[side] > 0)
             whole = CreateCellFromImage(change.column, change.row, change.bytes[side]) && whole;
     });
@@ -284,11 +319,12 @@ void FoldIntoLastStep() {
     history.undone.clear();
     if (history.done.empty()) return;
     Step& step = history.done.back();
+    const std::vector<std::uint8_t> kept = Unpacked(step);
     std::vector<std::uint8_t> cells;
     std::vector<bool> inStep(kPositions);
     // The step's positions: their before side stays, their after side is the sheet's now. The
     // snapshot holds the step's after side, so a span's whole before record is made from it.
-    ForEachPosition(step.cells, [&](const PositionChange& change) {
+    ForEachPosition(kept, [&](const PositionChange& change) {
         const int c = change.column, r = change.row;
         inStep[Index(c, r)] = true;
         std::basic_string<std::uint8_t> old;
@@ -311,6 +347,8 @@ void FoldIntoLastStep() {
                 AppendPosition(cells, c, r, before.formats[c][r], sheet.formats[c][r],
                                before.Record(c, r), Image(sheet.cells[c][r]));
     step.cells = std::move(cells);
+    step.unpackedSize = 0;
+    Pack(step);
 }
 
 void FollowSavedState() {
@@ -373,7 +411,7 @@ void StepRecording::Commit() {
         step.name = std::move(name_);
         step.before = history.place;
         step.state = history.nextState++;
-        step.cells.shrink_to_fit();
+        Pack(step);
         history.done.push_back(std::move(step));
         history.undone.clear();
         if (history.done.size() > kHistorySteps) {
@@ -400,9 +438,10 @@ Outcome Undo() {
         outcome.AddNote("Intet at fortryde.");
         return outcome;
     }
+    const std::vector<std::uint8_t> cells = Unpacked(history.done.back());
     Step step = std::move(history.done.back());
     history.done.pop_back();
-    const bool whole = PutSide(step, 0);
+    const bool whole = PutSide(step, cells, 0);
     MoveLines(step.move, false);
     outcome.change.place = step.before;
     outcome.AddNote("Fortrudt: " + step.name + ".");
@@ -422,10 +461,11 @@ Outcome Redo() {
         outcome.AddNote("Intet at gentage.");
         return outcome;
     }
+    const std::vector<std::uint8_t> cells = Unpacked(history.undone.back());
     Step step = std::move(history.undone.back());
     history.undone.pop_back();
     MoveLines(step.move, true);
-    const bool whole = PutSide(step, 1);
+    const bool whole = PutSide(step, cells, 1);
     outcome.change.place = step.ended ? step.after : step.before;
     outcome.AddNote("Gentaget: " + step.name + ".");
     history.done.push_back(std::move(step));
