@@ -35,17 +35,18 @@ CompiledStep Step(Action action, Leaf leaf, int a = 0, int b = 0, int c = 0) {
 // A binary action. The operand pushed last is its right side: where the list has the pair of
 // the action and that operand's leaf, the push becomes that step, which reads the operand
 // itself, in the same order.
-void Fold(CompiledFormula& program, Action action) {
+template <Action kAction>
+void Fold(CompiledFormula& program) {
     CompiledStep& last = program.ops.back();
     const StepKind kind = KindOf(last.op);
     const CompiledOp folded =
-        kind.action == Action::Push ? OpOf(action, kind.leaf) : CompiledOp::kCount;
+        kind.action == Action::Push ? OpOf(kAction, kind.leaf) : CompiledOp::kCount;
     if (folded != CompiledOp::kCount)
         last.op = folded;
     else
-        program.ops.push_back(Step(action, Leaf::Top));
+        program.ops.push_back(Step(kAction, Leaf::Top));
     // A value read from the cells and then divided by a constant: one step.
-    if (action != Action::Divide || program.ops.size() < 2) return;
+    if (kAction != Action::Divide || program.ops.size() < 2) return;
     const CompiledStep& divide = program.ops.back();
     CompiledStep& value = program.ops[program.ops.size() - 2];
     if (divide.op != CompiledOp::DivideConstant || KindOf(value.op).action != Action::Push) return;
@@ -62,15 +63,15 @@ void EmitRule(int rule, const StackEntry* s) {
     CompiledFormula& program = *compiling;
     switch (rule) {
         case 1:
-            return Fold(program, Action::Add);
+            return Fold<Action::Add>(program);
         case 2:
-            return Fold(program, Action::Subtract);
+            return Fold<Action::Subtract>(program);
         case 4:
-            return Fold(program, Action::Multiply);
+            return Fold<Action::Multiply>(program);
         case 5:
-            return Fold(program, Action::Divide);
+            return Fold<Action::Divide>(program);
         case 7:
-            return Fold(program, Action::Power);
+            return Fold<Action::Power>(program);
         case 9:
             return program.ops.push_back(Step(Action::Negate, Leaf::Top));
         case 11: {
