@@ -2,9 +2,9 @@
 // may hold them, formats, the formula view) printed with random settings (printer model, 80 or
 // 132 characters, frame) into a file, compared byte for byte with the printout the page rules
 // give: strips of whole columns, pages of 66 lines beginning with 5 empty lines, CR LF, a form
-// feed after a shorter page, the model's codes. Then a random picture dumped in each layout,
-// its stream read back by the rules of its model and orientation: the framing of every line,
-// its length, and every pixel.
+// feed after a shorter page, the model's codes. Then a random picture dumped in one of the four
+// layouts, its stream read back by the rules of its model and orientation: the framing of every
+// line, its length, and every pixel.
 //
 // Input: the settings and the sheet from the front (FuzzedDataProvider), the picture from the
 // rest.
@@ -297,6 +297,7 @@ void CheckMp180Landscape(const Picture& p, Reader& r) {
 }
 
 void DumpAndReadBack(FuzzedDataProvider& input) {
+    const std::uint8_t layoutChoice = input.ConsumeIntegral<std::uint8_t>();
     Picture picture;
     // Up to a little beyond the largest screen, which no stream is laid out for.
     picture.width = 8 * input.ConsumeIntegralInRange(1, 92);
@@ -310,15 +311,14 @@ void DumpAndReadBack(FuzzedDataProvider& input) {
                                                {kMp140Landscape, CheckMp140Landscape},
                                                {kMp180Portrait, CheckMp180Portrait},
                                                {kMp180Landscape, CheckMp180Landscape}};
-    for (const auto& [layout, check] : layouts) {
-        const std::string stream =
-            DumpStream(layout, {picture.rows.data(), picture.width, picture.height});
-        Check(stream.empty() == !dumpable);
-        if (!dumpable) continue;
-        Reader reader{stream};
-        check(picture, reader);
-        Check(reader.at == stream.size());
-    }
+    const auto& [layout, check] = layouts[layoutChoice % 4];
+    const std::string stream =
+        DumpStream(layout, {picture.rows.data(), picture.width, picture.height});
+    Check(stream.empty() == !dumpable);
+    if (!dumpable) return;
+    Reader reader{stream};
+    check(picture, reader);
+    Check(reader.at == stream.size());
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ case $mode in
       echo "== $name: replaying ${inputs[*]}"
       status=0
       # shellcheck disable=SC2086
-      "build-fuzz/fuzz/$name" -runs=0 ${target_options[${name#fuzz_}]:-} \
+      "$root/build-fuzz/fuzz/$name" -runs=0 ${target_options[${name#fuzz_}]:-} \
         -artifact_prefix="$artifacts" "${inputs[@]}" >"$log" 2>&1 || status=$?
       if [[ $status -ne 0 ]]; then
         report "$name" "$log" "$status"
@@ -112,7 +112,8 @@ case $mode in
     done
     ;;
   merge)
-    # Absolute paths: key_sequence runs in a directory of its own.
+    # Absolute paths, the program too (the merge starts it again): key_sequence runs in a
+    # directory of its own.
     for name in "${targets[@]}"; do
       kept=$root/fuzz/corpus/${name#fuzz_}
       found=$root/build-fuzz/corpus/$name
@@ -121,7 +122,7 @@ case $mode in
       before=$(find "$kept" -type f | wc -l)
       status=0
       # shellcheck disable=SC2086
-      "build-fuzz/fuzz/$name" -merge=1 ${target_options[${name#fuzz_}]:-} \
+      "$root/build-fuzz/fuzz/$name" -merge=1 ${target_options[${name#fuzz_}]:-} \
         -artifact_prefix="$root/build-fuzz/artifacts/$name/" "$kept" "$found" \
         >"build-fuzz/logs/$name.merge.log" 2>&1 || status=$?
       if [[ $status -ne 0 ]]; then
@@ -144,7 +145,7 @@ case $mode in
         [[ -d $dir ]] && inputs+=("$root/$dir")
       done
       # shellcheck disable=SC2086
-      "build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
+      "$root/build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
         ${target_options[${name#fuzz_}]:-} -artifact_prefix="$root/build-fuzz/artifacts/$name/" \
         "${inputs[@]}" >"$log" 2>&1 &
       pids+=($!)
