@@ -20,14 +20,7 @@
 
 namespace {
 
-const std::vector<std::string>& Formulas() {
-    static const std::vector<std::string> formulas = [] {
-        std::vector<std::string> texts;
-        for (int i = 0; i < kColumns * kRows; ++i) texts.push_back(bench_formulas::Formula());
-        return texts;
-    }();
-    return formulas;
-}
+using bench_formulas::SheetFormulas;
 
 struct Kind {
     const char* name;
@@ -37,7 +30,7 @@ struct Kind {
 
 const std::vector<std::uint8_t>& SheetImage() {
     static const std::vector<std::uint8_t> image = [] {
-        const std::vector<std::string>& formulas = Formulas();
+        const std::vector<std::string>& formulas = SheetFormulas();
         operations::StartAfresh();
         for (int c = 1; c <= kColumns; ++c)
             for (int r = 1; r <= kRows; ++r)
@@ -69,7 +62,7 @@ const Kind kKinds[] = {
 };
 
 void PutFormulas(const Kind& kind) {
-    const std::vector<std::string>& formulas = Formulas();
+    const std::vector<std::string>& formulas = SheetFormulas();
     operations::StartAfresh();
     for (int c = 1; c <= kind.columns; ++c)
         for (int r = 1; r <= kind.rows; ++r)

@@ -21,14 +21,7 @@
 
 namespace {
 
-const std::vector<std::string>& Formulas() {
-    static const std::vector<std::string> formulas = [] {
-        std::vector<std::string> texts;
-        for (int i = 0; i < kColumns * kRows; ++i) texts.push_back(bench_formulas::Formula());
-        return texts;
-    }();
-    return formulas;
-}
+using bench_formulas::SheetFormulas;
 
 void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
@@ -48,7 +41,7 @@ void Start() {
 // Formulas in columns 1..columns and rows 1..rows, each with a value of its own.
 void FillSheet(int columns, int rows) {
     DeleteAllCells();
-    const std::vector<std::string>& formulas = Formulas();
+    const std::vector<std::string>& formulas = SheetFormulas();
     for (int c = 1; c <= columns; ++c)
         for (int r = 1; r <= rows; ++r)
             if (!NewFormulaCell(c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)],
@@ -104,7 +97,7 @@ BENCHMARK(BM_RecalculateOnScreen)->Name("RecalculateOnly")->Unit(benchmark::kMil
 
 // The rewriting of the 5,000 texts alone, as a column is inserted at A.
 void BM_MoveReferences(benchmark::State& state) {
-    const std::vector<std::string>& formulas = Formulas();
+    const std::vector<std::string>& formulas = SheetFormulas();
     const ReferenceMove move = ShiftMove(ShiftKind::InsertColumn, 1);
     for (auto _ : state)
         for (const std::string& formula : formulas)

@@ -69,6 +69,17 @@ inline std::string Formula() {
     }
 }
 
+// A formula for every position of the sheet, made once: position (column, row) has the one at
+// (column - 1) * kRows + row - 1.
+inline const std::vector<std::string>& SheetFormulas() {
+    static const std::vector<std::string> formulas = [] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < kColumns * kRows; ++i) texts.push_back(Formula());
+        return texts;
+    }();
+    return formulas;
+}
+
 // Formulas of 40 to 79 characters of row and column ranges, ABS and SQRT, whose values stay
 // in range from pass to pass.
 inline std::string RangeAbsSqrtFormula() {

@@ -154,11 +154,11 @@ void CheckUndoAndRedo(const std::string& started) {
     const std::size_t steps = operations::UndoSteps();
     if (steps >= operations::kHistorySteps) return;  // the first steps may be gone
     const std::string done = SheetState();
-    for (std::size_t i = 0; i < steps; ++i) UndoLastStep();
+    for (std::size_t i = 0; i < steps; ++i) commands::UndoLastStep();
     CheckScreenIsARedraw();
     Check(operations::UndoSteps() == 0);
     Check(SheetState() == started);
-    for (std::size_t i = 0; i < steps; ++i) RedoUndoneStep();
+    for (std::size_t i = 0; i < steps; ++i) commands::RedoUndoneStep();
     CheckScreenIsARedraw();
     Check(SheetState() == done);
 }

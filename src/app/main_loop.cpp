@@ -58,8 +58,8 @@ constexpr KeyBinding kKeyBindings[] = {
     {keys::kEnd, GoEnd},
     {keys::kCtrlLeft, PageLeft},
     {keys::kCtrlRight, PageRight},
-    {keys::kCtrlZ, UndoLastStep},
-    {keys::kCtrlY, RedoUndoneStep},
+    {keys::kCtrlZ, commands::UndoLastStep},
+    {keys::kCtrlY, commands::RedoUndoneStep},
 };
 
 KeyAction ActionOf(KeyCode key) {

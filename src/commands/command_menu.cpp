@@ -148,7 +148,7 @@ bool AskSaveChanges() {
 
 void ClearSheet() {
     ResetPrinterSettings();
-    HandOver(operations::ClearSheet());
+    input::HandOver(operations::ClearSheet());
     ShowAutoIndicator(sheet.autoRecalc);
     ShowFormulaIndicator(sheet.formulaView);
     ShowFreeMemory();
@@ -156,16 +156,16 @@ void ClearSheet() {
 
 void DeleteCurrentCell() {
     const operations::Outcome outcome = operations::DeleteCell(
-        screen::view.cursorColumn, screen::view.cursorRow, ScreenFeedback());
+        screen::view.cursorColumn, screen::view.cursorRow, input::ScreenFeedback());
     ShowFreeMemory();
-    HandOver(outcome);
+    input::HandOver(outcome);
 }
 
 void GotoCell() {
     ShowPrompt("Angiv celle, der skal flyttes til:");
     int column = screen::view.cursorColumn, row = screen::view.cursorRow;
     if (!AskCellAddress(column, row)) return;
-    JumpToCell(column, row);
+    screen::JumpToCell(column, row);
 }
 
 void FormatRange() {
@@ -188,14 +188,14 @@ void FormatRange() {
     const auto newFormat = static_cast<CellFormat>((right ? format::kRightJustify : 0) |
                                                    (exponent ? format::kExponent : 0) |
                                                    (thousands ? format::kThousands : 0) | decimals);
-    HandOver(operations::FormatRange(firstColumn, firstRow, lastColumn, lastRow, newFormat));
+    input::HandOver(operations::FormatRange(firstColumn, firstRow, lastColumn, lastRow, newFormat));
 }
 
 void SetColumnWidth(int column) {
     ShowPrompt("Angiv ny kolonnebredde:");
     int width = 0;
     if (!AskNumber(width, 3, 77)) return;
-    HandOver(operations::SetColumnWidth(column, width));
+    input::HandOver(operations::SetColumnWidth(column, width));
 }
 
 void ToggleAutoRecalc() {

@@ -58,9 +58,9 @@ void CopyFormula(int column, int row, CopyDirection direction) {
     if (!AskReferencesToAdjust(RecordText(CellAt(column, row)), selection)) return;
 
     const operations::Outcome outcome = operations::CopyFormula(
-        column, row, direction, down ? lastRow : lastColumn, selection, ScreenFeedback());
+        column, row, direction, down ? lastRow : lastColumn, selection, input::ScreenFeedback());
     ShowFreeMemory();
-    HandOver(outcome);
+    input::HandOver(outcome);
 }
 
 }  // namespace

@@ -4,14 +4,18 @@
 #include "operations/history.h"
 #include "screen/grid_display.h"
 
+namespace commands {
+
 void UndoLastStep() {
     const operations::Outcome outcome = operations::Undo();
     ShowFreeMemory();
-    HandOver(outcome);
+    input::HandOver(outcome);
 }
 
 void RedoUndoneStep() {
     const operations::Outcome outcome = operations::Redo();
     ShowFreeMemory();
-    HandOver(outcome);
+    input::HandOver(outcome);
 }
+
+}  // namespace commands

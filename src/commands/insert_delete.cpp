@@ -9,23 +9,23 @@ namespace {
 // The free figure is shown before a message.
 void Show(const operations::Outcome& outcome) {
     if (outcome.change.Any()) ShowFreeMemory();
-    HandOver(outcome);
+    input::HandOver(outcome);
 }
 
 }  // namespace
 
 void DeleteColumn(int column) {
-    Show(operations::DeleteColumn(column, ScreenFeedback()));
+    Show(operations::DeleteColumn(column, input::ScreenFeedback()));
 }
 
 void InsertColumn(int column) {
-    Show(operations::InsertColumn(column, ScreenFeedback()));
+    Show(operations::InsertColumn(column, input::ScreenFeedback()));
 }
 
 void DeleteRow(int row) {
-    Show(operations::DeleteRow(row, ScreenFeedback()));
+    Show(operations::DeleteRow(row, input::ScreenFeedback()));
 }
 
 void InsertRow(int row) {
-    Show(operations::InsertRow(row, ScreenFeedback()));
+    Show(operations::InsertRow(row, input::ScreenFeedback()));
 }

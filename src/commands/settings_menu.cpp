@@ -40,7 +40,7 @@ void RecalculateNow() {
 }
 
 void ToggleFormulaView() {
-    HandOver(operations::SetFormulaView(!sheet.formulaView));
+    input::HandOver(operations::SetFormulaView(!sheet.formulaView));
     ShowFormulaIndicator(sheet.formulaView);
 }
 

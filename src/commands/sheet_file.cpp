@@ -692,7 +692,7 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes, operations::Loaded load
     ShowAutoIndicator(sheet.autoRecalc);
     ShowFormulaIndicator(sheet.formulaView);
     ShowFreeMemory();
-    HandOver(outcome);
+    input::HandOver(outcome);
     SetColor(15);
     ClearInputLine();
     return true;

@@ -43,8 +43,8 @@ void EditCurrentCell(const CellRecord* cell) {
 
 bool EnterCell(std::string_view text, operations::Entry entry) {
     const operations::Outcome outcome = operations::EnterCell(
-        screen::view.cursorColumn, screen::view.cursorRow, text, entry, ScreenFeedback());
-    HandOver(outcome);
+        screen::view.cursorColumn, screen::view.cursorRow, text, entry, input::ScreenFeedback());
+    input::HandOver(outcome);
     ShowFreeMemory();
     return !outcome.outOfMemory;
 }

@@ -8,6 +8,8 @@
 #include "screen/change_display.h"
 #include "screen/screen_helpers.h"
 
+namespace input {
+
 namespace {
 
 struct WorkText {
@@ -61,3 +63,5 @@ void HandOver(const operations::Outcome& outcome) {
         ShowError(message.text);
     }
 }
+
+}  // namespace input

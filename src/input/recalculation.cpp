@@ -6,10 +6,10 @@
 #include "screen/grid_display.h"
 
 void RecalculateOnScreen() {
-    HandOver(operations::Recalculate(ScreenFeedback()));
+    input::HandOver(operations::Recalculate(input::ScreenFeedback()));
 }
 
 void SetAutoRecalc(bool on) {
-    HandOver(operations::SetAutoRecalc(on, ScreenFeedback()));
+    input::HandOver(operations::SetAutoRecalc(on, input::ScreenFeedback()));
     ShowAutoIndicator(on);
 }

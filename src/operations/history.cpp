@@ -86,7 +86,7 @@ struct Step {
 
 struct History {
     std::deque<Step> done;     // the last one at the back
-    std::vector<Step> undone;  // the next to redo at the back
+    std::deque<Step> undone;   // the next to redo at the back
     std::uint64_t nextState = 1;
     std::uint64_t baseState = 1;   // the state before the oldest step kept
     std::uint64_t savedState = 1;  // the state the file holds; kUnknownState for none known
@@ -355,6 +355,35 @@ void FollowSavedState() {
     sheet.modified = CurrentState() != history.savedState;
 }
 
+constexpr int kBefore = 0, kAfter = 1;
+
+// Undo and redo: the last step of one list goes to the other, the sheet taking its before side
+// (undo: the changed positions first, then the lines moved back) or its after side (redo).
+Outcome TakeStep(std::deque<Step>& from, std::deque<Step>& to, int side, std::string_view none,
+                 std::string_view named) {
+    Outcome outcome;
+    if (from.empty()) {
+        outcome.AddNote(std::string(none));
+        return outcome;
+    }
+    const std::vector<std::uint8_t> cells = Unpacked(from.back());
+    Step step = std::move(from.back());
+    from.pop_back();
+    if (side == kAfter) MoveLines(step.move, true);
+    const bool whole = PutSide(step, cells, side);
+    if (side == kBefore) MoveLines(step.move, false);
+    outcome.change.place = side == kAfter && step.ended ? step.after : step.before;
+    outcome.AddNote(std::string(named) + step.name + ".");
+    to.push_back(std::move(step));
+    if (!whole) {
+        Forget();
+        history.savedState = kUnknownState;
+        outcome.OutOfMemory();
+    }
+    FollowSavedState();
+    return outcome;
+}
+
 std::size_t StepBytes(const Step& step) {
     return sizeof step + step.cells.capacity() + step.name.capacity();
 }
@@ -433,49 +462,11 @@ void NotePlace(const Place& place) {
 }
 
 Outcome Undo() {
-    Outcome outcome;
-    if (history.done.empty()) {
-        outcome.AddNote("Intet at fortryde.");
-        return outcome;
-    }
-    const std::vector<std::uint8_t> cells = Unpacked(history.done.back());
-    Step step = std::move(history.done.back());
-    history.done.pop_back();
-    const bool whole = PutSide(step, cells, 0);
-    MoveLines(step.move, false);
-    outcome.change.place = step.before;
-    outcome.AddNote("Fortrudt: " + step.name + ".");
-    history.undone.push_back(std::move(step));
-    if (!whole) {
-        Forget();
-        history.savedState = kUnknownState;
-        outcome.OutOfMemory();
-    }
-    FollowSavedState();
-    return outcome;
+    return TakeStep(history.done, history.undone, kBefore, "Intet at fortryde.", "Fortrudt: ");
 }
 
 Outcome Redo() {
-    Outcome outcome;
-    if (history.undone.empty()) {
-        outcome.AddNote("Intet at gentage.");
-        return outcome;
-    }
-    const std::vector<std::uint8_t> cells = Unpacked(history.undone.back());
-    Step step = std::move(history.undone.back());
-    history.undone.pop_back();
-    MoveLines(step.move, true);
-    const bool whole = PutSide(step, cells, 1);
-    outcome.change.place = step.ended ? step.after : step.before;
-    outcome.AddNote("Gentaget: " + step.name + ".");
-    history.done.push_back(std::move(step));
-    if (!whole) {
-        Forget();
-        history.savedState = kUnknownState;
-        outcome.OutOfMemory();
-    }
-    FollowSavedState();
-    return outcome;
+    return TakeStep(history.undone, history.done, kAfter, "Intet at gentage.", "Gentaget: ");
 }
 
 void SheetSaved() {

@@ -110,76 +110,86 @@ void FinishRows(int row, bool enoughMemory, const Feedback& feedback, Outcome& o
     Finish(enoughMemory, feedback, outcome);
 }
 
-void Starts(const Feedback& feedback, Work work) {
-    if (feedback.starts != nullptr) feedback.starts(work);
+// What tells the four apart besides their moves of cells.
+struct Shift {
+    ShiftKind kind;
+    bool columns, insert;
+    std::string_view name;  // of the step, before the column or row
+};
+
+constexpr Shift kDeleteColumn{ShiftKind::DeleteColumn, true, false, "slet kolonne "};
+constexpr Shift kInsertColumn{ShiftKind::InsertColumn, true, true, "indsæt kolonne "_cp};
+constexpr Shift kDeleteRow{ShiftKind::DeleteRow, false, false, "slet række "_cp};
+constexpr Shift kInsertRow{ShiftKind::InsertRow, false, true, "indsæt række "_cp};
+
+// The work told, the step begun with the line it moves (from `at` to the used area's last
+// line, one further for an insert), the cells moved, the references rewritten, the sheet
+// finished.
+template <class MoveCells>
+Outcome RunShift(const Shift& shift, int at, int last, const Feedback& feedback,
+                 MoveCells moveCells) {
+    Outcome outcome;
+    if (feedback.starts != nullptr)
+        feedback.starts(shift.insert ? Work::kInserting : Work::kDeleting);
+    StepRecording step(std::string(shift.name) +
+                       (shift.columns ? ColumnName(at) : std::to_string(at)));
+    step.LineMoved({shift.columns ? LineMove::Kind::kColumns : LineMove::Kind::kRows, at,
+                    shift.insert ? last + 1 : last, shift.insert});
+    moveCells();
+    const bool enoughMemory = AdjustAllReferences(shift.kind, at, outcome.change);
+    if (shift.columns)
+        FinishColumns(at, enoughMemory, feedback, outcome);
+    else
+        FinishRows(at, enoughMemory, feedback, outcome);
+    return outcome;
 }
 
 }  // namespace
 
 Outcome DeleteColumn(int column, const Feedback& feedback) {
-    Outcome outcome;
-    if (column > sheet.lastColumn) return outcome;
-    Starts(feedback, Work::kDeleting);
+    if (column > sheet.lastColumn) return {};
     const int last = sheet.lastColumn;
-    StepRecording step("slet kolonne " + ColumnName(column));
-    step.LineMoved({LineMove::Kind::kColumns, column, last, false});
-    const int lastRow = sheet.lastRow;
-    for (int r = 1; r <= lastRow; ++r) ::DeleteCell(column, r, false);
-    for (int c = column; c < last; ++c) MoveColumn(c + 1, c);
-    EmptyColumn(last);
-    if (sheet.lastColumn == last && last > 1) sheet.lastColumn = static_cast<std::uint16_t>(last - 1);
-    const bool enoughMemory =
-        AdjustAllReferences(ShiftKind::DeleteColumn, column, outcome.change);
-    FinishColumns(column, enoughMemory, feedback, outcome);
-    return outcome;
+    return RunShift(kDeleteColumn, column, last, feedback, [&] {
+        // Deleting may shrink the extent: the rows are those used as the delete starts.
+        const int lastRow = sheet.lastRow;
+        for (int r = 1; r <= lastRow; ++r) ::DeleteCell(column, r, false);
+        for (int c = column; c < last; ++c) MoveColumn(c + 1, c);
+        EmptyColumn(last);
+        if (sheet.lastColumn == last && last > 1)
+            sheet.lastColumn = static_cast<std::uint16_t>(last - 1);
+    });
 }
 
 Outcome InsertColumn(int column, const Feedback& feedback) {
-    Outcome outcome;
-    if (sheet.lastColumn == kColumns || column > sheet.lastColumn) return outcome;
-    Starts(feedback, Work::kInserting);
+    if (sheet.lastColumn == kColumns || column > sheet.lastColumn) return {};
     const int last = sheet.lastColumn;
-    StepRecording step(std::string("indsæt kolonne "_cp) + ColumnName(column));
-    step.LineMoved({LineMove::Kind::kColumns, column, last + 1, true});
-    for (int c = last; c >= column; --c) MoveColumn(c, c + 1);
-    sheet.lastColumn = static_cast<std::uint16_t>(last + 1);
-    EmptyColumn(column);
-    const bool enoughMemory =
-        AdjustAllReferences(ShiftKind::InsertColumn, column, outcome.change);
-    FinishColumns(column, enoughMemory, feedback, outcome);
-    return outcome;
+    return RunShift(kInsertColumn, column, last, feedback, [&] {
+        for (int c = last; c >= column; --c) MoveColumn(c, c + 1);
+        sheet.lastColumn = static_cast<std::uint16_t>(last + 1);
+        EmptyColumn(column);
+    });
 }
 
 Outcome DeleteRow(int row, const Feedback& feedback) {
-    Outcome outcome;
-    if (row > sheet.lastRow) return outcome;
-    Starts(feedback, Work::kDeleting);
+    if (row > sheet.lastRow) return {};
     const int last = sheet.lastRow;
-    StepRecording step(std::string("slet række "_cp) + std::to_string(row));
-    step.LineMoved({LineMove::Kind::kRows, row, last, false});
-    const int lastColumn = sheet.lastColumn;
-    for (int c = 1; c <= lastColumn; ++c) ::DeleteCell(c, row, false);
-    for (int r = row; r < last; ++r) MoveRow(r + 1, r);
-    EmptyRow(last, sheet.lastColumn);
-    if (sheet.lastRow == last && last > 1) sheet.lastRow = static_cast<std::uint16_t>(last - 1);
-    const bool enoughMemory = AdjustAllReferences(ShiftKind::DeleteRow, row, outcome.change);
-    FinishRows(row, enoughMemory, feedback, outcome);
-    return outcome;
+    return RunShift(kDeleteRow, row, last, feedback, [&] {
+        const int lastColumn = sheet.lastColumn;
+        for (int c = 1; c <= lastColumn; ++c) ::DeleteCell(c, row, false);
+        for (int r = row; r < last; ++r) MoveRow(r + 1, r);
+        EmptyRow(last, sheet.lastColumn);
+        if (sheet.lastRow == last && last > 1) sheet.lastRow = static_cast<std::uint16_t>(last - 1);
+    });
 }
 
 Outcome InsertRow(int row, const Feedback& feedback) {
-    Outcome outcome;
-    if (sheet.lastRow == kRows || row > sheet.lastRow) return outcome;
-    Starts(feedback, Work::kInserting);
+    if (sheet.lastRow == kRows || row > sheet.lastRow) return {};
     const int last = sheet.lastRow;
-    StepRecording step(std::string("indsæt række "_cp) + std::to_string(row));
-    step.LineMoved({LineMove::Kind::kRows, row, last + 1, true});
-    for (int r = last; r >= row; --r) MoveRow(r, r + 1);
-    sheet.lastRow = static_cast<std::uint16_t>(last + 1);
-    EmptyRow(row, sheet.lastColumn);
-    const bool enoughMemory = AdjustAllReferences(ShiftKind::InsertRow, row, outcome.change);
-    FinishRows(row, enoughMemory, feedback, outcome);
-    return outcome;
+    return RunShift(kInsertRow, row, last, feedback, [&] {
+        for (int r = last; r >= row; --r) MoveRow(r, r + 1);
+        sheet.lastRow = static_cast<std::uint16_t>(last + 1);
+        EmptyRow(row, sheet.lastColumn);
+    });
 }
 
 }  // namespace operations

@@ -192,7 +192,7 @@ void PageRight() {
     DrawGrid(false);
 }
 
-void JumpToCell(int column, int row) {
+void screen::JumpToCell(int column, int row) {
     view.cursorColumn = U16(column);
     view.cursorRow = U16(row);
     view.firstColumn = view.cursorColumn;

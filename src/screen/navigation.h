@@ -12,6 +12,10 @@ void GoHome();
 void GoEnd();
 void PageLeft();
 void PageRight();
+namespace screen {
+
 // The cursor to the cell, which becomes the window's top left corner (as far as the sheet's
 // edges allow).
 void JumpToCell(int column, int row);
+
+}  // namespace screen

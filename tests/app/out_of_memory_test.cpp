@@ -4,7 +4,7 @@
 //
 // This test program's allocation functions refuse, while a limit is set, every throwing
 // allocation of at least that many bytes (the ones that ask for nothing back keep working: the
-// kit's windows report their own failure).
+// kit's windows report their own failure): support/refused_memory.h.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,43 +18,9 @@
 #include "commands/sheet_file.h"
 #include "core/cell_store.h"
 #include "kit/kit_fixture.h"
+#include "support/refused_memory.h"
 
-namespace {
-
-std::size_t refusedFrom = 0;  // 0: nothing refused
-
-void* Allocate(std::size_t size) {
-    if (refusedFrom != 0 && size >= refusedFrom) throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using refused_memory::refusedFrom;
 
 namespace {
 

@@ -19,45 +19,10 @@
 #include "operations/line_operations.h"
 #include "operations/sheet_image.h"
 #include "operations/sheet_operations.h"
+#include "support/refused_memory.h"
 #include "support/sheet_cells.h"
 
-namespace {
-
-std::size_t refusedFrom = 0;  // 0: nothing refused
-
-void* Allocate(std::size_t size) {
-    if (refusedFrom != 0 && size >= refusedFrom) throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Memory of the system as the tests limit it: a request of refusedFrom bytes or more fails.
-void* operator new(std::size_t size) {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using refused_memory::refusedFrom;
 
 namespace {
 
