@@ -61,17 +61,8 @@ void Fold(CompiledFormula& program) {
 // operations come out in the order in which the parser computes the values.
 void EmitRule(int rule, const StackEntry* s) {
     CompiledFormula& program = *compiling;
+    if (OnBinaryRule(rule, [&](auto action) { Fold<decltype(action)::value>(program); })) return;
     switch (rule) {
-        case 1:
-            return Fold<Action::Add>(program);
-        case 2:
-            return Fold<Action::Subtract>(program);
-        case 4:
-            return Fold<Action::Multiply>(program);
-        case 5:
-            return Fold<Action::Divide>(program);
-        case 7:
-            return Fold<Action::Power>(program);
         case 9:
             return program.ops.push_back(Step(Action::Negate, Leaf::Top));
         case 11: {

@@ -38,17 +38,10 @@ Real80 Binary(const StackEntry* s) {
 
 // The value of the rule whose right side ends in the entry s[0] (its left side's value).
 Real80 RuleValue(int rule, const StackEntry* s) {
+    Real80 value = 0;
+    if (OnBinaryRule(rule, [&](auto action) { value = Binary<decltype(action)::value>(s); }))
+        return value;
     switch (rule) {
-        case 1:
-            return Binary<Action::Add>(s);
-        case 2:
-            return Binary<Action::Subtract>(s);
-        case 4:
-            return Binary<Action::Multiply>(s);
-        case 5:
-            return Binary<Action::Divide>(s);
-        case 7:
-            return Binary<Action::Power>(s);
         case 9:
             return -s[0].value;
         case 11:

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "formula/evaluator_internals.h"
 
@@ -215,6 +216,31 @@ inline constexpr UnitRunTable kUnitRun = [] {
             }
     return t;
 }();
+
+// The binary rules, 1, 2, 4, 5 and 7 ("+", "-", "*", "/" and "^"), hand their action to f as
+// a constant; false for every other rule.
+template <class F>
+[[gnu::always_inline]] inline bool OnBinaryRule(int rule, F&& f) {
+    switch (rule) {
+        case 1:
+            f(std::integral_constant<Action, Action::Add>{});
+            return true;
+        case 2:
+            f(std::integral_constant<Action, Action::Subtract>{});
+            return true;
+        case 4:
+            f(std::integral_constant<Action, Action::Multiply>{});
+            return true;
+        case 5:
+            f(std::integral_constant<Action, Action::Divide>{});
+            return true;
+        case 7:
+            f(std::integral_constant<Action, Action::Power>{});
+            return true;
+        default:
+            return false;
+    }
+}
 
 // Runs from the current token until accept or an error. The top state and the token kind
 // are kept in locals beside their copies in the stack and the token. Compiling, the values
