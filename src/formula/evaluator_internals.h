@@ -5,7 +5,6 @@
 // Nothing is allocated per evaluation; the whole state lives in one module-wide record.
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -131,7 +130,7 @@ inline Real80 NumericError() {
 }
 
 inline Real80 Checked(Real80 value) {
-    return std::isfinite(value) ? value : NumericError();
+    return core::IsFinite(value) ? value : NumericError();
 }
 
 // ---- Scanner ----
@@ -185,7 +184,7 @@ int MatchFunction(const char* text, int remaining);
 inline bool Unusable(const std::uint8_t* bytes, Real80& value) {
     if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return true;
     value = Real80FromBytes(bytes + 2);
-    return !std::isfinite(value);
+    return !core::IsFinite(value);
 }
 
 // The value a reference to the cell reads during an evaluation of the text.
@@ -290,7 +289,7 @@ template <Action kOp>
         result = RaiseToPower(left, right);
         return !evaluator.numericError;
     }
-    return std::isfinite(result);
+    return core::IsFinite(result);
 }
 
 // ---- Parser ----

@@ -65,7 +65,7 @@ const CompiledFormula* CompiledFor(int column, int row, std::string_view formula
 }
 
 void StoreInRecord(CellRecord* record, const Real80& value, EvalCode code) {
-    std::memcpy(RecordBytes(record) + 2, &value, 10);
+    SetRecordValue(record, value);
     SetRecordStatus(record, code >= 4 ? 1 : 0);
 }
 

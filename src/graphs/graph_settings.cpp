@@ -61,12 +61,15 @@ PointCells PointCellsOf(int index) {
 kit::Real48 GraphValue(int column, int row) {
     const CellRecord* record = CellAt(column, row);
     if (record == nullptr || RecordStatus(record) != 0) return 0;
-    Real80 value = RecordKind(record) == TextCell ? static_cast<Real80>(row) : RecordValue(record);
-    if (value > 1e35L)
-        value = 1e35L;
-    else if (value < -1e35L)
-        value = -1e35L;
-    else if (std::fabs(value) < 2e-39L)
+    // The Real80 values nearest to 1E35 and 2E-39.
+    constexpr Real80 kLargest = Real80::FromEncoding(0x4073, 0x9A130B963A6C115Cull);
+    constexpr Real80 kSmallest = Real80::FromEncoding(0x3F7E, 0xAE397D8AA96C1B78ull);
+    Real80 value = RecordKind(record) == TextCell ? Real80(row) : RecordValue(record);
+    if (value > kLargest)
+        value = kLargest;
+    else if (value < -kLargest)
+        value = -kLargest;
+    else if (core::Abs(value) < kSmallest)
         value = 0;  // (a NaN passes all three tests and becomes 0 in the conversion)
     return kit::Real48::FromReal80(value);
 }
