@@ -10,16 +10,27 @@
 #include "console/cp865.h"
 #include "core/cell_store.h"
 
+using core::DeleteCell;
+using core::InitCellStore;
+using core::kColumns;
+using core::kRows;
+using core::NewNumberCell;
+using core::NewTextCell;
+using core::ReleaseCellRecord;
+using core::ResetSheet;
+using core::sheet;
+
 namespace {
 
-void PrepareNumber(Real80 value, CellFormat cellFormat) {
+void PrepareNumber(core::Real80 value, core::CellFormat cellFormat) {
     InitCellStore();
     ResetSheet();
     sheet.formats[1][1] = cellFormat;
     NewNumberCell(1, 1, value);
 }
 
-void RenderNumber(benchmark::State& state, Real80 value, CellFormat cellFormat, DisplayMode mode) {
+void RenderNumber(benchmark::State& state, core::Real80 value, core::CellFormat cellFormat,
+                  DisplayMode mode) {
     PrepareNumber(value, cellFormat);
     for (auto _ : state) benchmark::DoNotOptimize(CellDisplayText(1, 1, mode));
     DeleteCell(1, 1, false);
@@ -68,7 +79,7 @@ void BM_SpilledText(benchmark::State& state) {
     InitCellStore();
     ResetSheet();
     NewTextCell(1, 1, "En tekst der er meget længere end sin kolonne"_cp);
-    MarkSpill(1, 1, false);
+    core::MarkSpill(1, 1, false);
     for (auto _ : state) benchmark::DoNotOptimize(CellDisplayText(3, 1, DisplayMode::Grid));
     DeleteCell(1, 1, false);
 }
@@ -94,7 +105,7 @@ void BM_StoreFillEmpty(benchmark::State& state) {
     const std::string text(79, 'x');
     for (auto _ : state) {
         for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) NewFormulaCell(c, r, text, 1);
+            for (int r = 1; r <= kRows; ++r) core::NewFormulaCell(c, r, text, 1);
         EmptyStore();
     }
 }
@@ -107,7 +118,8 @@ void BM_StoreFillReplaceEmpty(benchmark::State& state) {
     const std::string text(40, 'x');
     for (auto _ : state) {
         for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) NewFormulaCell(c, r, text.substr(0, (c * r) % 80), 1);
+            for (int r = 1; r <= kRows; ++r)
+                core::NewFormulaCell(c, r, text.substr(0, (c * r) % 80), 1);
         for (int c = 1; c <= kColumns; ++c)
             for (int r = c % 2 + 1; r <= kRows; r += 2) {
                 ReleaseCellRecord(sheet.cells[c][r]);

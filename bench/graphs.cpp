@@ -25,11 +25,11 @@ void StartLineChart() {
     console::InitConsole(memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     InitGraphModule();
-    InitCellStore();
-    ResetSheet();
+    core::InitCellStore();
+    core::ResetSheet();
     for (int row = 1; row <= 100; ++row) {
-        NewNumberCell(1, row, row);
-        NewNumberCell(2, row, 8 * std::sin(row / 8.0));
+        core::NewNumberCell(1, row, row);
+        core::NewNumberCell(2, row, 8 * std::sin(row / 8.0));
     }
     GraphSettings& g = graphSettings;
     g.firstXCell = "A1";
@@ -48,8 +48,8 @@ void StopLineChart() {
     kit::CloseWindow(chartWindow);
     kit::LeaveGraphics();
     for (int row = 1; row <= 100; ++row) {
-        DeleteCell(1, row, false);
-        DeleteCell(2, row, false);
+        core::DeleteCell(1, row, false);
+        core::DeleteCell(2, row, false);
     }
 }
 

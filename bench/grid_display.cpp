@@ -32,7 +32,7 @@ void BM_DrawGridFormulasOnly(benchmark::State& state) {
 void BM_ScrollOneRow(benchmark::State& state) {
     StartFilledSheet();
     for (auto _ : state) {
-        if (screen::view.lastVisibleRow == kRows) {
+        if (screen::view.lastVisibleRow == core::kRows) {
             state.PauseTiming();
             screen::view.firstRow = 1;
             screen::view.cursorRow = screen::view.visibleRows;
@@ -49,7 +49,7 @@ void BM_ScrollOneRow(benchmark::State& state) {
 void BM_ScrollOneColumn(benchmark::State& state) {
     StartFilledSheet();
     for (auto _ : state) {
-        if (screen::view.lastVisibleColumn == kColumns) {
+        if (screen::view.lastVisibleColumn == core::kColumns) {
             state.PauseTiming();
             screen::view.firstColumn = 1;
             LayoutColumnsFromFirst();

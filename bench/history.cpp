@@ -18,6 +18,10 @@
 #include "operations/sheet_operations.h"
 #include "random_formulas.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 using bench_formulas::SheetFormulas;
@@ -34,7 +38,8 @@ const std::vector<std::uint8_t>& SheetImage() {
         operations::StartAfresh();
         for (int c = 1; c <= kColumns; ++c)
             for (int r = 1; r <= kRows; ++r)
-                NewFormulaCell(c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], 0);
+                core::NewFormulaCell(
+                    c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], 0);
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
         const std::string bytes = operations::EncodeSheet();
@@ -66,8 +71,8 @@ void PutFormulas(const Kind& kind) {
     operations::StartAfresh();
     for (int c = 1; c <= kind.columns; ++c)
         for (int r = 1; r <= kind.rows; ++r)
-            if (!NewFormulaCell(c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)],
-                                c + r))
+            if (!core::NewFormulaCell(
+                    c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], c + r))
                 std::abort();
     sheet.lastColumn = static_cast<std::uint16_t>(kind.columns);
     sheet.lastRow = static_cast<std::uint16_t>(kind.rows);

@@ -19,6 +19,10 @@
 #include "input/recalculation.h"
 #include "random_formulas.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 using bench_formulas::SheetFormulas;
@@ -26,7 +30,7 @@ using bench_formulas::SheetFormulas;
 void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+            if (sheet.cells[c][r] != nullptr) core::DeleteCell(c, r, false);
 }
 
 void Start() {
@@ -44,8 +48,8 @@ void FillSheet(int columns, int rows) {
     const std::vector<std::string>& formulas = SheetFormulas();
     for (int c = 1; c <= columns; ++c)
         for (int r = 1; r <= rows; ++r)
-            if (!NewFormulaCell(c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)],
-                                c + r))
+            if (!core::NewFormulaCell(
+                    c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], c + r))
                 std::abort();
     sheet.lastColumn = static_cast<std::uint16_t>(columns);
     sheet.lastRow = static_cast<std::uint16_t>(rows);

@@ -15,6 +15,10 @@
 #include "formula/evaluator.h"
 #include "random_formulas.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 using bench_formulas::Formula;
@@ -30,27 +34,27 @@ void FillSheet(std::string (*maker)(int column, int row), int firstFormulaColumn
         InitFormulaEngine();
     }
     for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row) DeleteCell(column, row, false);
-    InitCellStore(1024 * 1024);
-    ResetSheet();
+        for (int row = 1; row <= kRows; ++row) core::DeleteCell(column, row, false);
+    core::InitCellStore(1024 * 1024);
+    core::ResetSheet();
     DropCompiledFormulas();
     std::size_t characters = 0;
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
             if (column < firstFormulaColumn) {
-                if (!NewNumberCell(column, row, Pick(0, 100))) std::abort();
+                if (!core::NewNumberCell(column, row, Pick(0, 100))) std::abort();
                 continue;
             }
             std::string text = maker(column, row);
             characters += text.size();
-            if (!NewFormulaCell(column, row, text, Pick(0, 100))) std::abort();
+            if (!core::NewFormulaCell(column, row, text, Pick(0, 100))) std::abort();
         }
     sheet.lastColumn = kColumns;
     sheet.lastRow = kRows;
     const int formulas = (kColumns - firstFormulaColumn + 1) * kRows;
     std::printf("%d formulas, %.1f characters on average, e.g. %s\n", formulas,
                 static_cast<double>(characters) / formulas,
-                RecordText(CellAt(kColumns, kRows)).c_str());
+                core::RecordText(core::CellAt(kColumns, kRows)).c_str());
 }
 
 std::string MixedFormula(int, int) {
@@ -74,10 +78,10 @@ double ErrorShare() {
     int errors = 0, formulas = 0;
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
-            const CellRecord* record = CellAt(column, row);
-            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
+            const core::CellRecord* record = core::CellAt(column, row);
+            if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
             ++formulas;
-            errors += RecordStatus(record) != 0;
+            errors += core::RecordStatus(record) != 0;
         }
     return formulas == 0 ? 0 : static_cast<double>(errors) / formulas;
 }

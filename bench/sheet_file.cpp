@@ -20,6 +20,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_start.h"
 
+using core::sheet;
+
 namespace {
 
 std::vector<std::uint8_t> image;
@@ -29,16 +31,16 @@ void FillSheet() {
     if (filled) return;
     filled = true;
     console::InitConsole(memory_console::Install());
-    InitCellStore();
+    core::InitCellStore();
     InitScreenHelpers();
     InitFormulaEngine();
-    ResetSheet();
+    core::ResetSheet();
     LayoutColumnsFromFirst();
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row)
-            if (!NewFormulaCell(column, row, bench_formulas::Formula(), row)) std::abort();
-    sheet.lastColumn = kColumns;
-    sheet.lastRow = kRows;
+    for (int column = 1; column <= core::kColumns; ++column)
+        for (int row = 1; row <= core::kRows; ++row)
+            if (!core::NewFormulaCell(column, row, bench_formulas::Formula(), row)) std::abort();
+    sheet.lastColumn = core::kColumns;
+    sheet.lastRow = core::kRows;
     const std::string bytes = sheet_file::EncodeSheet();
     image.assign(bytes.begin(), bytes.end());
 }

@@ -26,6 +26,12 @@
 #include "screen/sheet_view.h"
 #include "terminal_file.h"
 
+using core::kColumns;
+using core::kRows;
+using core::Real80;
+using core::sheet;
+using core::Sheet;
+
 namespace {
 
 int outputFd = -1;
@@ -58,23 +64,23 @@ Real80 StartValue(int column, int row) {
 // each one drawn at random, or the sheet made by copying five formulas over blocks of ten
 // columns.
 void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
-    InitCellStore(1024 * 1024);
+    core::InitCellStore(1024 * 1024);
     InitFormulaEngine();
     InitScreenHelpers();
     SetColor(15);
     console::ClearConsoleWindow();
-    ResetSheet();
+    core::ResetSheet();
     DropCompiledFormulas();
     if (kind == Sheet::kNumbers) {
         for (int row = 1; row <= 40; ++row)
             for (int column = 1; column <= 12; ++column)
-                NewNumberCell(column, row, static_cast<Real80>(column * 100 + row) / 7);
+                core::NewNumberCell(column, row, static_cast<Real80>(column * 100 + row) / 7);
     } else if (kind == Sheet::kFormulas) {
         bench_formulas::generator.seed(1);
         for (int column = 1; column <= kColumns; ++column)
             for (int row = 1; row <= kRows; ++row)
-                if (!NewFormulaCell(column, row, bench_formulas::Formula(),
-                                    StartValue(column, row)))
+                if (!core::NewFormulaCell(column, row, bench_formulas::Formula(),
+                                          StartValue(column, row)))
                     std::abort();
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
@@ -82,7 +88,7 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
     } else if (kind == Sheet::kCopied) {
         bench_formulas::generator.seed(1);
         bench_formulas::ForEachCopiedFormula([](int column, int row, const std::string& text) {
-            if (!NewFormulaCell(column, row, text, StartValue(column, row))) std::abort();
+            if (!core::NewFormulaCell(column, row, text, StartValue(column, row))) std::abort();
         });
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;

@@ -24,6 +24,14 @@
 #include "formula/recalc.h"
 #include "screen/grid_display.h"
 
+using core::CellRecord;
+using core::kColumns;
+using core::kMaxTextLength;
+using core::kRows;
+using core::Real80;
+using core::RecordKind;
+using core::sheet;
+
 namespace {
 
 void Check(bool condition) {
@@ -48,8 +56,8 @@ void Setup() {
     console::InitConsole(memory_console::Install());
     // An error message waits for a key: there is always one.
     memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
-    InitCellStore();
-    ResetSheet();
+    core::InitCellStore();
+    core::ResetSheet();
     LayoutColumnsFromFirst();
     InitFormulaEngine();
 }
@@ -194,9 +202,10 @@ struct Parser {
     Real80 Cell(int column, int row) {
         const CellRecord* r = sheet.cells[column][row];
         if (r == nullptr) return 0;
-        if (RecordStatus(r) == 1 || (RecordKind(r) != NumberCell && RecordKind(r) != FormulaCell))
+        if (core::RecordStatus(r) == 1 ||
+            (RecordKind(r) != core::NumberCell && RecordKind(r) != core::FormulaCell))
             return Error();
-        return Finite(RecordValue(r));
+        return Finite(core::RecordValue(r));
     }
 
     Real80 IntegerPower(Real80 x, Real80 n) {
@@ -356,7 +365,7 @@ void CheckReferences(const std::string& text) {
         if (!m.found) continue;
         Check(p >= 1 && m.column >= 1 && m.column <= kColumns && m.row >= 1 && m.row <= kRows);
         Check(m.length >= 2 && m.length <= 5 && p - 1 + m.length <= static_cast<int>(text.size()));
-        std::string name = ColumnName(m.column);
+        std::string name = core::ColumnName(m.column);
         std::string found =
             UpperCaseText(text.substr(static_cast<std::size_t>(p - 1), name.size()));
         Check(found == name);
@@ -385,18 +394,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::uint8_t raw[10]{};
             std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(10);
             if (!bytes.empty()) std::memcpy(raw, bytes.data(), bytes.size());
-            value = Real80FromBytes(raw);
+            value = core::Real80FromBytes(raw);
         }
         bool created = false;
-        if (kind == 0) created = NewTextCell(column, row, input.ConsumeRandomLengthString(20));
-        if (kind == 1) created = NewNumberCell(column, row, value);
+        if (kind == 0)
+            created = core::NewTextCell(column, row, input.ConsumeRandomLengthString(20));
+        if (kind == 1) created = core::NewNumberCell(column, row, value);
         if (kind >= 2) {
             std::string text = UpperCaseText(input.ConsumeRandomLengthString(kMaxTextLength));
             if (text.size() > kMaxTextLength) text.resize(kMaxTextLength);
-            created = NewFormulaCell(column, row, text, value);
+            created = core::NewFormulaCell(column, row, text, value);
         }
         if (!created) continue;
-        SetRecordStatus(sheet.cells[column][row], input.ConsumeBool() ? 1 : 0);
+        core::SetRecordStatus(sheet.cells[column][row], input.ConsumeBool() ? 1 : 0);
         placed.emplace_back(column, row);
         if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
         if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
@@ -444,7 +454,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto valueBytes = [](int column, int row) {
             const CellRecord* record = sheet.cells[column][row];
             std::array<std::uint8_t, 12> bytes{};
-            if (RecordKind(record) != TextCell) std::memcpy(bytes.data(), RecordBytes(record), 12);
+            if (RecordKind(record) != core::TextCell)
+                std::memcpy(bytes.data(), core::RecordBytes(record), 12);
             return bytes;
         };
         std::vector<std::array<std::uint8_t, 12>> before;
@@ -454,21 +465,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto [column, row] = placed[i];
             compiledPass.push_back(valueBytes(column, row));
-            if (RecordKind(sheet.cells[column][row]) != TextCell)
-                std::memcpy(RecordBytes(sheet.cells[column][row]), before[i].data(), 12);
+            if (RecordKind(sheet.cells[column][row]) != core::TextCell)
+                std::memcpy(core::RecordBytes(sheet.cells[column][row]), before[i].data(), 12);
         }
         RecalculateSheetFromTexts();
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto [column, row] = placed[i];
             const CellRecord* record = sheet.cells[column][row];
-            if (RecordKind(record) != FormulaCell) continue;
-            Check(std::isfinite(RecordValue(record)));
+            if (RecordKind(record) != core::FormulaCell) continue;
+            Check(std::isfinite(core::RecordValue(record)));
             Check(valueBytes(column, row) == compiledPass[i]);
         }
     }
 
-    ReleaseAllCells();
-    ResetSheet();
+    core::ReleaseAllCells();
+    core::ResetSheet();
     LayoutColumnsFromFirst();
     return 0;
 }

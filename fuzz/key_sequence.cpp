@@ -36,6 +36,10 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 // Esc presses after the last key that a sound program needs to get back to the main loop and
@@ -67,7 +71,7 @@ void Check(bool condition) {
 void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+            if (sheet.cells[c][r] != nullptr) core::DeleteCell(c, r, false);
 }
 
 // Removes every file a run saved, so that each run starts in an empty directory.
@@ -94,13 +98,13 @@ void CheckSheet() {
     for (int c = 1; c <= kColumns; ++c) {
         Check(sheet.columnWidths[c] >= 3 && sheet.columnWidths[c] <= 77);
         for (int r = 1; r <= kRows; ++r) {
-            const CellRecord* record = sheet.cells[c][r];
+            const core::CellRecord* record = sheet.cells[c][r];
             if (record == nullptr) continue;
             Check(c <= sheet.lastColumn && r <= sheet.lastRow);
-            used += static_cast<std::size_t>(RecordSize(record));
+            used += static_cast<std::size_t>(core::RecordSize(record));
         }
     }
-    Check(used + CellStoreFreeBytes() == DefaultCellStoreCapacity());
+    Check(used + core::CellStoreFreeBytes() == core::DefaultCellStoreCapacity());
 }
 
 // Back in the main loop the frame of the sheet screen is in place: nothing has scrolled it.
@@ -243,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::printf("%s\n", memory_console::RowText(row).c_str());
         Check(++closingKeys <= kMaxClosingKeys);
         quitRequested = true;
-        memory_console::QueueKey(closingKeys % 2 == 1 ? keys::kEsc : 'Q');
+        memory_console::QueueKey(closingKeys % 2 == 1 ? core::keys::kEsc : 'Q');
     };
     StartProgram("");
     const std::string started = SheetState();

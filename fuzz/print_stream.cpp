@@ -37,6 +37,9 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+using core::kColumns;
+using core::sheet;
+
 namespace {
 
 void Check(bool condition) {
@@ -59,8 +62,8 @@ std::string ReadFile(const std::string& path) {
 
 void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+        for (int r = 1; r <= core::kRows; ++r)
+            if (sheet.cells[c][r] != nullptr) core::DeleteCell(c, r, false);
 }
 
 // ---- the sheet
@@ -78,21 +81,22 @@ void MakeSheet(FuzzedDataProvider& input) {
     LayoutColumnsFromFirst();
     for (int n = input.ConsumeIntegralInRange(0, 40); n > 0; --n) {
         const int column = input.ConsumeIntegralInRange(1, kColumns);
-        const int row = input.ConsumeIntegralInRange(1, kRows);
+        const int row = input.ConsumeIntegralInRange(1, core::kRows);
         const bool asStored = input.ConsumeBool();
         const std::uint8_t cellFormat = input.ConsumeIntegral<std::uint8_t>();
-        const std::string text = input.ConsumeRandomLengthString(kMaxTextLength);
+        const std::string text = input.ConsumeRandomLengthString(core::kMaxTextLength);
         screen::view.cursorColumn = static_cast<std::uint16_t>(column);
         screen::view.cursorRow = static_cast<std::uint16_t>(row);
         if (asStored) {
             // Any bytes, as a loaded sheet file may hold them.
-            DeleteCell(column, row, false);
-            if (NewTextCell(column, row, text)) operations::SettleNewCell(column, row);
+            core::DeleteCell(column, row, false);
+            if (core::NewTextCell(column, row, text)) operations::SettleNewCell(column, row);
         } else {
             EnterCell(text);
         }
-        sheet.formats[column][row] = static_cast<CellFormat>(
-            (cellFormat & ~format::kSpilled) | (sheet.formats[column][row] & format::kSpilled));
+        sheet.formats[column][row] =
+            static_cast<core::CellFormat>((cellFormat & ~core::format::kSpilled) |
+                                          (sheet.formats[column][row] & core::format::kSpilled));
     }
     RecalculateSheet();
 }
@@ -111,7 +115,7 @@ int PrintedColumns() {
     int last = sheet.lastColumn;
     for (int r = 1; r <= sheet.lastRow; ++r)
         for (int c = last + 1; c <= kColumns; ++c)
-            if (sheet.formats[c][r] & format::kSpilled) last = c;
+            if (sheet.formats[c][r] & core::format::kSpilled) last = c;
     return last;
 }
 
@@ -139,7 +143,7 @@ std::string ExpectedPrintout(const Codes& codes, bool wide, bool frame) {
     for (const auto& [first, end] : Strips(PrintedColumns(), wide ? 132 : 80, frame)) {
         const bool numbered = first == 1 && frame;
         std::string header = numbered ? "   " : "";
-        for (int c = first; c < end; ++c) header += ColumnHeader(c);
+        for (int c = first; c < end; ++c) header += core::ColumnHeader(c);
         std::vector<std::string> rows;
         for (int r = 1; r <= sheet.lastRow; ++r) {
             std::string line;
@@ -346,10 +350,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DeleteAllCells();
     console::InitConsole(memory_console::Install());
     memory_console::state.virtualWaits = true;
-    InitCellStore();
+    core::InitCellStore();
     InitScreenHelpers();
     InitFormulaEngine();
-    ResetSheet();
+    core::ResetSheet();
     ResetPrinterSettings();
     ResetScreen();
     sheet.autoRecalc = false;

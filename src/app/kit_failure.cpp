@@ -10,8 +10,10 @@
 #include "kit/graphics_screen.h"
 #include "screen/screen_helpers.h"
 
+using core::sheet;
+
 void OfferSaveAtKitError(int code) {
-    memory_reserve::GiveBack();  // the save may need what the kit could not get
+    core::memory_reserve::GiveBack();  // the save may need what the kit could not get
     if (!sheet.modified) return;
     // The kit has left a text screen of its own; the questions take the sheet's bottom lines.
     console::SetWindow(1, 1, console::kScreenWidth, InputLineRow());

@@ -26,6 +26,9 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+namespace keys = core::keys;
+using core::KeyCode;
+
 bool quitRequested = false;
 
 namespace {
@@ -37,7 +40,7 @@ bool StartsTypedEntry(KeyCode key) {
 using KeyAction = void (*)();
 
 void EditCell() {
-    EditCurrentCell(CellAt(screen::view.cursorColumn, screen::view.cursorRow));
+    EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
 }
 
 // The keys of the main loop besides F1 and typing.
@@ -92,7 +95,7 @@ void HandleKey() {
 // it themselves). The action stops where it was: the sheet's own changes are made so that they
 // are whole whenever memory can run out, and what the screen showed is drawn anew where it was.
 void RefuseForLackOfMemory() {
-    memory_reserve::GiveBack();
+    core::memory_reserve::GiveBack();
     try {
         console::SetWindow(1, 1, console::kScreenWidth, console::ScreenHeight());
         SetCursorShape(screenHelpers.hiddenCursor);
@@ -108,7 +111,7 @@ void RefuseForLackOfMemory() {
 }  // namespace
 
 void StartProgram(const char* sheetName) {
-    InitCellStore();
+    core::InitCellStore();
     InitScreenHelpers();
     InitFormulaEngine();
     InitGraphModule();
@@ -127,7 +130,7 @@ void RunMainLoop() {
     quitRequested = false;
     ClearInputLine();
     do {
-        memory_reserve::Take();
+        core::memory_reserve::Take();
         try {
             HandleKey();
         } catch (const std::bad_alloc&) {

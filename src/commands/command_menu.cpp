@@ -23,6 +23,9 @@
 #include "screen/screen_layout.h"
 #include "screen/sheet_view.h"
 
+namespace format = core::format;
+using core::sheet;
+
 namespace {
 
 bool AskYes(std::string_view question, bool& yes) {
@@ -52,7 +55,7 @@ bool Do() {
 }
 
 bool EditCell() {
-    EditCurrentCell(CellAt(screen::view.cursorColumn, screen::view.cursorRow));
+    EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
     return false;
 }
 // The graph screen takes the console for a while; the sheet comes back in the layout it had.
@@ -185,9 +188,9 @@ void FormatRange() {
         ShowPrompt("Hvor mange decimaler?");
         if (!AskNumber(decimals, 0, 8)) return;
     }
-    const auto newFormat = static_cast<CellFormat>((right ? format::kRightJustify : 0) |
-                                                   (exponent ? format::kExponent : 0) |
-                                                   (thousands ? format::kThousands : 0) | decimals);
+    const auto newFormat = static_cast<core::CellFormat>(
+        (right ? format::kRightJustify : 0) | (exponent ? format::kExponent : 0) |
+        (thousands ? format::kThousands : 0) | decimals);
     input::HandOver(operations::FormatRange(firstColumn, firstRow, lastColumn, lastRow, newFormat));
 }
 

@@ -44,8 +44,8 @@ void ShowReferenceToAdjust(std::string_view formula, std::size_t start, std::siz
 }
 
 void CopyFormula(int column, int row, CopyDirection direction) {
-    const CellRecord* source = CellAt(column, row);
-    if (source == nullptr || RecordKind(source) != FormulaCell) return;
+    const core::CellRecord* source = core::CellAt(column, row);
+    if (source == nullptr || core::RecordKind(source) != core::FormulaCell) return;
     const bool down = direction == CopyDirection::Down;
     ShowPrompt("Angiv sidste celle der kopieres til:");
     int lastColumn = column, lastRow = row;
@@ -55,7 +55,7 @@ void CopyFormula(int column, int row, CopyDirection direction) {
         return;
     }
     AdjustSelection selection = 0;
-    if (!AskReferencesToAdjust(RecordText(CellAt(column, row)), selection)) return;
+    if (!AskReferencesToAdjust(core::RecordText(core::CellAt(column, row)), selection)) return;
 
     const operations::Outcome outcome = operations::CopyFormula(
         column, row, direction, down ? lastRow : lastColumn, selection, input::ScreenFeedback());

@@ -17,6 +17,8 @@
 #include "input/key_reader.h"
 #include "screen/screen_helpers.h"
 
+using core::sheet;
+
 namespace {
 
 constexpr int kPageLength = 66;
@@ -42,8 +44,8 @@ Printout printout;
 int PrintLastColumn() {
     int last = sheet.lastColumn;
     for (int row = 1; row <= sheet.lastRow; ++row)
-        for (int column = last; column <= kColumns; ++column)
-            if (sheet.formats[column][row] & format::kSpilled) last = column;
+        for (int column = last; column <= core::kColumns; ++column)
+            if (sheet.formats[column][row] & core::format::kSpilled) last = column;
     return last;
 }
 
@@ -51,7 +53,7 @@ int PrintLastColumn() {
 int ColumnsOnPage(int first) {
     int room = printout.lineWidth - (first == 1 && printout.frame ? kRowNumberWidth : 0);
     int column = first;
-    while (room > 0 && column <= printout.lastColumn) room -= ColumnWidth(column++);
+    while (room > 0 && column <= printout.lastColumn) room -= core::ColumnWidth(column++);
     if (room < 0) --column;
     return column - first;
 }
@@ -81,13 +83,14 @@ void PrintStrip(int first, int end) {
         }
         for (int row = startRow; row < endRow; ++row) {
             if (printout.frame && firstPage && row == startRow) {
-                if (numbered) line += Spaces(kRowNumberWidth);
-                for (int column = first; column < end; ++column) line += ColumnHeader(column);
+                if (numbered) line += core::Spaces(kRowNumberWidth);
+                for (int column = first; column < end; ++column) line += core::ColumnHeader(column);
                 PrintLine(line);
                 ++lines;
             }
             if (numbered)
-                line += PadRight(IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
+                line +=
+                    core::PadRight(core::IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
             for (int column = first; column < end; ++column)
                 line += CellDisplayText(column, row, DisplayMode::Grid).text;
             PrintLine(line);
@@ -141,7 +144,7 @@ Output OpenOutput(const std::string& name) {
 void PrintSheet() try {
     ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
     std::string name;
-    if (!EditLine(name, "", kMaxTextLength)) return;
+    if (!EditLine(name, "", core::kMaxTextLength)) return;
     const bool toPrinter = name.empty();
     if (const Output output = OpenOutput(name); output != Output::kOpen) {
         if (output == Output::kNotOpened) ShowError(kCannotOpen);

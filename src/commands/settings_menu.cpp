@@ -13,6 +13,8 @@
 #include "screen/grid_display.h"
 #include "screen/screen_layout.h"
 
+using core::sheet;
+
 PrinterSettings printerSettings;
 
 namespace {

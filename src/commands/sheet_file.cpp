@@ -32,6 +32,8 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+using core::sheet;
+
 namespace {
 
 constexpr std::string_view sheetFileExtension = ".QRB";
@@ -753,7 +755,7 @@ SaveOutcome SaveSheet() {
     ShowPrompt("Angiv filnavn til regnearket:"_cp);
     std::string name;
     // An empty name (also one typed only in characters the code page lacks) saves nothing.
-    if (!EditLine(name, "", kMaxTextLength) || name.empty()) return SaveOutcome::Cancelled;
+    if (!EditLine(name, "", core::kMaxTextLength) || name.empty()) return SaveOutcome::Cancelled;
     std::string fullName = name + std::string(sheetFileExtension);
     std::string path;
     // A name that ends in a directory leaves no name for the file.
@@ -791,7 +793,7 @@ void LoadSheet(std::string_view givenName) {
     if (name.empty()) {
         ShowPrompt("Angiv filnavn til regnearket: ? giver en filoversigt."_cp);
         while (name.empty()) {
-            if (!EditLine(name, "", kMaxTextLength)) {
+            if (!EditLine(name, "", core::kMaxTextLength)) {
                 screen::RedrawGrid();
                 return;
             }
@@ -842,20 +844,20 @@ void ListSheetFiles() {
             // A longer name is cut to its field, so that the columns stay; any byte of it shows
             // as its glyph.
             console::WriteGlyphs(
-                PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
+                core::PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
             ++count;
             if (pauses && count == 40) {
                 // From column 4 the 34 characters fit the 41-wide window; further right they
                 // would wrap and scroll the listing up.
                 console::PlaceCursor(4, kPauseLine);
                 console::WriteText("<ESC> afbryder, <SPACE> fortsætter"_cp);
-                KeyCode key = ReadKeyCode();
+                core::KeyCode key = ReadKeyCode();
                 // Esc clears the request too, so that the closing line is not written into it.
-                if (key == ' ' || key == keys::kEsc) {
+                if (key == ' ' || key == core::keys::kEsc) {
                     console::PlaceCursor(1, kPauseLine);
                     console::ClearToLineEnd();
                 }
-                if (key == keys::kEsc) break;
+                if (key == core::keys::kEsc) break;
                 if (key == ' ')
                     count = 0;
                 else

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace core {
+
 static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && sizeof(long double) >= 10,
               "Tavlekalk needs long double to be the 80-bit x87 extended format");
 
@@ -23,3 +25,5 @@ inline Real80 Real80FromBytes(const std::uint8_t in[10]) {
     std::memcpy(&value, in, 10);
     return value;
 }
+
+}  // namespace core

@@ -21,6 +21,6 @@ int DigitCount(unsigned value) {
 
 std::string UpperCaseText(std::string_view text) {
     std::string s(text);
-    for (char& c : s) c = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(core::UpperCaseLetter(static_cast<unsigned char>(c)));
     return s;
 }

@@ -49,7 +49,7 @@ constexpr FunctionSpelling kFunctions[] = {{"ABS", 3}, {"ATAN", 4},  {"COS", 3},
 
 // One parser stack entry: an LR state and the value of the symbol it stands for.
 struct StackEntry {
-    Real80 value;
+    core::Real80 value;
     std::uint8_t state;
     std::uint8_t column;    // cell reference
     std::uint8_t row;       // cell reference
@@ -61,7 +61,7 @@ struct Token {
     std::uint8_t column;
     std::uint8_t row;
     std::uint8_t function;
-    Real80 number;
+    core::Real80 number;
 };
 
 struct EvaluatorState {
@@ -125,12 +125,12 @@ CellRefMatch ReadReference(const char* text, std::size_t size);
 
 // Numeric error: the value cannot be computed. Infinities and NaNs count as errors too, so
 // neither ever leaves the evaluator.
-inline Real80 NumericError() {
+inline core::Real80 NumericError() {
     evaluator.numericError = true;
     return 0;
 }
 
-inline Real80 Checked(Real80 value) {
+inline core::Real80 Checked(core::Real80 value) {
     return std::isfinite(value) ? value : NumericError();
 }
 
@@ -182,16 +182,17 @@ int MatchFunction(const char* text, int remaining);
 
 // Whether a reference to the record is a numeric error: an error mark, a text, or a stored
 // infinity or NaN (from a damaged file), which is as unusable as an error mark.
-inline bool Unusable(const std::uint8_t* bytes, Real80& value) {
-    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return true;
-    value = Real80FromBytes(bytes + 2);
+inline bool Unusable(const std::uint8_t* bytes, core::Real80& value) {
+    if (bytes[0] == 1 || (bytes[1] != core::NumberCell && bytes[1] != core::FormulaCell))
+        return true;
+    value = core::Real80FromBytes(bytes + 2);
     return !std::isfinite(value);
 }
 
 // The value a reference to the cell reads during an evaluation of the text.
-Real80 ReferencedValue(int column, int row);
-Real80 RaiseToPower(Real80 a, Real80 b);
-Real80 ApplyFunction(int function, Real80 x);
+core::Real80 ReferencedValue(int column, int row);
+core::Real80 RaiseToPower(core::Real80 a, core::Real80 b);
+core::Real80 ApplyFunction(int function, core::Real80 x);
 
 // ---- Compiled steps ----
 
@@ -275,7 +276,8 @@ constexpr CompiledOp OpOf(Action action, Leaf leaf) {
 // error: a zero divisor, a result that is not finite, or a power that cannot be computed (the
 // power reports through the evaluator's mark).
 template <Action kOp>
-[[gnu::always_inline]] inline bool Arithmetic(Real80 left, Real80 right, Real80& result) {
+[[gnu::always_inline]] inline bool Arithmetic(core::Real80 left, core::Real80 right,
+                                              core::Real80& result) {
     if constexpr (kOp == Action::Add) {
         result = left + right;
     } else if constexpr (kOp == Action::Subtract) {

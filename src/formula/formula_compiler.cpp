@@ -99,7 +99,7 @@ void EmitRule(int rule, const StackEntry* s) {
     }
 }
 
-Real80 CompileRule(int rule, const StackEntry* s) {
+core::Real80 CompileRule(int rule, const StackEntry* s) {
     EmitRule(rule, s);
     return 0;
 }

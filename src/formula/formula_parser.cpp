@@ -1,6 +1,8 @@
 // The evaluation of a formula's text: each rule's value computed as the parser reduces it.
 #include "formula/formula_parser.h"
 
+using core::Real80;
+
 namespace formula::engine {
 
 EvaluatorState evaluator;
@@ -69,7 +71,7 @@ void StartEvaluation(std::string_view text) {
         static_cast<int>(text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength);
     for (int i = 0; i < length; ++i)
         evaluator.text[i] = static_cast<char>(
-            UpperCaseLetter(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])));
+            core::UpperCaseLetter(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])));
     evaluator.length = length;
     evaluator.position = 0;
     evaluator.top = 0;

@@ -11,6 +11,8 @@
 
 #include "formula/evaluator_internals.h"
 
+using core::Real80;
+
 namespace formula::engine {
 
 // The cell reference at the front of the text, if one begins there.

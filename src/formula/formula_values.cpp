@@ -5,13 +5,16 @@
 
 #include "formula/evaluator_internals.h"
 
+using core::Real80;
+using core::sheet;
+
 namespace formula::engine {
 
 Real80 ReferencedValue(int column, int row) {
-    const CellRecord* record = sheet.cells[column][row];
+    const core::CellRecord* record = sheet.cells[column][row];
     if (record == nullptr) return 0;
     Real80 value = 0;
-    if (Unusable(RecordBytes(record), value)) return NumericError();
+    if (Unusable(core::RecordBytes(record), value)) return NumericError();
     return value;
 }
 

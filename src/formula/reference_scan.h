@@ -26,7 +26,7 @@ FoundReference FindReference(std::string_view text, int from);
 
 // A formula text of at most 79 characters, without heap.
 struct FormulaText {
-    char chars[kMaxTextLength]{};
+    char chars[core::kMaxTextLength]{};
     int length = 0;
     std::string_view View() const { return {chars, static_cast<std::size_t>(length)}; }
 };

@@ -177,7 +177,7 @@ void InitGraphModule() try {
     ResetGraphSettings();
     MarkChartType();
 } catch (const std::bad_alloc&) {
-    memory_reserve::GiveBack();
+    core::memory_reserve::GiveBack();
     kit::RaiseKitError(kKitOutOfMemory);
 }
 
@@ -221,6 +221,6 @@ void RunGraph() try {
     kit::CloseWindow(chartWindow);
     kit::LeaveGraphics();
 } catch (const std::bad_alloc&) {
-    memory_reserve::GiveBack();
+    core::memory_reserve::GiveBack();
     kit::RaiseKitError(kKitOutOfMemory);
 }

@@ -59,9 +59,10 @@ PointCells PointCellsOf(int index) {
 }
 
 kit::Real48 GraphValue(int column, int row) {
-    const CellRecord* record = CellAt(column, row);
-    if (record == nullptr || RecordStatus(record) != 0) return 0;
-    Real80 value = RecordKind(record) == TextCell ? static_cast<Real80>(row) : RecordValue(record);
+    const core::CellRecord* record = core::CellAt(column, row);
+    if (record == nullptr || core::RecordStatus(record) != 0) return 0;
+    core::Real80 value = core::RecordKind(record) == core::TextCell ? static_cast<core::Real80>(row)
+                                                                    : core::RecordValue(record);
     if (value > 1e35L)
         value = 1e35L;
     else if (value < -1e35L)

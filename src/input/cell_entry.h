@@ -7,7 +7,7 @@
 #include "operations/cell_operations.h"
 
 void StartTypedEntry(unsigned char key);
-void EditCurrentCell(const CellRecord* cell);
+void EditCurrentCell(const core::CellRecord* cell);
 // Puts the text into the cursor cell as a text, number or formula; false (with the message
 // shown and the cell's previous contents kept) when the store cannot hold it.
 bool EnterCell(std::string_view text, operations::Entry entry = operations::Entry::kTyped);

@@ -6,6 +6,10 @@
 #include "formula/evaluator.h"
 #include "screen/screen_helpers.h"
 
+namespace keys = core::keys;
+using core::KeyCode;
+using core::kMaxTextLength;
+
 namespace {
 
 // Characters the line editor accepts: 32..127 and the six Danish letters.
@@ -112,7 +116,7 @@ bool AskYesNo(char& answer, std::string_view question) {
     prompt += ' ';
     ShowPrompt(prompt);
     for (;;) {
-        const KeyCode key = UpperCaseLetter(ReadKeyCode());
+        const KeyCode key = core::UpperCaseLetter(ReadKeyCode());
         answer = static_cast<char>(key == 'J' ? 'Y' : key);
         if (key == keys::kEsc) {
             SetCursorShape(screenHelpers.hiddenCursor);
@@ -136,7 +140,7 @@ int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
 
     int choice = 0;
     for (;;) {
-        const KeyCode key = UpperCaseLetter(ReadKeyCode());
+        const KeyCode key = core::UpperCaseLetter(ReadKeyCode());
         if (key == keys::kEsc) break;
         const auto at = letters.find(static_cast<char>(key));
         if (at != std::string_view::npos) {

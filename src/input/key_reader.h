@@ -6,7 +6,7 @@
 
 #include "core/key_codes.h"
 
-KeyCode ReadKeyCode();
+core::KeyCode ReadKeyCode();
 // Edits text on the input line; true on Enter (or Up/Down), false on Esc (text emptied).
 // allowed: characters that may be typed, empty for any typable character.
 bool EditLine(std::string& text, std::string_view allowed, int maxLength);

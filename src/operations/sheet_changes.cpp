@@ -4,6 +4,9 @@
 
 namespace operations {
 
+using core::cellShownChanged;
+using core::sheet;
+
 namespace {
 
 Change* noting = nullptr;

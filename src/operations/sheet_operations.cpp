@@ -8,11 +8,13 @@
 
 namespace operations {
 
+using core::sheet;
+
 namespace {
 
 void Clear(Outcome& outcome) {
-    ReleaseAllCells();
-    ResetSheet();
+    core::ReleaseAllCells();
+    core::ResetSheet();
     outcome.change.sheet = true;
 }
 

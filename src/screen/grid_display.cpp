@@ -12,6 +12,9 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+using core::ColumnWidth;
+using core::sheet;
+
 namespace {
 
 constexpr int kGridLeft = 4;      // first screen column of the cells
@@ -41,8 +44,8 @@ int ColumnStart(int column) {
 void DisplayCell(int column, int row, bool highlighted, bool formulasOnly) {
     if (!OnScreen(column, row)) return;
     if (formulasOnly) {
-        const CellRecord* record = CellAt(column, row);
-        if (record == nullptr || RecordKind(record) != FormulaCell) return;
+        const core::CellRecord* record = core::CellAt(column, row);
+        if (record == nullptr || core::RecordKind(record) != core::FormulaCell) return;
     }
     DisplayText shown = CellDisplayText(column, row, DisplayMode::Grid);
     if (highlighted) shown.color = shown.color == 140 ? 159 : 31;
@@ -77,7 +80,8 @@ void LayoutColumnsFromFirst() {
     const int first = screen::view.firstColumn;
     int x = kGridLeft;
     int last = first;
-    for (int column = first; column <= kColumns && column - first < kMaxVisibleColumns; ++column) {
+    for (int column = first; column <= core::kColumns && column - first < kMaxVisibleColumns;
+         ++column) {
         screen::view.columnX[column - first] = static_cast<std::uint8_t>(x);
         x += ColumnWidth(column);
         // A column that ends beyond the screen does not count; the first one always does.
@@ -110,8 +114,8 @@ void LayoutColumnsFromLast() {
 
 void AnchorRowsAtTop() {
     const int rows = VisibleRows();
-    if (screen::view.firstRow + rows > kRows + 1)
-        screen::view.firstRow = static_cast<std::uint16_t>(kRows + 1 - rows);
+    if (screen::view.firstRow + rows > core::kRows + 1)
+        screen::view.firstRow = static_cast<std::uint16_t>(core::kRows + 1 - rows);
     screen::view.lastVisibleRow = static_cast<std::uint16_t>(screen::view.firstRow + rows - 1);
     DrawRowHeaders();
 }
@@ -126,13 +130,13 @@ void AnchorRowsAtBottom() {
 void DrawColumnHeaders() {
     ScrollRegion(ScrollLeft, 0, 1, 2, kScreenRight, 2, 79);  // leaves colour 79 set
     for (int column = screen::view.firstColumn; column <= screen::view.lastVisibleColumn; ++column)
-        WriteAt(ColumnHeader(column), ColumnStart(column), 2);
+        WriteAt(core::ColumnHeader(column), ColumnStart(column), 2);
 }
 
 void DrawRowHeaders() {
     SetColor(79);
     for (int i = 0; i < VisibleRows(); ++i) {
-        WriteAt(PadRight(std::to_string(screen::view.firstRow + i), 3), 1, i + kGridTop);
+        WriteAt(core::PadRight(std::to_string(screen::view.firstRow + i), 3), 1, i + kGridTop);
     }
 }
 
@@ -166,7 +170,7 @@ void DrawSheetScreen() {
 void ShowFreeMemory() {
     SetColor(12);
     console::PlaceCursor(18, 1);
-    console::WriteText(IntToText(static_cast<unsigned>(CellStoreFreeBytes()), 6));
+    console::WriteText(core::IntToText(static_cast<unsigned>(core::CellStoreFreeBytes()), 6));
 }
 
 void ShowAutoIndicator(bool on) {

@@ -10,6 +10,10 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 constexpr int kGridLeft = 4;

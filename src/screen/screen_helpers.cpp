@@ -10,6 +10,8 @@
 #include "formula/cell_format.h"
 #include "screen/sheet_view.h"
 
+using core::sheet;
+
 // The colour table starts as the identity, so colours are right even before the start-up.
 ScreenHelpers screenHelpers = [] {
     ScreenHelpers helpers;
@@ -162,14 +164,14 @@ void ShowCellStatus() {
     const DisplayText contents =
         CellDisplayText(column, row, DisplayMode::Status, !sheet.formulaView);
 
-    const CellRecord* record = CellAt(column, row);
+    const core::CellRecord* record = core::CellAt(column, row);
     std::string_view kind = "Tom";
     if (record != nullptr) {
-        switch (RecordKind(record)) {
-            case TextCell:
+        switch (core::RecordKind(record)) {
+            case core::TextCell:
                 kind = "Tekst";
                 break;
-            case NumberCell:
+            case core::NumberCell:
                 kind = "Data";
                 break;
             default:
@@ -177,9 +179,9 @@ void ShowCellStatus() {
                 break;
         }
     }
-    std::string status = ColumnName(column) + std::to_string(row) + " ";
+    std::string status = core::ColumnName(column) + std::to_string(row) + " ";
     status += kind;
-    status += Spaces(10);
+    status += core::Spaces(10);
     SetColor(10);
     WriteAt(status, 1, StatusLineRow());
     if (screenHelpers.statusNoteKept) {
@@ -191,7 +193,7 @@ void ShowCellStatus() {
     }
 
     SetColor(14);
-    WriteGlyphsAt(PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
+    WriteGlyphsAt(core::PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
 }
 
 void ShowStatusNote(std::string_view text) {

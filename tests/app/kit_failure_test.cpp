@@ -11,6 +11,8 @@
 #include "app_fixture.h"
 #include "kit/kit_fixture.h"
 
+using core::sheet;
+
 namespace fs = std::filesystem;
 
 namespace {

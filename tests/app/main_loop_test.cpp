@@ -9,6 +9,12 @@
 #include "kit/graphics_screen.h"
 #include "screen/sheet_view.h"
 
+namespace keys = core::keys;
+using core::CellAt;
+using core::KeyCode;
+using core::RecordValue;
+using core::sheet;
+
 namespace {
 
 struct Window {
@@ -219,12 +225,12 @@ TEST_F(MainLoopTest, TypedEntryAndDelete) {
     // Del removes the cursor's cell, redraws it and gives its bytes back.
     PutText(1, 2, "hello");
     DisplayCell(1, 2, false);
-    ASSERT_EQ(CellStoreFreeBytes(), 655360u - 8);
+    ASSERT_EQ(core::CellStoreFreeBytes(), 655360u - 8);
     ASSERT_NE(memory_console::RowText(4).substr(3, 10).find("hello"), std::string::npos);
     Press({keys::kDel});
     RunQueuedKeys();
     EXPECT_EQ(CellAt(1, 2), nullptr);
-    EXPECT_EQ(CellStoreFreeBytes(), 655360u);
+    EXPECT_EQ(core::CellStoreFreeBytes(), 655360u);
     EXPECT_EQ(memory_console::RowText(4).substr(3, 10), std::string(10, ' '));
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655360");
     EXPECT_EQ(ScreenRow(23), "A2 Tom");
@@ -247,7 +253,7 @@ TEST_F(MainLoopTest, PrintableKeysAndDanishLettersStartAnEntry) {
         EXPECT_EQ(CellAt(1, 1) != nullptr, c.starts);
         const std::string typed{static_cast<char>(c.key), 'x'};
         if (c.starts) {
-            EXPECT_EQ(RecordText(CellAt(1, 1)), typed);
+            EXPECT_EQ(core::RecordText(CellAt(1, 1)), typed);
         }
         DeleteAllCells();
     }
@@ -255,7 +261,7 @@ TEST_F(MainLoopTest, PrintableKeysAndDanishLettersStartAnEntry) {
 
 TEST_F(MainLoopTest, F2EditsInPlaceAndDelRecalculates) {
     PutNumber(1, 1, 4);
-    ASSERT_TRUE(NewFormulaCell(2, 1, "A1*2", 8));
+    ASSERT_TRUE(core::NewFormulaCell(2, 1, "A1*2", 8));
     Occupy(2, 1);
 
     // F2 opens the editor on the cursor's cell; the cursor stays.
@@ -276,7 +282,7 @@ TEST_F(MainLoopTest, F2EditsInPlaceAndDelRecalculates) {
 
     // Without it the formula keeps its value until recalculated on demand.
     PutNumber(1, 1, 3);
-    SetRecordValue(CellAt(2, 1), 7);
+    core::SetRecordValue(CellAt(2, 1), 7);
     sheet.autoRecalc = false;
     Press({keys::kDel});
     RunQueuedKeys();

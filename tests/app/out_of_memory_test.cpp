@@ -20,6 +20,9 @@
 #include "kit/kit_fixture.h"
 #include "support/refused_memory.h"
 
+using core::CellAt;
+using core::sheet;
+
 using refused_memory::refusedFrom;
 
 namespace {
@@ -51,7 +54,7 @@ class OutOfMemory : public CoreTest {
 TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     // A sheet file of some 30,000 bytes: reading it in needs more than the limit.
     for (int r = 1; r <= 100; ++r)
-        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(NewTextCell(c, r, std::string(55, 'x')));
+        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(core::NewTextCell(c, r, std::string(55, 'x')));
     sheet.lastColumn = 5;
     sheet.lastRow = 100;
     {
@@ -60,7 +63,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     }
     ASSERT_GT(fs::file_size("STOR.QRB"), kLimit);
     DeleteAllCells();
-    ResetSheet();
+    core::ResetSheet();
     ResetScreen();
 
     memory_console::QueueText("7\r");
@@ -74,7 +77,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
             return;
         }
         quitRequested = true;
-        memory_console::QueueKey(keys::kEsc);
+        memory_console::QueueKey(core::keys::kEsc);
     };
     memory_console::QueueKey(0, 59);  // F1, Ark, Hent, no save, the file's name
     memory_console::QueueText("ahnstor\r");
@@ -82,7 +85,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     refusedFrom = 0;
     ASSERT_FALSE(inputLines.empty());
     EXPECT_EQ(inputLines[0].rfind("Ikke nok hukommelse !", 0), 0u) << inputLines[0];
-    EXPECT_EQ(RecordValue(CellAt(1, 1)), 7);
+    EXPECT_EQ(core::RecordValue(CellAt(1, 1)), 7);
     EXPECT_EQ(CellAt(2, 1), nullptr);
     EXPECT_TRUE(sheet.modified);
 
@@ -91,7 +94,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     memory_console::QueueKey(0, 59);
     memory_console::QueueText("ahnstor\r");
     RunQueuedKeys();
-    EXPECT_EQ(RecordText(CellAt(5, 100)), std::string(55, 'x'));
+    EXPECT_EQ(core::RecordText(CellAt(5, 100)), std::string(55, 'x'));
 }
 
 TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {

@@ -12,6 +12,12 @@
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
 
+namespace format = core::format;
+using core::CellAt;
+using core::RecordText;
+using core::RecordValue;
+using core::sheet;
+
 namespace {
 
 using command_test::CommandTest;
@@ -140,7 +146,7 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     // Cells in the last row and the last column, and one in neither.
     for (auto [column, row] : {std::pair{50, 100}, {1, 100}, {26, 100}, {50, 1}, {50, 50}})
         PutNumber(column, row, 1.0L);
-    ASSERT_EQ(CellStoreFreeBytes(), 655360u - 7 - 5 * 12);
+    ASSERT_EQ(core::CellStoreFreeBytes(), 655360u - 7 - 5 * 12);
     sheet.formats[2][2] = 0x17;
     sheet.columnWidths[5] = 30;
     sheet.formulaView = true;
@@ -154,9 +160,9 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     RunCommandMenu();
 
     EXPECT_TRUE(PromptLineShowed("Gem regnearket?"));
-    for (int c = 1; c <= kColumns; ++c) {
+    for (int c = 1; c <= core::kColumns; ++c) {
         EXPECT_EQ(sheet.columnWidths[c], 10);
-        for (int r = 1; r <= kRows; ++r) {
+        for (int r = 1; r <= core::kRows; ++r) {
             EXPECT_EQ(CellAt(c, r), nullptr);
             EXPECT_EQ(sheet.formats[c][r], format::kDefault);
         }
@@ -168,7 +174,7 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     EXPECT_FALSE(sheet.modified);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
     // Every record given back: the whole store is free again, and the top line says so.
-    EXPECT_EQ(CellStoreFreeBytes(), 655360u);
+    EXPECT_EQ(core::CellStoreFreeBytes(), 655360u);
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655360");
 
     // An unmodified sheet is cleared without the question; so is the load prompt reached.
@@ -197,7 +203,7 @@ TEST_F(CommandMenu, FormatRangeSetsTheRectangleBetweenAnyTwoCornersAndKeepsSpill
     RunCommandMenu();
     for (int c = 1; c <= 5; ++c) {
         for (int r = 1; r <= 6; ++r) {
-            SCOPED_TRACE(ColumnName(c) + std::to_string(r));
+            SCOPED_TRACE(core::ColumnName(c) + std::to_string(r));
             bool inside = c <= 3 && r >= 2 && r <= 5;
             bool spilled = r == 3 && (c == 2 || c == 3);
             EXPECT_EQ(sheet.formats[c][r], inside ? (spilled ? 0xE3 : 0x63) : 0x42);

@@ -11,6 +11,8 @@
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
 
+using core::sheet;
+
 namespace {
 
 class RecalculatedFile : public command_test::CommandTest {};
@@ -22,7 +24,7 @@ std::string RandomFormula(std::mt19937& random) {
     std::string text;
     const int n = 1 + static_cast<int>(random() % 12);
     for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
-    return text.substr(0, kMaxTextLength);
+    return text.substr(0, core::kMaxTextLength);
 }
 
 }  // namespace
@@ -32,9 +34,10 @@ TEST_F(RecalculatedFile, CompiledAndTextPassesSaveTheSameBytes) {
     for (int column = 1; column <= 6; ++column)
         for (int row = 1; row <= 10; ++row) {
             if (random() % 3 == 0)
-                ASSERT_TRUE(NewNumberCell(column, row, static_cast<Real80>(random() % 50) / 4));
+                ASSERT_TRUE(
+                    core::NewNumberCell(column, row, static_cast<core::Real80>(random() % 50) / 4));
             else
-                ASSERT_TRUE(NewFormulaCell(column, row, RandomFormula(random), 0));
+                ASSERT_TRUE(core::NewFormulaCell(column, row, RandomFormula(random), 0));
         }
     sheet.lastColumn = 6;
     sheet.lastRow = 10;

@@ -11,6 +11,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_start.h"
 
+using core::sheet;
+
 namespace {
 
 using command_test::CommandTest;
@@ -72,7 +74,7 @@ TEST_F(SettingsMenu, BeregnRecalculatesEvenWithAutomaticRecalculationOff) {
     replies = {"b"};
     RunSettingsMenu();
     screen::DrawChanges();
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 10);
+    EXPECT_EQ(core::RecordValue(core::CellAt(2, 1)), 10);
     EXPECT_FALSE(sheet.autoRecalc);
     EXPECT_NE(memory_console::RowText(3).find("10.00"), std::string::npos);
 }

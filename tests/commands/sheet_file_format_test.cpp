@@ -12,6 +12,11 @@
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
 
+namespace format = core::format;
+using core::CellAt;
+using core::RecordValue;
+using core::sheet;
+
 namespace {
 
 using command_test::CommandTest;
@@ -60,10 +65,10 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
 }
 
 std::string RecordImage(int column, int row) {
-    const CellRecord* record = CellAt(column, row);
+    const core::CellRecord* record = CellAt(column, row);
     if (record == nullptr) return "(empty)";
-    return std::string(reinterpret_cast<const char*>(RecordBytes(record)),
-                       static_cast<std::size_t>(RecordSize(record)));
+    return std::string(reinterpret_cast<const char*>(core::RecordBytes(record)),
+                       static_cast<std::size_t>(core::RecordSize(record)));
 }
 
 class SheetFileFormat : public CommandTest {};
@@ -132,14 +137,15 @@ TEST_F(SheetFileFormat, SaveClearLoadGivesBackTheSameSheet) {
     PutText(21, 7, "");
     sheet.formats[20][7] = 0x18;
     sheet.formats[30][30] = 0x05;  // empty positions keep no format in the file
-    for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = static_cast<std::uint8_t>(3 + c);
+    for (int c = 1; c <= core::kColumns; ++c)
+        sheet.columnWidths[c] = static_cast<std::uint8_t>(3 + c);
 
     std::string saved = sheet_file::EncodeSheet();
     ClearSheet();
     ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(saved)));
 
     EXPECT_EQ(sheet_file::EncodeSheet(), saved);
-    EXPECT_EQ(RecordStatus(CellAt(20, 7)), 1);
+    EXPECT_EQ(core::RecordStatus(CellAt(20, 7)), 1);
     EXPECT_EQ(RecordValue(CellAt(2, 50)), -1e4000L);
     EXPECT_EQ(sheet.formats[30][30], format::kDefault);
     EXPECT_EQ(sheet.lastColumn, 50);
@@ -215,7 +221,7 @@ TEST_F(SheetFileFormat, DamagedFilesAreRefusedAndTheSheetStays) {
         sheet.autoRecalc = false;
         waits.clear();
         EXPECT_FALSE(sheet_file::LoadSheetImage(AsBytes(file)));
-        EXPECT_EQ(RecordText(CellAt(3, 4)), "stays");
+        EXPECT_EQ(core::RecordText(CellAt(3, 4)), "stays");
         EXPECT_EQ(sheet.lastColumn, 3);
         EXPECT_EQ(sheet.lastRow, 4);
         EXPECT_TRUE(sheet.modified);
@@ -223,7 +229,7 @@ TEST_F(SheetFileFormat, DamagedFilesAreRefusedAndTheSheetStays) {
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_EQ(waits[0].Input().substr(0, messages.at(damage.expected).size()),
                   messages.at(damage.expected));
-        DeleteCell(3, 4, false);
+        core::DeleteCell(3, 4, false);
     }
 }
 
@@ -247,7 +253,7 @@ TEST_F(SheetFileFormat, HandMadeFilesLoadWithWidthsExtentAndStatusBroughtIntoRan
     EXPECT_EQ(sheet.columnWidths[5], 20);
     EXPECT_EQ(sheet.lastColumn, 5);
     EXPECT_EQ(sheet.lastRow, 100);
-    EXPECT_EQ(RecordStatus(CellAt(1, 1)), 1);
+    EXPECT_EQ(core::RecordStatus(CellAt(1, 1)), 1);
     EXPECT_EQ(CellDisplayText(1, 1, DisplayMode::Grid).text, "FEJ");
     EXPECT_EQ(CellDisplayText(5, 5, DisplayMode::Grid).text, "   0.000976562500000");
     EXPECT_EQ(RecordValue(CellAt(3, 7)), 1.0L);
@@ -265,10 +271,10 @@ TEST_F(SheetFileFormat, RunningOutOfMemoryKeepsTheCellsReadSoFar) {
     std::string file = kSmallFile + Bytes({1, 0, 3, 0, 0x42, 12, 0, 0, 1}) + kOne;
     file[38] = 3;
     ClearSheet();
-    InitCellStore(5 + 12);
+    core::InitCellStore(5 + 12);
     ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(file)));
     EXPECT_TRUE(InputLineShowed("Ikke nok hukommelse til hele regnearket."));
-    EXPECT_EQ(RecordText(CellAt(2, 2)), "AB");
+    EXPECT_EQ(core::RecordText(CellAt(2, 2)), "AB");
     EXPECT_NE(CellAt(1, 2), nullptr);
     EXPECT_EQ(CellAt(1, 3), nullptr);
     EXPECT_EQ(sheet.lastColumn, 2);

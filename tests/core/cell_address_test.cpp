@@ -6,6 +6,8 @@
 
 #include "console/cp865.h"
 
+namespace core {
+
 namespace {
 
 struct Read {
@@ -70,3 +72,5 @@ TEST(ReadCellAddress, EachPlaceReadsTheRowByItsOwnRules) {
 }
 
 }  // namespace
+
+}  // namespace core

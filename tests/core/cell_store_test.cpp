@@ -19,6 +19,8 @@
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
 
+namespace core {
+
 namespace {
 
 class CellStoreTest : public ::testing::Test {
@@ -232,3 +234,5 @@ TEST_F(CellStoreTest, ReleasedRecordsArePoisonedUnderAddressSanitizer) {
 #endif
 
 }  // namespace
+
+}  // namespace core

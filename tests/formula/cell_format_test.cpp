@@ -12,17 +12,27 @@
 #include "core/cell_store.h"
 #include "formula/formula_fixture.h"
 
+using core::ColumnHeader;
+using core::FormulaCell;
+using core::IntToText;
+using core::NewTextCell;
+using core::NumberCell;
+using core::PadRight;
+using core::Real80;
+using core::sheet;
+using core::TextCell;
+
 namespace {
 
 class CellFormatTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        InitCellStore();
-        ResetSheet();
+        core::InitCellStore();
+        core::ResetSheet();
     }
     void TearDown() override {
         DeleteAllCells();
-        ResetSheet();
+        core::ResetSheet();
     }
 };
 
@@ -37,7 +47,7 @@ Real80 Exact(unsigned long long significand, int exponent) {
 struct NumberCase {
     const char* what;
     Real80 value;
-    CellFormat format;
+    core::CellFormat format;
     int width;
     DisplayMode mode;
     std::string text;
@@ -116,11 +126,11 @@ TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
         SCOPED_TRACE(c.what);
         sheet.columnWidths[2] = static_cast<std::uint8_t>(c.width);
         sheet.formats[2][3] = c.format;
-        ASSERT_TRUE(NewNumberCell(2, 3, c.value));
+        ASSERT_TRUE(core::NewNumberCell(2, 3, c.value));
         DisplayText shown = CellDisplayText(2, 3, c.mode);
         EXPECT_EQ(shown.text, c.text);
         EXPECT_EQ(shown.color, 11);
-        DeleteCell(2, 3, false);
+        core::DeleteCell(2, 3, false);
     }
 }
 
@@ -161,17 +171,17 @@ TEST_F(CellFormatTest, ShortDigitPathAgreesWithTheExpansion) {
 TEST_F(CellFormatTest, UnnormalEncodingShowsItsValue) {
     // Exponent of 2^0 with the explicit leading bit clear: the value 0.5, as a file may hold it.
     const std::uint8_t bytes[10] = {0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F};
-    EXPECT_EQ(FixedNotation(Real80FromBytes(bytes), 2), "0.50");
+    EXPECT_EQ(FixedNotation(core::Real80FromBytes(bytes), 2), "0.50");
 }
 
 struct CellCase {
     const char* what;
-    CellKind kind;
+    core::CellKind kind;
     std::string text;  // text or formula text
     Real80 value;
     std::uint8_t status;
     bool formulaView;
-    CellFormat format;
+    core::CellFormat format;
     DisplayMode mode;
     std::string shown;
     std::uint8_t color;
@@ -205,14 +215,14 @@ TEST_F(CellFormatTest, CellKindsStatusAndFormulaView) {
         sheet.formats[1][1] = c.format;
         sheet.formulaView = c.formulaView;
         bool made = c.kind == TextCell     ? NewTextCell(1, 1, c.text)
-                    : c.kind == NumberCell ? NewNumberCell(1, 1, c.value)
-                                           : NewFormulaCell(1, 1, c.text, c.value);
+                    : c.kind == NumberCell ? core::NewNumberCell(1, 1, c.value)
+                                           : core::NewFormulaCell(1, 1, c.text, c.value);
         ASSERT_TRUE(made);
-        SetRecordStatus(CellAt(1, 1), c.status);
+        core::SetRecordStatus(core::CellAt(1, 1), c.status);
         DisplayText shown = CellDisplayText(1, 1, c.mode);
         EXPECT_EQ(shown.text, c.shown);
         EXPECT_EQ(shown.color, c.color);
-        DeleteCell(1, 1, false);
+        core::DeleteCell(1, 1, false);
     }
 }
 
@@ -223,7 +233,7 @@ TEST_F(CellFormatTest, EmptyPositionsAreBlankOrShowTheSpill) {
 
     // A 13-character text in A1 (width 10) spills its last 3 characters into B1.
     ASSERT_TRUE(NewTextCell(1, 1, "abcdefghijklm"));
-    MarkSpill(1, 1, false);
+    core::MarkSpill(1, 1, false);
     EXPECT_EQ(CellDisplayText(1, 1, kGrid).text, "abcdefghij");
     DisplayText spill = CellDisplayText(2, 1, kGrid);
     EXPECT_EQ(spill.text, "klm       ");
@@ -234,7 +244,7 @@ TEST_F(CellFormatTest, EmptyPositionsAreBlankOrShowTheSpill) {
     sheet.columnWidths[1] = 5;
     sheet.columnWidths[2] = 4;
     ASSERT_TRUE(NewTextCell(1, 2, "abcdefghijkl"));
-    MarkSpill(1, 2, false);
+    core::MarkSpill(1, 2, false);
     EXPECT_EQ(CellDisplayText(2, 2, kGrid).text, "fghi");
     EXPECT_EQ(CellDisplayText(3, 2, kGrid).text, "jkl       ");
     EXPECT_EQ(CellDisplayText(3, 2, kGrid).color, 15);
@@ -254,8 +264,8 @@ TEST_F(CellFormatTest, ColumnHeadersAndTextHelpers) {
     EXPECT_EQ(PadRight(IntToText(7, 1), 3), "7  ");
     EXPECT_EQ(PadRight("abcdef", 3), "abc");
     EXPECT_EQ(PadRight("abc", 0), "");
-    EXPECT_EQ(Spaces(3), "   ");
-    EXPECT_EQ(Spaces(0), "");
+    EXPECT_EQ(core::Spaces(3), "   ");
+    EXPECT_EQ(core::Spaces(0), "");
 }
 
 }  // namespace

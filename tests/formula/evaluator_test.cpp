@@ -17,6 +17,10 @@
 #include "core/sheet.h"
 #include "formula/formula_fixture.h"
 
+using core::NewNumberCell;
+using core::Real80;
+using core::sheet;
+
 namespace {
 
 // A small sheet around A1:
@@ -31,12 +35,12 @@ class EvaluatorTest : public FormulaSheetTest {
         ASSERT_TRUE(NewNumberCell(1, 3, 20));
         ASSERT_TRUE(NewNumberCell(2, 1, 2));
         ASSERT_TRUE(NewNumberCell(3, 1, 3));
-        ASSERT_TRUE(NewFormulaCell(4, 1, "B1+C1", 5));
-        ASSERT_TRUE(NewTextCell(5, 1, "Total"));
+        ASSERT_TRUE(core::NewFormulaCell(4, 1, "B1+C1", 5));
+        ASSERT_TRUE(core::NewTextCell(5, 1, "Total"));
         ASSERT_TRUE(NewNumberCell(6, 1, 7));
-        SetRecordStatus(CellAt(6, 1), 1);
-        ASSERT_TRUE(NewFormulaCell(7, 1, "1/0", 9));
-        SetRecordStatus(CellAt(7, 1), 1);
+        core::SetRecordStatus(core::CellAt(6, 1), 1);
+        ASSERT_TRUE(core::NewFormulaCell(7, 1, "1/0", 9));
+        core::SetRecordStatus(core::CellAt(7, 1), 1);
         ASSERT_TRUE(NewNumberCell(9, 1, std::numeric_limits<Real80>::quiet_NaN()));
         ASSERT_TRUE(NewNumberCell(10, 1, std::numeric_limits<Real80>::infinity()));
         sheet.lastColumn = 10;

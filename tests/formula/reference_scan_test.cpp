@@ -6,6 +6,8 @@
 
 #include <string>
 
+using core::kMaxTextLength;
+
 namespace {
 
 // A text of exactly 79 characters: the start, then "+1" pairs and a last "1" or "+1".

@@ -7,6 +7,10 @@
 
 #include "graph_fixture.h"
 
+using core::NewTextCell;
+using core::Real80;
+using core::sheet;
+
 using kit::Real48;
 
 namespace {
@@ -39,7 +43,7 @@ TEST_F(ChartsTest, CellsBecomeChartNumbers) {
     Text(1, 7, "Tekst");
     Number(2, 1, 2.5);
     Number(2, 2, 7);
-    SetRecordStatus(CellAt(2, 2), 1);  // in error
+    core::SetRecordStatus(core::CellAt(2, 2), 1);  // in error
     Number(2, 3, 1e40);
     Number(2, 4, -1e40);
     Number(2, 5, 1e-40);
@@ -103,7 +107,7 @@ TEST_F(ChartsTest, PieOfOneTwoOne) {
     ASSERT_TRUE(NewTextCell(1, 1, "Alfa"));
     ASSERT_TRUE(NewTextCell(1, 2, "Beta"));
     ASSERT_TRUE(NewTextCell(1, 3, "Gamma"));
-    sheet.formats[1][2] &= static_cast<std::uint8_t>(~format::kRightJustify);  // "Beta      "
+    sheet.formats[1][2] &= static_cast<std::uint8_t>(~core::format::kRightJustify);  // "Beta      "
     Number(2, 1, 1);
     Number(2, 2, 2);
     Number(2, 3, 1);

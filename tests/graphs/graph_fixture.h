@@ -17,8 +17,8 @@ class GraphTest : public ::testing::Test {
         exit_guard::InstallExitGuard();
         DeleteAllCells();
         StartGraphics();
-        InitCellStore();
-        ResetSheet();
+        core::InitCellStore();
+        core::ResetSheet();
         ResetGraphSettings();
         kit::DefinePixelWindow(chartWindow, 0, kit::display.screenMaxX, 0,
                                kit::display.screenMaxY - 24);
@@ -30,13 +30,13 @@ class GraphTest : public ::testing::Test {
         kit::CloseWindow(chartWindow);
         DeleteAllCells();
     }
-    static void Number(int column, int row, Real80 value) {
-        DeleteCell(column, row, false);
-        ASSERT_TRUE(NewNumberCell(column, row, value));
+    static void Number(int column, int row, core::Real80 value) {
+        core::DeleteCell(column, row, false);
+        ASSERT_TRUE(core::NewNumberCell(column, row, value));
     }
     static void Text(int column, int row, const char* text) {
-        DeleteCell(column, row, false);
-        ASSERT_TRUE(NewTextCell(column, row, text));
+        core::DeleteCell(column, row, false);
+        ASSERT_TRUE(core::NewTextCell(column, row, text));
     }
 };
 
@@ -49,8 +49,8 @@ inline void StartGraphModule() {
     kit::board = kit::BoardModel{};
     kit::board.fontPath = TAVLEKALK_TEST_FONT;
     InitGraphModule();
-    InitCellStore();
-    ResetSheet();
+    core::InitCellStore();
+    core::ResetSheet();
 }
 
 // And what a test of it leaves: the chart window closed, text mode, no cells.

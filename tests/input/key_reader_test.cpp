@@ -14,9 +14,9 @@ TEST(ReadKeyCode, FoldsExtendedKeysAndSkipsScanCodesOf128AndMore) {
     memory_console::QueueText("a");
     QueueKeys({kUp, Ext(132), Ext(255), 'x', Ext(59)});
     EXPECT_EQ(ReadKeyCode(), 'a');
-    EXPECT_EQ(ReadKeyCode(), keys::kUp);
+    EXPECT_EQ(ReadKeyCode(), core::keys::kUp);
     EXPECT_EQ(ReadKeyCode(), 'x');  // Ctrl-PgUp (132) and 255 are skipped
-    EXPECT_EQ(ReadKeyCode(), keys::kF1);
+    EXPECT_EQ(ReadKeyCode(), core::keys::kF1);
 }
 
 struct EditCase {

@@ -12,6 +12,8 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+using core::sheet;
+
 namespace {
 
 class RecalculationTest : public FormulaSheetTest {};

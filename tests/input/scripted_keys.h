@@ -40,7 +40,7 @@ inline void WhenIdle(std::function<void()> step) {
     pendingSteps.push_back(std::move(step));
 }
 
-inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity()) {
+inline void StartInputTest(std::size_t storeCapacity = core::DefaultCellStoreCapacity()) {
     StartMemoryConsole();
     pendingSteps.clear();
     memory_console::state.onEmptyQueue = [] {
@@ -51,8 +51,8 @@ inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity(
     };
     InitScreenHelpers();
     DeleteAllCells();
-    InitCellStore(storeCapacity);
-    ResetSheet();
+    core::InitCellStore(storeCapacity);
+    core::ResetSheet();
     screen::ResetViewPlace();
 }
 

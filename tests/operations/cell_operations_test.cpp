@@ -10,6 +10,9 @@
 #include "operations/sheet_operations.h"
 #include "support/sheet_cells.h"
 
+using core::CellAt;
+using core::sheet;
+
 namespace {
 
 int recalculations = 0;
@@ -21,8 +24,8 @@ class CellOperations : public ::testing::Test {
   protected:
     void SetUp() override {
         DeleteAllCells();
-        InitCellStore();
-        ResetSheet();
+        core::InitCellStore();
+        core::ResetSheet();
         sheet.modified = false;
         recalculations = 0;
     }
@@ -65,7 +68,7 @@ TEST_F(CellOperations, DeletingMarksTheSheetModifiedOnlyWhereACellWas) {
 }
 
 TEST_F(CellOperations, AnEntryTheStoreCannotHoldLeavesTheCellAndTheFlagAsTheyWere) {
-    InitCellStore(20);
+    core::InitCellStore(20);
     PutNumber(1, 1, 4);  // 12 bytes: 8 left, the old cell's 12 come back for the new one
     const operations::Outcome outcome =
         operations::EnterCell(1, 1, std::string(30, 'x'), operations::Entry::kTyped, {});
@@ -73,22 +76,22 @@ TEST_F(CellOperations, AnEntryTheStoreCannotHoldLeavesTheCellAndTheFlagAsTheyWer
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages[0].text, "Ikke nok hukommelse !");
     ASSERT_NE(CellAt(1, 1), nullptr);
-    EXPECT_EQ(RecordValue(CellAt(1, 1)), 4);
+    EXPECT_EQ(core::RecordValue(CellAt(1, 1)), 4);
     EXPECT_FALSE(sheet.modified);
-    EXPECT_EQ(CellStoreFreeBytes(), 8u);
+    EXPECT_EQ(core::CellStoreFreeBytes(), 8u);
 }
 
 TEST_F(CellOperations, FormatKeepsTheSpillMarksAndWidthRespills) {
     PutText(1, 1, std::string(25, 'T'));
     const operations::Outcome formatted = operations::FormatRange(3, 2, 1, 1, 0x12);
-    EXPECT_EQ(sheet.formats[2][1], format::kSpilled | 0x12);
+    EXPECT_EQ(sheet.formats[2][1], core::format::kSpilled | 0x12);
     EXPECT_EQ(sheet.formats[3][2], 0x12);
     EXPECT_TRUE(formatted.change.HasCell(1, 2));
     EXPECT_TRUE(sheet.modified);
 
     const operations::Outcome widened = operations::SetColumnWidth(1, 25);
     EXPECT_EQ(widened.change.widthOf, 1);
-    EXPECT_FALSE(sheet.formats[2][1] & format::kSpilled);
+    EXPECT_FALSE(sheet.formats[2][1] & core::format::kSpilled);
 }
 
 TEST_F(CellOperations, TheSettingsAreTheSheetsAndSwitchingOnRecalculates) {

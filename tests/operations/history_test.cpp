@@ -22,6 +22,10 @@
 #include "support/refused_memory.h"
 #include "support/sheet_cells.h"
 
+using core::CellAt;
+using core::RecordValue;
+using core::sheet;
+
 using refused_memory::refusedFrom;
 
 namespace {
@@ -38,15 +42,15 @@ struct SheetState {
 
 SheetState Take() {
     SheetState state;
-    for (int c = 1; c <= kColumns; ++c) {
+    for (int c = 1; c <= core::kColumns; ++c) {
         state.widths += static_cast<char>(sheet.columnWidths[c]);
-        for (int r = 1; r <= kRows; ++r) {
-            const CellRecord* record = CellAt(c, r);
+        for (int r = 1; r <= core::kRows; ++r) {
+            const core::CellRecord* record = CellAt(c, r);
             state.records.push_back(
                 record == nullptr
                     ? std::string()
-                    : std::string(reinterpret_cast<const char*>(RecordBytes(record)),
-                                  static_cast<std::size_t>(RecordSize(record))));
+                    : std::string(reinterpret_cast<const char*>(core::RecordBytes(record)),
+                                  static_cast<std::size_t>(core::RecordSize(record))));
             state.formats += static_cast<char>(sheet.formats[c][r]);
         }
     }
@@ -67,7 +71,7 @@ class History : public ::testing::Test {
   protected:
     void SetUp() override {
         DeleteAllCells();
-        InitCellStore();
+        core::InitCellStore();
         operations::StartAfresh();
     }
     void TearDown() override {
@@ -125,14 +129,14 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         operations::SetColumnWidth(1, 12);
         operations::SheetSaved();
         const SheetState before = Take();
-        const std::size_t free = CellStoreFreeBytes();
+        const std::size_t free = core::CellStoreFreeBytes();
         c.step();
         const SheetState after = Take();
         ASSERT_NE(after, before);
 
         EXPECT_EQ(Note(operations::Undo()), "Fortrudt: " + std::string(c.name) + ".");
         EXPECT_EQ(Take(), before);
-        EXPECT_EQ(CellStoreFreeBytes(), free);
+        EXPECT_EQ(core::CellStoreFreeBytes(), free);
         // Clearing and loading make their own state the one last saved.
         const bool newSaved = c.name == "slet regnearket" || c.name == "hent regnearket";
         EXPECT_EQ(sheet.modified, newSaved);
@@ -182,7 +186,7 @@ TEST_F(History, ANewStepClearsTheRedoAndTheOldestStepsGoFirst) {
     for (std::size_t i = 0; i < operations::kHistorySteps; ++i) operations::Undo();
     EXPECT_EQ(Note(operations::Undo()), "Intet at fortryde.");
     // The first six entries were no longer kept: "second" and five numbers stay.
-    EXPECT_EQ(RecordText(CellAt(2, 1)), "second");
+    EXPECT_EQ(core::RecordText(CellAt(2, 1)), "second");
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(RecordValue(CellAt(3, i + 1)), i) << i;
     EXPECT_EQ(CellAt(3, 7), nullptr);
 }

@@ -9,6 +9,8 @@
 #include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
+using core::sheet;
+
 namespace {
 
 class GridDisplayTest : public ScreenTest {};
@@ -57,7 +59,7 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int column = 1; column <= kColumns; ++column) sheet.columnWidths[column] = 10;
+        for (int column = 1; column <= core::kColumns; ++column) sheet.columnWidths[column] = 10;
         for (auto [column, width] : c.widths)
             sheet.columnWidths[column] = static_cast<std::uint8_t>(width);
         for (auto& row : console::state.screen)
@@ -113,8 +115,8 @@ TEST_F(GridDisplayTest, CellColoursAndTheHighlightedCursor) {
     PutText(1, 1, "tekst");
     PutNumber(2, 1, 5);
     PutNumber(3, 1, 1);
-    SetRecordStatus(CellAt(3, 1), 1);  // shows "FEJL!"
-    ASSERT_TRUE(NewFormulaCell(4, 1, "B1+1", 6));
+    core::SetRecordStatus(core::CellAt(3, 1), 1);  // shows "FEJL!"
+    ASSERT_TRUE(core::NewFormulaCell(4, 1, "B1+1", 6));
     Occupy(4, 1);
     DrawGrid(false);
     const std::uint8_t blank = console::state.defaultAttribute;
@@ -164,8 +166,8 @@ TEST_F(GridDisplayTest, IndicatorsAndFreeMemory) {
 
 TEST_F(GridDisplayTest, APositionOutsideTheWindowIsNotDrawn) {
     // A..G and rows 1..20 are shown; a text in H spills beyond the window.
-    ASSERT_TRUE(NewTextCell(9, 6, std::string(25, 'b')));
-    MarkSpill(9, 6, false);
+    ASSERT_TRUE(core::NewTextCell(9, 6, std::string(25, 'b')));
+    core::MarkSpill(9, 6, false);
     const ScreenImage before = TakeScreen();
     for (const auto& [column, row] : {std::pair{9, 6}, {10, 6}, {1, 21}}) DisplayCell(column, row, false);
     EXPECT_TRUE(SameRows(before, TakeScreen(), 1, 25));

@@ -8,6 +8,8 @@
 #include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
+using core::sheet;
+
 using memory_console::CharAt;
 using memory_console::ColorAt;
 
@@ -138,7 +140,7 @@ TEST_F(ScreenHelpersTest, MoveScreenBlockCopiesOverlappingBlocksIntact) {
 TEST_F(ScreenHelpersTest, CellStatusLines) {
     PutText(1, 1, "hej");
     PutNumber(2, 1, 4);
-    ASSERT_TRUE(NewFormulaCell(3, 1, "B1*2", 8));
+    ASSERT_TRUE(core::NewFormulaCell(3, 1, "B1*2", 8));
     Occupy(3, 1);
     struct Case {
         int column, row;

@@ -79,7 +79,7 @@ TEST_F(TallTerminal, TheSwitchGoesTo38GridRowsAndBackWithTheCursorAtA1) {
     EXPECT_EQ(RowStart(1, 16), "Fri hukommelse :");
     for (int row = 41; row <= 43; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
     EXPECT_EQ(memory_console::state.cursorShape, screenHelpers.hiddenCursor);
-    ASSERT_NE(CellAt(2, 30), nullptr);
+    ASSERT_NE(core::CellAt(2, 30), nullptr);
 
     CursorToC5();
     ToggleTallLayout();
@@ -121,7 +121,7 @@ TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWai
     EXPECT_EQ(screen::view.cursorColumn, 2);
     EXPECT_EQ(screen::view.cursorRow, 30);
     EXPECT_EQ(screen::view.firstRow, 11);
-    ASSERT_NE(CellAt(2, 30), nullptr);  // the sheet is kept
+    ASSERT_NE(core::CellAt(2, 30), nullptr);  // the sheet is kept
     EXPECT_EQ(RowStart(1, 16), "Fri hukommelse :");
     EXPECT_EQ(RowStart(22, 3), "30 ");
     EXPECT_EQ(RowStart(23, 10), "B30 Tekst ");
