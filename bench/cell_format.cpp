@@ -10,6 +10,9 @@
 #include "console/cp865.h"
 #include "core/cell_store.h"
 
+using formula::CellDisplayText;
+using formula::DisplayMode;
+
 using core::DeleteCell;
 using core::InitCellStore;
 using core::kColumns;

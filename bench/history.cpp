@@ -56,7 +56,10 @@ const Kind kKinds[] = {
     {"FormatAll", kColumns, kRows, [] { operations::FormatRange(1, 1, kColumns, kRows, 0x24); }},
     {"ColumnWidth", kColumns, kRows, [] { operations::SetColumnWidth(3, 20); }},
     {"CopyDown", kColumns, kRows,
-     [] { operations::CopyFormula(2, 1, CopyDirection::Down, kRows, ~AdjustSelection{0}, {}); }},
+     [] {
+         operations::CopyFormula(2, 1, formula::CopyDirection::Down, kRows,
+                                 ~formula::AdjustSelection{0}, {});
+     }},
     {"InsertColumnA", kColumns - 1, kRows, [] { operations::InsertColumn(1, {}); }},
     {"DeleteColumnA", kColumns, kRows, [] { operations::DeleteColumn(1, {}); }},
     {"InsertRow1", kColumns, kRows - 1, [] { operations::InsertRow(1, {}); }},

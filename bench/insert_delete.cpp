@@ -102,10 +102,10 @@ BENCHMARK(BM_RecalculateOnScreen)->Name("RecalculateOnly")->Unit(benchmark::kMil
 // The rewriting of the 5,000 texts alone, as a column is inserted at A.
 void BM_MoveReferences(benchmark::State& state) {
     const std::vector<std::string>& formulas = SheetFormulas();
-    const ReferenceMove move = ShiftMove(ShiftKind::InsertColumn, 1);
+    const formula::ReferenceMove move = formula::ShiftMove(formula::ShiftKind::InsertColumn, 1);
     for (auto _ : state)
         for (const std::string& formula : formulas)
-            benchmark::DoNotOptimize(MoveReferences(formula, move));
+            benchmark::DoNotOptimize(formula::MoveReferences(formula, move));
 }
 BENCHMARK(BM_MoveReferences)->Name("RewriteTextsOnly")->Unit(benchmark::kMillisecond);
 

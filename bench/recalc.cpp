@@ -31,13 +31,13 @@ void FillSheet(std::string (*maker)(int column, int row), int firstFormulaColumn
     if (!started) {
         started = true;
         console::InitConsole(memory_console::Install());
-        InitFormulaEngine();
+        formula::InitFormulaEngine();
     }
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) core::DeleteCell(column, row, false);
     core::InitCellStore(1024 * 1024);
     core::ResetSheet();
-    DropCompiledFormulas();
+    formula::DropCompiledFormulas();
     std::size_t characters = 0;
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
@@ -87,7 +87,7 @@ double ErrorShare() {
 }
 
 void RunPasses(benchmark::State& state, int formulas) {
-    for (auto _ : state) RecalculateSheet();
+    for (auto _ : state) formula::RecalculateSheet();
     state.counters["formulas/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * formulas, benchmark::Counter::kIsRate);
     state.counters["errors"] = ErrorShare();
@@ -123,9 +123,9 @@ void BM_RecalculateCompilingEveryFormula(benchmark::State& state) {
     FillSheet(RangeAbsSqrtFormula);
     for (auto _ : state) {
         state.PauseTiming();
-        DropCompiledFormulas();
+        formula::DropCompiledFormulas();
         state.ResumeTiming();
-        RecalculateSheet();
+        formula::RecalculateSheet();
     }
 }
 BENCHMARK(BM_RecalculateCompilingEveryFormula)->Unit(benchmark::kMicrosecond);
@@ -134,7 +134,7 @@ BENCHMARK(BM_RecalculateCompilingEveryFormula)->Unit(benchmark::kMicrosecond);
 void BM_EvaluateArithmetic(benchmark::State& state) {
     const std::string text =
         "1+2*3-4/5+(6-7)*8^2-9+10*11-12/13+14*(15-16)+17-18*19+20/21-22+23*24+25";
-    for (auto _ : state) benchmark::DoNotOptimize(EvaluateFormula(text));
+    for (auto _ : state) benchmark::DoNotOptimize(formula::EvaluateFormula(text));
 }
 BENCHMARK(BM_EvaluateArithmetic);
 

@@ -33,7 +33,7 @@ void FillSheet() {
     console::InitConsole(memory_console::Install());
     core::InitCellStore();
     InitScreenHelpers();
-    InitFormulaEngine();
+    formula::InitFormulaEngine();
     core::ResetSheet();
     LayoutColumnsFromFirst();
     for (int column = 1; column <= core::kColumns; ++column)

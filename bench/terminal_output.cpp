@@ -65,12 +65,12 @@ Real80 StartValue(int column, int row) {
 // columns.
 void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
     core::InitCellStore(1024 * 1024);
-    InitFormulaEngine();
+    formula::InitFormulaEngine();
     InitScreenHelpers();
     SetColor(15);
     console::ClearConsoleWindow();
     core::ResetSheet();
-    DropCompiledFormulas();
+    formula::DropCompiledFormulas();
     if (kind == Sheet::kNumbers) {
         for (int row = 1; row <= 40; ++row)
             for (int column = 1; column <= 12; ++column)
@@ -84,7 +84,7 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
                     std::abort();
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
-        RecalculateSheet();
+        formula::RecalculateSheet();
     } else if (kind == Sheet::kCopied) {
         bench_formulas::generator.seed(1);
         bench_formulas::ForEachCopiedFormula([](int column, int row, const std::string& text) {
@@ -92,7 +92,7 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
         });
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
-        RecalculateSheet();
+        formula::RecalculateSheet();
     }
     ResetScreen();
 }

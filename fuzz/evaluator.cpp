@@ -24,6 +24,9 @@
 #include "formula/recalc.h"
 #include "screen/grid_display.h"
 
+using formula::Evaluation;
+using formula::UpperCaseText;
+
 using core::CellRecord;
 using core::kColumns;
 using core::kMaxTextLength;
@@ -59,7 +62,7 @@ void Setup() {
     core::InitCellStore();
     core::ResetSheet();
     LayoutColumnsFromFirst();
-    InitFormulaEngine();
+    formula::InitFormulaEngine();
 }
 
 // The reference evaluator: straightforward, slow, and written apart from the engine.
@@ -345,7 +348,7 @@ Evaluation Evaluate(const std::string& formula, bool& overflow) {
     if (!p.syntax && p.token.kind != End) p.syntax = true;
     overflow = p.overflow;
     if (p.syntax) return {0, 0};
-    EvalCode code = p.hasRef ? 2 : 1;
+    formula::EvalCode code = p.hasRef ? 2 : 1;
     if (p.numeric) return {0, code + 4};
     return {v, code};
 }
@@ -361,7 +364,7 @@ void CheckResult(const Evaluation& e) {
 // A found reference must read back as its column name and row digits.
 void CheckReferences(const std::string& text) {
     for (int p = 0; p <= static_cast<int>(text.size()) + 1; ++p) {
-        CellRefMatch m = ParseCellRef(text, p);
+        formula::CellRefMatch m = formula::ParseCellRef(text, p);
         if (!m.found) continue;
         Check(p >= 1 && m.column >= 1 && m.column <= kColumns && m.row >= 1 && m.row <= kRows);
         Check(m.length >= 2 && m.length <= 5 && p - 1 + m.length <= static_cast<int>(text.size()));
@@ -418,10 +421,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int at = input.ConsumeIntegralInRange(1, 6);
 
     std::string formula = input.ConsumeRemainingBytesAsString();
-    Evaluation first = EvaluateFormula(formula);
+    Evaluation first = formula::EvaluateFormula(formula);
     CheckResult(first);
     // Only the first 79 characters count, and the letter case does not.
-    Evaluation again = EvaluateFormula(UpperCaseText(formula.substr(0, kMaxTextLength)));
+    Evaluation again = formula::EvaluateFormula(UpperCaseText(formula.substr(0, kMaxTextLength)));
     Check(again.code == first.code);
     Check(std::memcmp(&again.value, &first.value, 10) == 0);
     CheckReferences(formula);
@@ -431,14 +434,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(expected.value == first.value);
 
     // The compiled form gives the same bytes and code.
-    static CellValues values;
-    static CompiledFormula program;
-    LoadCellValues(values);
-    Check(CompileFormula(formula, program));
-    SameResult(EvaluateCompiled(program, values), first);
+    static formula::CellValues values;
+    static formula::CompiledFormula program;
+    formula::LoadCellValues(values);
+    Check(formula::CompileFormula(formula, program));
+    SameResult(formula::EvaluateCompiled(program, values), first);
 
     if (!placed.empty() && move >= 1 && move <= 4) {
-        RecalculateSheet();
+        formula::RecalculateSheet();
         using Move = void (*)(int);
         constexpr Move kMoves[] = {InsertColumn, DeleteColumn, InsertRow, DeleteRow};
         kMoves[move - 1](at);
@@ -460,7 +463,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         };
         std::vector<std::array<std::uint8_t, 12>> before;
         for (auto [column, row] : placed) before.push_back(valueBytes(column, row));
-        RecalculateSheet();
+        formula::RecalculateSheet();
         std::vector<std::array<std::uint8_t, 12>> compiledPass;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto [column, row] = placed[i];
@@ -468,7 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (RecordKind(sheet.cells[column][row]) != core::TextCell)
                 std::memcpy(core::RecordBytes(sheet.cells[column][row]), before[i].data(), 12);
         }
-        RecalculateSheetFromTexts();
+        formula::RecalculateSheetFromTexts();
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto [column, row] = placed[i];
             const CellRecord* record = sheet.cells[column][row];

@@ -98,7 +98,7 @@ void MakeSheet(FuzzedDataProvider& input) {
             static_cast<core::CellFormat>((cellFormat & ~core::format::kSpilled) |
                                           (sheet.formats[column][row] & core::format::kSpilled));
     }
-    RecalculateSheet();
+    formula::RecalculateSheet();
 }
 
 // ---- the printout by the page rules
@@ -152,7 +152,8 @@ std::string ExpectedPrintout(const Codes& codes, bool wide, bool frame) {
                 line.resize(3, ' ');
             }
             for (int c = first; c < end; ++c) {
-                const std::string cell = CellDisplayText(c, r, DisplayMode::Grid).text;
+                const std::string cell =
+                    formula::CellDisplayText(c, r, formula::DisplayMode::Grid).text;
                 Check(cell.size() == sheet.columnWidths[c]);
                 line += cell;
             }
@@ -352,7 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memory_console::state.virtualWaits = true;
     core::InitCellStore();
     InitScreenHelpers();
-    InitFormulaEngine();
+    formula::InitFormulaEngine();
     core::ResetSheet();
     ResetPrinterSettings();
     ResetScreen();

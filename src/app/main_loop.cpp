@@ -113,7 +113,7 @@ void RefuseForLackOfMemory() {
 void StartProgram(const char* sheetName) {
     core::InitCellStore();
     InitScreenHelpers();
-    InitFormulaEngine();
+    formula::InitFormulaEngine();
     InitGraphModule();
     kit::SetKitErrorHandler(OfferSaveAtKitError);
     console::SetBreakCheck(false);  // Ctrl-Break now only yields key code 3

@@ -11,6 +11,9 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+using formula::AdjustSelection;
+using formula::CopyDirection;
+
 namespace {
 
 void ClearStatusLine() {
@@ -76,8 +79,8 @@ void CopyFormulaRight(int column, int row) {
 bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection) {
     selection = 0;
     int ordinal = 0;
-    for (FoundReference ref = FindReference(formula, 0); ref.found;
-         ref = FindReference(formula, ref.End()), ++ordinal) {
+    for (formula::FoundReference ref = formula::FindReference(formula, 0); ref.found;
+         ref = formula::FindReference(formula, ref.End()), ++ordinal) {
         ShowReferenceToAdjust(formula, static_cast<std::size_t>(ref.start),
                               static_cast<std::size_t>(ref.End()));
         char answer = 'N';

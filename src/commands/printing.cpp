@@ -92,7 +92,7 @@ void PrintStrip(int first, int end) {
                 line +=
                     core::PadRight(core::IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
             for (int column = first; column < end; ++column)
-                line += CellDisplayText(column, row, DisplayMode::Grid).text;
+                line += formula::CellDisplayText(column, row, formula::DisplayMode::Grid).text;
             PrintLine(line);
             ++lines;
         }

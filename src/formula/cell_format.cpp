@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace formula {
+
 namespace format = core::format;
 using core::CellFormat;
 using core::ColumnWidth;
@@ -428,3 +430,5 @@ DisplayText CellDisplayText(int column, int row, DisplayMode mode, bool formulaT
         return {FormatText(core::RecordText(r), column, f, mode), 13};
     return {FormatNumber(core::RecordValue(r), column, f, mode), 11};
 }
+
+}  // namespace formula

@@ -9,6 +9,8 @@
 #include "core/sheet.h"
 #include "core/text_padding.h"
 
+namespace formula {
+
 enum class DisplayMode { Grid, Status };
 
 struct DisplayText {
@@ -33,3 +35,5 @@ std::string FixedNotation(core::Real80 value, int decimals);
 // For tests: off, every value's digits come from the big-integer expansion instead of the
 // shorter path most values take.
 void UseShortDigitPath(bool on);
+
+}  // namespace formula

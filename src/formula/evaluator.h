@@ -9,6 +9,8 @@
 #include "core/cell_address.h"
 #include "core/sheet.h"
 
+namespace formula {
+
 // EvalCode: 0 not an expression, 1 an expression without references, 2 with references,
 // plus 4 when a numeric error occurred.
 using EvalCode = int;
@@ -87,3 +89,5 @@ CellRefMatch ParseCellRef(std::string_view text, int position);
 int DigitCount(unsigned value);
 // a..z to A..Z; every other character unchanged.
 std::string UpperCaseText(std::string_view text);
+
+}  // namespace formula

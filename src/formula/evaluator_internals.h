@@ -13,7 +13,9 @@
 #include "console/cp865.h"
 #include "formula/evaluator.h"
 
-namespace formula::engine {
+namespace formula {
+
+namespace engine {
 
 constexpr int kMaxFormulaLength = 79;
 constexpr int kStackSize = 20;
@@ -238,13 +240,13 @@ constexpr int kActions = 8, kLeaves = 11;
     TAVLEKALK_SUM_STEPS(X, FunctionOfFunctionOfCell)
 // clang-format on
 
-}  // namespace formula::engine
+}  // namespace engine
 
 #define TAVLEKALK_OP_NAME(action, leaf) action##leaf,
 enum class CompiledOp : std::uint8_t { TAVLEKALK_COMPILED_STEPS(TAVLEKALK_OP_NAME) kCount };
 #undef TAVLEKALK_OP_NAME
 
-namespace formula::engine {
+namespace engine {
 
 struct StepKind {
     Action action;
@@ -300,4 +302,6 @@ template <Action kOp>
 // Upper-cases the text into the evaluator and reads the first token.
 void StartEvaluation(std::string_view text);
 
-}  // namespace formula::engine
+}  // namespace engine
+
+}  // namespace formula

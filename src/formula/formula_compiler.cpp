@@ -5,7 +5,9 @@
 
 #include "formula/formula_parser.h"
 
-namespace formula::engine {
+namespace formula {
+
+namespace engine {
 
 CompiledFormula* compiling = nullptr;
 
@@ -106,9 +108,9 @@ core::Real80 CompileRule(int rule, const StackEntry* s) {
 
 }  // namespace
 
-}  // namespace formula::engine
+}  // namespace engine
 
-using namespace formula::engine;
+using namespace engine;
 
 bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     program.ops.clear();
@@ -129,3 +131,5 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     program.text.clear();  // matches no formula: it is made anew next time
     return false;
 }
+
+}  // namespace formula

@@ -5,10 +5,12 @@
 
 #include "formula/evaluator_internals.h"
 
+namespace formula {
+
 using core::Real80;
 using core::sheet;
 
-using namespace formula::engine;
+using namespace engine;
 
 namespace {
 
@@ -229,3 +231,5 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
     if (evaluator.numericError) return {0, program.code + 4};
     return {value, program.code};
 }
+
+}  // namespace formula

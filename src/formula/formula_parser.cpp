@@ -1,9 +1,11 @@
 // The evaluation of a formula's text: each rule's value computed as the parser reduces it.
 #include "formula/formula_parser.h"
 
+namespace formula {
+
 using core::Real80;
 
-namespace formula::engine {
+namespace engine {
 
 EvaluatorState evaluator;
 
@@ -80,9 +82,9 @@ void StartEvaluation(std::string_view text) {
     ScanToken();
 }
 
-}  // namespace formula::engine
+}  // namespace engine
 
-using namespace formula::engine;
+using namespace engine;
 
 Evaluation EvaluateFormula(std::string_view text) {
     StartEvaluation(text);
@@ -92,3 +94,5 @@ Evaluation EvaluateFormula(std::string_view text) {
     if (evaluator.numericError) return {0, code + 4};
     return {evaluator.stack[evaluator.top].value, code};
 }
+
+}  // namespace formula

@@ -10,7 +10,9 @@
 
 #include "formula/evaluator_internals.h"
 
-namespace formula::engine {
+namespace formula {
+
+namespace engine {
 
 // ---- Parser tables ----
 //
@@ -306,4 +308,6 @@ void RunParser() {
     evaluator.top = static_cast<int>(top - bottom);
 }
 
-}  // namespace formula::engine
+}  // namespace engine
+
+}  // namespace formula

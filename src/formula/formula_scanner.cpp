@@ -11,9 +11,11 @@
 
 #include "formula/evaluator_internals.h"
 
+namespace formula {
+
 using core::Real80;
 
-namespace formula::engine {
+namespace engine {
 
 // The cell reference at the front of the text, if one begins there.
 CellRefMatch ReadReference(const char* text, std::size_t size) {
@@ -165,10 +167,12 @@ int MatchFunction(const char* text, int remaining) {
     return -1;
 }
 
-}  // namespace formula::engine
+}  // namespace engine
 
-using namespace formula::engine;
+using namespace engine;
 
 void InitFormulaEngine() {
     CLocale();
 }
+
+}  // namespace formula

@@ -5,10 +5,12 @@
 
 #include "formula/evaluator_internals.h"
 
+namespace formula {
+
 using core::Real80;
 using core::sheet;
 
-namespace formula::engine {
+namespace engine {
 
 Real80 ReferencedValue(int column, int row) {
     const core::CellRecord* record = sheet.cells[column][row];
@@ -103,4 +105,6 @@ Real80 ApplyFunction(int function, Real80 x) {
     }
 }
 
-}  // namespace formula::engine
+}  // namespace engine
+
+}  // namespace formula

@@ -18,6 +18,8 @@
 #include "core/sheet.h"
 #include "formula/evaluator.h"
 
+namespace formula {
+
 using core::CellRecord;
 using core::kColumns;
 using core::kRows;
@@ -144,3 +146,5 @@ void DropCompiledFormulas() {
     for (auto& column : compiled)
         for (auto& slot : column) slot.reset();
 }
+
+}  // namespace formula

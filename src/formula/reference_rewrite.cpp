@@ -4,6 +4,8 @@
 
 #include "core/cell_store.h"
 
+namespace formula {
+
 using core::CellRecord;
 using core::sheet;
 
@@ -55,3 +57,5 @@ AdjustOutcome AdjustReferences(int column, int row, ShiftKind kind, int k) {
     return ReplaceFormulaText(column, row, rewritten.text.View()) ? AdjustOutcome::Rewritten
                                                                   : AdjustOutcome::OutOfMemory;
 }
+
+}  // namespace formula

@@ -4,6 +4,8 @@
 
 #include "formula/evaluator.h"
 
+namespace formula {
+
 namespace {
 
 bool IsDigit(char c) {
@@ -135,3 +137,5 @@ RewrittenFormula AdvanceReferences(std::string_view formula, CopyDirection direc
                                    AdjustSelection selection) {
     return MoveReferences(formula, {direction == CopyDirection::Right, 1, 1, selection});
 }
+
+}  // namespace formula

@@ -11,6 +11,8 @@
 
 #include "core/sheet.h"
 
+namespace formula {
+
 struct FoundReference {
     bool found = false;
     int start = 0;    // 0-based offset of its first letter
@@ -64,3 +66,5 @@ enum class CopyDirection { Down, Right };
 using AdjustSelection = std::uint64_t;
 RewrittenFormula AdvanceReferences(std::string_view formula, CopyDirection direction,
                                    AdjustSelection selection);
+
+}  // namespace formula

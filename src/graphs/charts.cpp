@@ -130,7 +130,8 @@ std::vector<PieSlice> PieSlices() {
         angle = FromLong(angle.ToReal80() + 2 * kPi * ValueY(i).ToReal80() / sum.ToReal80());
         const PointCells cells = PointCellsOf(i);
         std::string label =
-            CellDisplayText(cells.xColumn, cells.xRow, DisplayMode::Grid).text.substr(0, kMaxLabel);
+            formula::CellDisplayText(cells.xColumn, cells.xRow, formula::DisplayMode::Grid)
+                .text.substr(0, kMaxLabel);
         while (label.size() > 1 && label[0] == ' ') label.erase(0, 1);
         const long double w = 16 + 8 * static_cast<long double>(label.size());
         const long double middle = (previous.ToReal80() + angle.ToReal80()) / 2;

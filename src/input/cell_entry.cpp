@@ -32,7 +32,8 @@ void EditCurrentCell(const core::CellRecord* cell) {
     if (cell == nullptr) return;
     switch (core::RecordKind(cell)) {
         case core::NumberCell:
-            EditAndEnter(FixedNotation(core::RecordValue(cell), 8), operations::Entry::kEdited);
+            EditAndEnter(formula::FixedNotation(core::RecordValue(cell), 8),
+                         operations::Entry::kEdited);
             break;
         case core::TextCell:
         case core::FormulaCell:

@@ -75,9 +75,9 @@ Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
     // position), but comes back when the new one cannot be stored. What needs memory outside
     // the store is made before it goes.
     const SavedCell old = SaveCell(CellAt(column, row));
-    const std::string upperCase = UpperCaseText(text);
+    const std::string upperCase = formula::UpperCaseText(text);
     core::DeleteCell(column, row, true);
-    const Evaluation result = EvaluateFormula(text);
+    const formula::Evaluation result = formula::EvaluateFormula(text);
 
     const auto kind = static_cast<CellKind>(result.code % 4 == 0   ? TextCell
                                             : result.code % 4 == 1 ? NumberCell

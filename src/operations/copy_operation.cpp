@@ -9,25 +9,26 @@
 
 namespace operations {
 
-Outcome CopyFormula(int column, int row, CopyDirection direction, int last,
-                    AdjustSelection selection, const Feedback& feedback) {
+Outcome CopyFormula(int column, int row, formula::CopyDirection direction, int last,
+                    formula::AdjustSelection selection, const Feedback& feedback) {
     Outcome outcome;
     const core::CellRecord* source = core::CellAt(column, row);
-    const bool down = direction == CopyDirection::Down;
+    const bool down = direction == formula::CopyDirection::Down;
     if (source == nullptr || core::RecordKind(source) != core::FormulaCell ||
         last < (down ? row : column))
         return outcome;
     const StepRecording step("kopier " + CellName(column, row));
     const NotingSpills noting(outcome.change);
     // The formula is copied out of its record: records may move while copies are made.
-    FormulaText formula;
+    formula::FormulaText formula;
     for (char c : core::RecordText(source)) formula.chars[formula.length++] = c;
 
     const int copies = last - (down ? row : column);
     for (int i = 1; i <= copies; ++i) {
         const int c = down ? column : column + i;
         const int r = down ? row + i : row;
-        const RewrittenFormula next = AdvanceReferences(formula.View(), direction, selection);
+        const formula::RewrittenFormula next =
+            formula::AdvanceReferences(formula.View(), direction, selection);
         core::DeleteCell(c, r, true);
         const bool made = next.overflowed ? core::NewTextCell(c, r, next.text.View())
                                           : core::NewFormulaCell(c, r, next.text.View(), 0);

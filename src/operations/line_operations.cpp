@@ -8,6 +8,8 @@
 
 namespace operations {
 
+using formula::ShiftKind;
+
 using core::kColumns;
 using core::kRows;
 using core::RecordKind;
@@ -62,12 +64,12 @@ bool AdjustAllReferences(ShiftKind kind, int k, Change& change) {
     bool enoughMemory = true;
     for (int c = 1; c <= lastColumn; ++c) {
         for (int r = 1; r <= lastRow; ++r) {
-            switch (AdjustReferences(c, r, kind, k)) {
-                case AdjustOutcome::BecameText:
+            switch (formula::AdjustReferences(c, r, kind, k)) {
+                case formula::AdjustOutcome::BecameText:
                     core::MarkSpill(c, r, false);
                     change.rows.set(static_cast<std::size_t>(r));
                     break;
-                case AdjustOutcome::OutOfMemory:
+                case formula::AdjustOutcome::OutOfMemory:
                     enoughMemory = false;
                     break;
                 default:

@@ -47,7 +47,7 @@ void DisplayCell(int column, int row, bool highlighted, bool formulasOnly) {
         const core::CellRecord* record = core::CellAt(column, row);
         if (record == nullptr || core::RecordKind(record) != core::FormulaCell) return;
     }
-    DisplayText shown = CellDisplayText(column, row, DisplayMode::Grid);
+    formula::DisplayText shown = formula::CellDisplayText(column, row, formula::DisplayMode::Grid);
     if (highlighted) shown.color = shown.color == 140 ? 159 : 31;
     SetColor(shown.color);
     WriteGlyphsAt(shown.text, ColumnStart(column), row - screen::view.firstRow + kGridTop);

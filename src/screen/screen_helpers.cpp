@@ -161,8 +161,8 @@ void ShowCellStatus() {
     const int row = screen::view.cursorRow;
     // The contents line shows the other face of a formula: its text while the grid shows
     // values, its value while the grid shows formula texts.
-    const DisplayText contents =
-        CellDisplayText(column, row, DisplayMode::Status, !sheet.formulaView);
+    const formula::DisplayText contents =
+        formula::CellDisplayText(column, row, formula::DisplayMode::Status, !sheet.formulaView);
 
     const core::CellRecord* record = core::CellAt(column, row);
     std::string_view kind = "Tom";

@@ -31,7 +31,7 @@ class CopyFormula : public CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        InitFormulaEngine();
+        formula::InitFormulaEngine();
         // Each wait also notes which characters of the line above the prompt stand out.
         memory_console::state.onEmptyQueue = [this] {
             std::string marked;

@@ -38,7 +38,7 @@ class InsertDelete : public CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        InitFormulaEngine();
+        formula::InitFormulaEngine();
     }
     static std::string Text(int column, int row) {
         const CellRecord* record = CellAt(column, row);

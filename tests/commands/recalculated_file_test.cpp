@@ -45,11 +45,11 @@ TEST_F(RecalculatedFile, CompiledAndTextPassesSaveTheSameBytes) {
     const std::vector<std::uint8_t> image(original.begin(), original.end());
 
     ASSERT_TRUE(sheet_file::LoadSheetImage(image));
-    for (int pass = 0; pass < 3; ++pass) RecalculateSheet();
+    for (int pass = 0; pass < 3; ++pass) formula::RecalculateSheet();
     const std::string compiled = sheet_file::EncodeSheet();
 
     ASSERT_TRUE(sheet_file::LoadSheetImage(image));
-    for (int pass = 0; pass < 3; ++pass) RecalculateSheetFromTexts();
+    for (int pass = 0; pass < 3; ++pass) formula::RecalculateSheetFromTexts();
     const std::string text = sheet_file::EncodeSheet();
 
     EXPECT_EQ(compiled, text);

@@ -254,8 +254,9 @@ TEST_F(SheetFileFormat, HandMadeFilesLoadWithWidthsExtentAndStatusBroughtIntoRan
     EXPECT_EQ(sheet.lastColumn, 5);
     EXPECT_EQ(sheet.lastRow, 100);
     EXPECT_EQ(core::RecordStatus(CellAt(1, 1)), 1);
-    EXPECT_EQ(CellDisplayText(1, 1, DisplayMode::Grid).text, "FEJ");
-    EXPECT_EQ(CellDisplayText(5, 5, DisplayMode::Grid).text, "   0.000976562500000");
+    EXPECT_EQ(formula::CellDisplayText(1, 1, formula::DisplayMode::Grid).text, "FEJ");
+    EXPECT_EQ(formula::CellDisplayText(5, 5, formula::DisplayMode::Grid).text,
+              "   0.000976562500000");
     EXPECT_EQ(RecordValue(CellAt(3, 7)), 1.0L);
 
     // Saved again, the file holds the values as loaded.

@@ -12,6 +12,8 @@
 #include "core/cell_store.h"
 #include "formula/formula_fixture.h"
 
+namespace formula {
+
 using core::ColumnHeader;
 using core::FormulaCell;
 using core::IntToText;
@@ -269,3 +271,5 @@ TEST_F(CellFormatTest, ColumnHeadersAndTextHelpers) {
 }
 
 }  // namespace
+
+}  // namespace formula

@@ -17,6 +17,8 @@
 #include "core/sheet.h"
 #include "formula/formula_fixture.h"
 
+namespace formula {
+
 using core::NewNumberCell;
 using core::Real80;
 using core::sheet;
@@ -405,3 +407,5 @@ TEST_F(EvaluatorTest, CompiledFormsOfRandomFormulasMatchTheText) {
         ExpectSameCompiled(text);
     }
 }
+
+}  // namespace formula

@@ -10,6 +10,8 @@
 #include "core/sheet.h"
 #include "support/sheet_cells.h"
 
+namespace formula {
+
 class FormulaSheetTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -46,3 +48,5 @@ class FormulaSheetTest : public ::testing::Test {
     }
     static int Status(int column, int row) { return core::RecordStatus(core::CellAt(column, row)); }
 };
+
+}  // namespace formula

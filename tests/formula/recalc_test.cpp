@@ -12,6 +12,8 @@
 #include "core/sheet.h"
 #include "formula/formula_fixture.h"
 
+namespace formula {
+
 using core::CellAt;
 using core::sheet;
 
@@ -152,3 +154,5 @@ TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
 }
 
 }  // namespace
+
+}  // namespace formula

@@ -8,6 +8,8 @@
 
 #include "formula/formula_fixture.h"
 
+namespace formula {
+
 using core::CellAt;
 using core::CellStoreFreeBytes;
 using core::kMaxTextLength;
@@ -76,3 +78,5 @@ TEST_F(ReferenceRewrite, OnlyFormulasAreLookedAt) {
 }
 
 }  // namespace
+
+}  // namespace formula

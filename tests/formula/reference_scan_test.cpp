@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace formula {
+
 using core::kMaxTextLength;
 
 namespace {
@@ -142,3 +144,5 @@ TEST(AdvanceReferences, MovesOnlyTheChosenReferencesOneRowOrColumn) {
 }
 
 }  // namespace
+
+}  // namespace formula

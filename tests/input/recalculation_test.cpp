@@ -16,7 +16,7 @@ using core::sheet;
 
 namespace {
 
-class RecalculationTest : public FormulaSheetTest {};
+class RecalculationTest : public formula::FormulaSheetTest {};
 
 // "Regner ..." goes on the input line from column 10, is seen while the pass runs, and is
 // cleared again, in colour 140; then the formula cells on screen are drawn again, and only they.

@@ -108,11 +108,13 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         std::function<Outcome()> step;
     } cases[] = {
         {"indtast B3", [] { return Enter(2, 3, "a text longer than its column"); }},
-        {"ret A2", [] { return operations::EnterCell(1, 2, "100", operations::Entry::kEdited, {}); }},
+        {"ret A2",
+         [] { return operations::EnterCell(1, 2, "100", operations::Entry::kEdited, {}); }},
         {"slet celle A1", [] { return operations::DeleteCell(1, 1, {}); }},
         {"format A1:C4", [] { return operations::FormatRange(3, 4, 1, 1, 0x15); }},
         {"bredde kolonne A", [] { return operations::SetColumnWidth(1, 30); }},
-        {"kopier B2", [] { return operations::CopyFormula(2, 2, CopyDirection::Down, 12, 1, {}); }},
+        {"kopier B2",
+         [] { return operations::CopyFormula(2, 2, formula::CopyDirection::Down, 12, 1, {}); }},
         {"indsæt kolonne B"_cp, [] { return operations::InsertColumn(2, {}); }},
         {"slet kolonne A", [] { return operations::DeleteColumn(1, {}); }},
         {"indsæt række 4"_cp, [] { return operations::InsertRow(4, {}); }},

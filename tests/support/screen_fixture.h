@@ -97,7 +97,7 @@ inline ScreenImage FreshRedraw() {
 inline void StartSheetScreen() {
     core::InitCellStore();
     InitScreenHelpers();
-    InitFormulaEngine();
+    formula::InitFormulaEngine();
     console::state.breakCheck = false;
     SetColor(15);
     console::ClearConsoleWindow();
