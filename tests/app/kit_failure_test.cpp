@@ -11,6 +11,8 @@
 #include "app_fixture.h"
 #include "kit/kit_fixture.h"
 
+using kit::ChildOutcome;
+
 using core::sheet;
 
 namespace fs = std::filesystem;
@@ -18,7 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kError = 7;
-const std::string kTwoLines = KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering");
+const std::string kTwoLines =
+    kit::KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering");
 
 class KitFailureTest : public CoreTest {
   protected:
@@ -38,7 +41,7 @@ class KitFailureTest : public CoreTest {
     // screen lines (first time only) and the prompt line to standard output, then answers with
     // the next of the given keys.
     ChildOutcome RaiseWithAnswers(std::vector<std::string> answers) {
-        return RunInChild([&] {
+        return kit::RunInChild([&] {
             exit_guard::exitExpected = true;
             if (chdir(directory.c_str()) != 0) _exit(98);
             std::size_t next = 0;

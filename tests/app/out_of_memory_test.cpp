@@ -100,7 +100,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
 TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {
     memory_console::QueueText("42\r");
     RunQueuedKeys();
-    const ChildOutcome outcome = RunInChild([] {
+    const kit::ChildOutcome outcome = kit::RunInChild([] {
         exit_guard::exitExpected = true;
         ::alarm(60);  // a program that neither ends nor asks fails instead of hanging
         std::size_t answered = 0;
@@ -116,10 +116,11 @@ TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {
         RunMainLoop();
     });
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.output,
-              "Gem regnearket?\n"
-              "Angiv filnavn til regnearket:\n" +
-                  KitErrorOutput("TGK-graf: Lageret er opbrugt - brug \"standalone\" kompiler"));
+    EXPECT_EQ(
+        outcome.output,
+        "Gem regnearket?\n"
+        "Angiv filnavn til regnearket:\n" +
+            kit::KitErrorOutput("TGK-graf: Lageret er opbrugt - brug \"standalone\" kompiler"));
     EXPECT_TRUE(fs::is_regular_file(directory / "gemt.QRB"));
 }
 

@@ -7,6 +7,9 @@
 
 #include "graph_fixture.h"
 
+using kit::PixelSet;
+using kit::PixelSetList;
+
 using core::NewTextCell;
 using core::Real80;
 using core::sheet;
@@ -23,9 +26,9 @@ class ChartsTest : public GraphTest {
         kit::ActivateWindow(chartWindow);
         const int x0 = kit::active.originX, y0 = kit::active.originY;
         const int x1 = x0 + kit::active.width, y1 = y0 + kit::active.height;
-        const PixelSetList before = SetPixels(x0, y0, x1, y1);
+        const PixelSetList before = kit::SetPixels(x0, y0, x1, y1);
         step();
-        const PixelSetList after = SetPixels(x0, y0, x1, y1);
+        const PixelSetList after = kit::SetPixels(x0, y0, x1, y1);
         PixelSetList changed;
         for (const auto& p : after)
             if (!before.count(p)) changed.insert(p);

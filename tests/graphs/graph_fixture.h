@@ -16,7 +16,7 @@ class GraphTest : public ::testing::Test {
     void SetUp() override {
         exit_guard::InstallExitGuard();
         DeleteAllCells();
-        StartGraphics();
+        kit::StartGraphics();
         core::InitCellStore();
         core::ResetSheet();
         ResetGraphSettings();

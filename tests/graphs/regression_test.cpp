@@ -4,6 +4,8 @@
 
 #include "graph_fixture.h"
 
+using kit::PixelSet;
+
 using kit::Real48;
 
 TEST(RegressionText, NumbersRoundHalfAwayFromZero) {

@@ -9,6 +9,8 @@
 #include "kit/windows.h"
 #include "kit_fixture.h"
 
+namespace kit {
+
 using kit::LayOutAxis;
 using kit::Real48;
 
@@ -228,3 +230,5 @@ TEST(Axes, OnlyInGraphicsMode) {
     EXPECT_EQ(outcome.output,
               KitErrorOutput("TGK-graf: Procedure kan kun anvendes i grafiktilstand"));
 }
+
+}  // namespace kit

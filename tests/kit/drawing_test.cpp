@@ -7,6 +7,8 @@
 #include "console/cp865.h"
 #include "kit_fixture.h"
 
+namespace kit {
+
 using kit::active;
 using kit::Real48;
 
@@ -383,3 +385,5 @@ TEST(Primitives, WorldOperationsNeedGraphicsMode) {
                   KitErrorOutput("TGK-graf: Procedure kan kun anvendes i grafiktilstand"));
     }
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include "kit_fixture.h"
 #include "kit_input.h"
 
+namespace kit {
+
 namespace {
 
 // A framed box whose inside is 6 cells wide, its first cell at screen column col1 + 1, row
@@ -331,3 +333,5 @@ TEST(FieldEditor, HelpWindowComesAndGoes) {
         EXPECT_TRUE(ScreenCopy::Take() == before) << (graphics ? "graphics" : "text");
     }
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include "console/cp865.h"
 #include "kit_fixture.h"
 
+namespace kit {
+
 using kit::board;
 using kit::display;
 
@@ -282,3 +284,5 @@ TEST(KitExitHandler, WritesTheRunTimeErrorLineOnlyForAFailure) {
         EXPECT_EQ(outcome.output, c.output);
     }
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include "kit/surface_image.h"
 #include "kit_fixture.h"
 
+namespace kit {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -133,3 +135,5 @@ TEST(KitDemoSwitch, HelpAndVersionPrintNothingOfTheKit) {
         EXPECT_FALSE(outcome.output.empty()) << option;
     }
 }
+
+}  // namespace kit

@@ -18,6 +18,8 @@
 #include "kit/windows.h"
 #include "support/memory_screen.h"
 
+namespace kit {
+
 // A started kit on the chosen board, in text mode, with a solid line style.
 inline void StartKit(bool highResolution = true) {
     StartMemoryConsole();
@@ -102,3 +104,5 @@ inline ChildOutcome RunInChild(const std::function<void()>& body) {
 inline std::string KitErrorOutput(const std::string& message) {
     return "Fejl ved anvendelsen af TGK-graf :\n" + (message.empty() ? "" : message + "\n");
 }
+
+}  // namespace kit

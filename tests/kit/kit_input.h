@@ -16,6 +16,8 @@
 #include "console/memory_backend.h"
 #include "kit/graphics_screen.h"
 
+namespace kit {
+
 // A key as typed: a character, or an extended key by scan code.
 struct TypedKey {
     std::uint8_t character;
@@ -98,3 +100,5 @@ inline std::vector<std::uint8_t> GlyphBytes(std::uint8_t c, bool inverted) {
     }
     return bytes;
 }
+
+}  // namespace kit

@@ -7,6 +7,8 @@
 #include "console/memory_backend.h"
 #include "support/memory_screen.h"
 
+namespace kit {
+
 using kit::kitKey;
 using kit::kitKeyExtended;
 
@@ -46,3 +48,5 @@ TEST(KitKeys, ControlCharactersAndExtendedKeys) {
     }
     EXPECT_EQ(memory_console::PendingKeys(), 0u);
 }
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 #include "kit_fixture.h"
 #include "kit_input.h"
 
+namespace kit {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,3 +77,5 @@ TEST(MenuDemo, TheDialogSetsTheAxesThatTegnDraws) {
     kit::RunMenuDemoLoop();
     EXPECT_EQ(kit::menus.menuChoice, "Q");
 }
+
+}  // namespace kit

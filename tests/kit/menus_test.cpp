@@ -12,6 +12,8 @@
 #include "kit_fixture.h"
 #include "kit_input.h"
 
+namespace kit {
+
 using kit::EntryKind;
 using kit::MenuEntry;
 using kit::Real48;
@@ -301,3 +303,5 @@ TEST(MenuDefinition, KitErrors) {
         EXPECT_EQ(outcome.output, c.output) << c.name;
     }
 }
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 #include <limits>
 #include <random>
 
+namespace kit {
+
 using kit::Real48;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(ClampTrunc, TruncatesTowardZeroWithinPlusMinus32767) {
         {32768, 32767}, {1e6, 32767}, {-32767.5, -32767}, {-32768, -32767}, {-1e30, -32767}};
     for (auto [in, out] : cases) EXPECT_EQ(kit::ClampTrunc(Real48::FromDouble(in)), out) << in;
 }
+
+}  // namespace kit

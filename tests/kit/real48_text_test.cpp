@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+namespace kit {
+
 using kit::FormatFixed;
 using kit::ParseReal48;
 using kit::Real48;
@@ -173,3 +175,5 @@ TEST(Real48Text, FixedNotationRoundsTheExactValueHalfAwayFromZero) {
     }
     EXPECT_EQ(FormatFixed(kit::Real48Max(), 0), ExactFixed(kit::Real48Max().ToDouble(), 0));
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include "console/cp865.h"
 #include "kit_fixture.h"
 
+namespace kit {
+
 namespace {
 
 // Each run as "x,y text looks", looks one digit a character, "F" for a line that flows and
@@ -104,3 +106,5 @@ TEST(SurfaceTexts, AnExponentJoinsTheTextItFollowsRaised) {
 }
 
 }  // namespace
+
+}  // namespace kit

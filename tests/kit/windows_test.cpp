@@ -10,6 +10,8 @@
 #include "console/cp865.h"
 #include "kit_fixture.h"
 
+namespace kit {
+
 using kit::active;
 using kit::KitWindow;
 using kit::windows;
@@ -450,3 +452,5 @@ TEST(TextMode, AWindowLargerThanTheTextScreenStaysOnIt) {
     kit::CloseWindow(w);
     EXPECT_EQ(std::memcmp(before, console::state.screen, sizeof before), 0);
 }
+
+}  // namespace kit

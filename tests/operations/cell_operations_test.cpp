@@ -10,6 +10,8 @@
 #include "operations/sheet_operations.h"
 #include "support/sheet_cells.h"
 
+namespace operations {
+
 using core::CellAt;
 using core::sheet;
 
@@ -110,3 +112,5 @@ TEST_F(CellOperations, TheSettingsAreTheSheetsAndSwitchingOnRecalculates) {
     EXPECT_FALSE(sheet.formulaView);
     EXPECT_FALSE(sheet.modified);
 }
+
+}  // namespace operations

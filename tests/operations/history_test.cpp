@@ -22,6 +22,8 @@
 #include "support/refused_memory.h"
 #include "support/sheet_cells.h"
 
+namespace operations {
+
 using core::CellAt;
 using core::RecordValue;
 using core::sheet;
@@ -247,3 +249,5 @@ TEST_F(History, ARecalculationGoesWithTheStepBeforeIt) {
     operations::Redo();
     EXPECT_EQ(RecordValue(CellAt(2, 1)), 6);
 }
+
+}  // namespace operations
