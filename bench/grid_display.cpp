@@ -12,6 +12,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+using screen::DrawGrid;
+
 namespace {
 
 void BM_DrawGridFilled(benchmark::State& state) {
@@ -36,11 +38,11 @@ void BM_ScrollOneRow(benchmark::State& state) {
             state.PauseTiming();
             screen::view.firstRow = 1;
             screen::view.cursorRow = screen::view.visibleRows;
-            AnchorRowsAtTop();
+            screen::AnchorRowsAtTop();
             DrawGrid(false);
             state.ResumeTiming();
         }
-        MoveCursorDown();
+        screen::MoveCursorDown();
     }
     DeleteAllCells();
 }
@@ -52,12 +54,12 @@ void BM_ScrollOneColumn(benchmark::State& state) {
         if (screen::view.lastVisibleColumn == core::kColumns) {
             state.PauseTiming();
             screen::view.firstColumn = 1;
-            LayoutColumnsFromFirst();
+            screen::LayoutColumnsFromFirst();
             screen::view.cursorColumn = screen::view.lastVisibleColumn;
             DrawGrid(false);
             state.ResumeTiming();
         }
-        MoveCursorRight();
+        screen::MoveCursorRight();
     }
     DeleteAllCells();
 }

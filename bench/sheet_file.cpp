@@ -32,10 +32,10 @@ void FillSheet() {
     filled = true;
     console::InitConsole(memory_console::Install());
     core::InitCellStore();
-    InitScreenHelpers();
+    screen::InitScreenHelpers();
     formula::InitFormulaEngine();
     core::ResetSheet();
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     for (int column = 1; column <= core::kColumns; ++column)
         for (int row = 1; row <= core::kRows; ++row)
             if (!core::NewFormulaCell(column, row, bench_formulas::Formula(), row)) std::abort();

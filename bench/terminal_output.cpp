@@ -66,8 +66,8 @@ Real80 StartValue(int column, int row) {
 void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
     core::InitCellStore(1024 * 1024);
     formula::InitFormulaEngine();
-    InitScreenHelpers();
-    SetColor(15);
+    screen::InitScreenHelpers();
+    screen::SetColor(15);
     console::ClearConsoleWindow();
     core::ResetSheet();
     formula::DropCompiledFormulas();
@@ -94,13 +94,13 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
         sheet.lastRow = kRows;
         formula::RecalculateSheet();
     }
-    ResetScreen();
+    screen::ResetScreen();
 }
 
 // One pass of the main loop after a cursor key: the step, the cell cursor, the status lines.
 void MainLoopPass() {
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
     console::PlaceCursor(1, 25);
 }
 
@@ -141,9 +141,9 @@ void CursorSteps(benchmark::State& state, Sheet kind) {
         state, NoSetup,
         [&] {
             if (right)
-                MoveCursorRight();
+                screen::MoveCursorRight();
             else
-                MoveCursorLeft();
+                screen::MoveCursorLeft();
             right = !right;
             MainLoopPass();
         },
@@ -171,8 +171,8 @@ void ScrollSteps(benchmark::State& state, Sheet kind) {
     auto toBottomRow = [](benchmark::State& s) {
         if (screen::view.firstRow == 1 && screen::view.cursorRow == screen::view.lastVisibleRow) return;
         s.PauseTiming();
-        GoHome();
-        for (int i = 1; i < screen::view.visibleRows; ++i) MoveCursorDown();
+        screen::GoHome();
+        for (int i = 1; i < screen::view.visibleRows; ++i) screen::MoveCursorDown();
         MainLoopPass();
         Present();
         s.ResumeTiming();
@@ -180,7 +180,7 @@ void ScrollSteps(benchmark::State& state, Sheet kind) {
     MeasureBytes(
         state, toBottomRow,
         [] {
-            MoveCursorDown();
+            screen::MoveCursorDown();
             MainLoopPass();
         },
         kind);
@@ -207,9 +207,9 @@ void BM_TerminalBytesFullRedraw(benchmark::State& state) {
     bool down = true;
     MeasureBytes(state, NoSetup, [&] {
         if (down)
-            PageDown();
+            screen::PageDown();
         else
-            PageUp();
+            screen::PageUp();
         down = !down;
         MainLoopPass();
     });
@@ -219,12 +219,12 @@ BENCHMARK(BM_TerminalBytesFullRedraw);
 // The whole sheet screen drawn on a blank screen, as at start.
 void BM_TerminalBytesFromBlank(benchmark::State& state) {
     auto blank = [](benchmark::State&) {
-        SetColor(15);
+        screen::SetColor(15);
         console::ClearConsoleWindow();
         Present();
     };
     MeasureBytes(state, blank, [] {
-        ResetScreen();
+        screen::ResetScreen();
         MainLoopPass();
     });
 }

@@ -61,7 +61,7 @@ void Setup() {
     memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
     core::InitCellStore();
     core::ResetSheet();
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     formula::InitFormulaEngine();
 }
 
@@ -483,6 +483,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     core::ReleaseAllCells();
     core::ResetSheet();
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     return 0;
 }

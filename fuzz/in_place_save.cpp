@@ -173,7 +173,7 @@ int OtherEntries() {
 
 // Questions: yes to overwriting and to loading a backup; to a save without backup as planned.
 void Answer() {
-    const std::string prompt = memory_console::RowText(PromptLineRow());
+    const std::string prompt = memory_console::RowText(screen::PromptLineRow());
     const bool yes = prompt.starts_with("Filen") || (plan.unprotected && prompt.starts_with("Kan"));
     memory_console::QueueText(yes ? "j" : "\x1b");
 }

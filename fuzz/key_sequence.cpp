@@ -128,21 +128,21 @@ std::string SheetState() {
 // sheet at the same place shows (the status line up to the cell's kind: a note may follow).
 void CheckScreenIsARedraw() {
     screen::DrawChanges();
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
     console::ScreenCells shown;
     std::memcpy(shown, console::state.screen, sizeof shown);
     const int gridBottom = screen::view.visibleRows + 2;
     for (int row = 1; row < gridBottom; ++row)
         for (auto& cell : console::state.screen[row]) cell = {'?', 0x5C};
-    ShowFreeMemory();
-    ShowAutoIndicator(sheet.autoRecalc);
-    ShowFormulaIndicator(sheet.formulaView);
-    DrawColumnHeaders();
-    DrawRowHeaders();
-    DrawGrid(false);
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
+    screen::ShowFreeMemory();
+    screen::ShowAutoIndicator(sheet.autoRecalc);
+    screen::ShowFormulaIndicator(sheet.formulaView);
+    screen::DrawColumnHeaders();
+    screen::DrawRowHeaders();
+    screen::DrawGrid(false);
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
     constexpr int kCellStatusWidth = 23;  // "AX100 Formel" and its blanks
     for (int row = 0; row <= gridBottom + 1; ++row)
         for (int column = 0; column < console::kScreenWidth; ++column) {

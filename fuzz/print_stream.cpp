@@ -78,7 +78,7 @@ void MakeSheet(FuzzedDataProvider& input) {
         const int column = input.ConsumeIntegralInRange(1, kColumns);
         sheet.columnWidths[column] = input.ConsumeIntegralInRange<std::uint8_t>(3, 77);
     }
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     for (int n = input.ConsumeIntegralInRange(0, 40); n > 0; --n) {
         const int column = input.ConsumeIntegralInRange(1, kColumns);
         const int row = input.ConsumeIntegralInRange(1, core::kRows);
@@ -352,11 +352,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::InitConsole(memory_console::Install());
     memory_console::state.virtualWaits = true;
     core::InitCellStore();
-    InitScreenHelpers();
+    screen::InitScreenHelpers();
     formula::InitFormulaEngine();
     core::ResetSheet();
     ResetPrinterSettings();
-    ResetScreen();
+    screen::ResetScreen();
     sheet.autoRecalc = false;
     // A message on the way (a formula too deep for the parser) waits for a key.
     memory_console::state.onEmptyQueue = [] { memory_console::QueueText("\r"); };

@@ -26,6 +26,9 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+using screen::screenHelpers;
+using screen::SetColor;
+
 namespace keys = core::keys;
 using core::KeyCode;
 
@@ -51,16 +54,16 @@ struct KeyBinding {
 constexpr KeyBinding kKeyBindings[] = {
     {keys::kF2, EditCell},
     {keys::kDel, DeleteCurrentCell},  // the same as the menu's "Slet"
-    {keys::kUp, MoveCursorUp},
-    {keys::kDown, MoveCursorDown},
-    {keys::kLeft, MoveCursorLeft},
-    {keys::kRight, MoveCursorRight},
-    {keys::kPgUp, PageUp},
-    {keys::kPgDn, PageDown},
-    {keys::kHome, GoHome},
-    {keys::kEnd, GoEnd},
-    {keys::kCtrlLeft, PageLeft},
-    {keys::kCtrlRight, PageRight},
+    {keys::kUp, screen::MoveCursorUp},
+    {keys::kDown, screen::MoveCursorDown},
+    {keys::kLeft, screen::MoveCursorLeft},
+    {keys::kRight, screen::MoveCursorRight},
+    {keys::kPgUp, screen::PageUp},
+    {keys::kPgDn, screen::PageDown},
+    {keys::kHome, screen::GoHome},
+    {keys::kEnd, screen::GoEnd},
+    {keys::kCtrlLeft, screen::PageLeft},
+    {keys::kCtrlRight, screen::PageRight},
     {keys::kCtrlZ, commands::UndoLastStep},
     {keys::kCtrlY, commands::RedoUndoneStep},
 };
@@ -75,9 +78,9 @@ KeyAction ActionOf(KeyCode key) {
 void HandleKey() {
     screen::DrawChanges();
     operations::NotePlace(screen::CurrentPlace());
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
-    console::PlaceCursor(1, InputLineRow());
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
+    console::PlaceCursor(1, screen::InputLineRow());
     const KeyCode key = ReadKeyCode();
     if (key == keys::kF1) {
         if (RunCommandMenu()) quitRequested = true;
@@ -86,7 +89,7 @@ void HandleKey() {
     } else if (StartsTypedEntry(key)) {
         StartTypedEntry(key);
         screen::DrawChanges();
-        MoveCursorDown();  // also after a cancelled entry
+        screen::MoveCursorDown();  // also after a cancelled entry
     }
     screen::DrawChanges();
 }
@@ -98,10 +101,10 @@ void RefuseForLackOfMemory() {
     core::memory_reserve::GiveBack();
     try {
         console::SetWindow(1, 1, console::kScreenWidth, console::ScreenHeight());
-        SetCursorShape(screenHelpers.hiddenCursor);
+        screen::SetCursorShape(screenHelpers.hiddenCursor);
         SetColor(15);
         console::ClearConsoleWindow();
-        DrawSheetScreen();
+        screen::DrawSheetScreen();
         ShowError("Ikke nok hukommelse !");
     } catch (const std::bad_alloc&) {
         // Not even that: the next key tries again.
@@ -112,7 +115,7 @@ void RefuseForLackOfMemory() {
 
 void StartProgram(const char* sheetName) {
     core::InitCellStore();
-    InitScreenHelpers();
+    screen::InitScreenHelpers();
     formula::InitFormulaEngine();
     InitGraphModule();
     kit::SetKitErrorHandler(OfferSaveAtKitError);
@@ -120,15 +123,15 @@ void StartProgram(const char* sheetName) {
     SetColor(15);
     console::ClearConsoleWindow();
     operations::StartAfresh();
-    ResetScreen();
+    screen::ResetScreen();
     RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
     if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
-    ClearInputLine();
+    screen::ClearInputLine();
 }
 
 void RunMainLoop() {
     quitRequested = false;
-    ClearInputLine();
+    screen::ClearInputLine();
     do {
         core::memory_reserve::Take();
         try {
@@ -142,5 +145,5 @@ void RunMainLoop() {
 void EndProgram() {
     SetColor(7);
     console::SetTextMode(screenHelpers.savedTextMode);
-    SetCursorShape(screenHelpers.startupCursor);
+    screen::SetCursorShape(screenHelpers.startupCursor);
 }

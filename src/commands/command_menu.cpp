@@ -23,6 +23,8 @@
 #include "screen/screen_layout.h"
 #include "screen/sheet_view.h"
 
+using screen::ShowPrompt;
+
 namespace format = core::format;
 using core::sheet;
 
@@ -60,10 +62,10 @@ bool EditCell() {
 }
 // The graph screen takes the console for a while; the sheet comes back in the layout it had.
 bool Graph() {
-    const ScreenLayout layout = CurrentLayout();
+    const screen::ScreenLayout layout = screen::CurrentLayout();
     RunGraph();
-    ReturnToLayout(layout);
-    ResetScreen();
+    screen::ReturnToLayout(layout);
+    screen::ResetScreen();
     return false;
 }
 // Declining the save still quits; a save that failed keeps the sheet open.
@@ -125,7 +127,7 @@ bool RunCommandMenu() {
     const bool quit =
         RunMenu("Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp,
                 "AFSHKREDBTQ", kMainActions);
-    console::PlaceCursor(1, PromptLineRow());
+    console::PlaceCursor(1, screen::PromptLineRow());
     console::ClearToLineEnd();
     return quit;
 }
@@ -152,15 +154,15 @@ bool AskSaveChanges() {
 void ClearSheet() {
     ResetPrinterSettings();
     input::HandOver(operations::ClearSheet());
-    ShowAutoIndicator(sheet.autoRecalc);
-    ShowFormulaIndicator(sheet.formulaView);
-    ShowFreeMemory();
+    screen::ShowAutoIndicator(sheet.autoRecalc);
+    screen::ShowFormulaIndicator(sheet.formulaView);
+    screen::ShowFreeMemory();
 }
 
 void DeleteCurrentCell() {
     const operations::Outcome outcome = operations::DeleteCell(
         screen::view.cursorColumn, screen::view.cursorRow, input::ScreenFeedback());
-    ShowFreeMemory();
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 

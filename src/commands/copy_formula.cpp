@@ -11,13 +11,15 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+using screen::SetColor;
+
 using formula::AdjustSelection;
 using formula::CopyDirection;
 
 namespace {
 
 void ClearStatusLine() {
-    console::PlaceCursor(1, StatusLineRow());
+    console::PlaceCursor(1, screen::StatusLineRow());
     console::ClearToLineEnd();
 }
 
@@ -50,7 +52,7 @@ void CopyFormula(int column, int row, CopyDirection direction) {
     const core::CellRecord* source = core::CellAt(column, row);
     if (source == nullptr || core::RecordKind(source) != core::FormulaCell) return;
     const bool down = direction == CopyDirection::Down;
-    ShowPrompt("Angiv sidste celle der kopieres til:");
+    screen::ShowPrompt("Angiv sidste celle der kopieres til:");
     int lastColumn = column, lastRow = row;
     if (!AskCellAddress(lastColumn, lastRow)) return;
     if (down ? lastColumn != column || lastRow < row : lastRow != row || lastColumn < column) {
@@ -62,7 +64,7 @@ void CopyFormula(int column, int row, CopyDirection direction) {
 
     const operations::Outcome outcome = operations::CopyFormula(
         column, row, direction, down ? lastRow : lastColumn, selection, input::ScreenFeedback());
-    ShowFreeMemory();
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 // The free figure is shown before a message.
 void Show(const operations::Outcome& outcome) {
-    if (outcome.change.Any()) ShowFreeMemory();
+    if (outcome.change.Any()) screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 

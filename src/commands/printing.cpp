@@ -142,7 +142,7 @@ Output OpenOutput(const std::string& name) {
 // Memory refused on the way stops the printout (the action is refused where it started): the
 // job is cancelled rather than left open.
 void PrintSheet() try {
-    ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
+    screen::ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
     std::string name;
     if (!EditLine(name, "", core::kMaxTextLength)) return;
     const bool toPrinter = name.empty();

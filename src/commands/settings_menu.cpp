@@ -43,7 +43,7 @@ void RecalculateNow() {
 
 void ToggleFormulaView() {
     input::HandOver(operations::SetFormulaView(!sheet.formulaView));
-    ShowFormulaIndicator(sheet.formulaView);
+    screen::ShowFormulaIndicator(sheet.formulaView);
 }
 
 // The menu's line: the fourth item only where the display offers the 43-line mode.
@@ -52,7 +52,7 @@ constexpr std::size_t kShortSettingsMenu = 29;  // "Beregn, Formel, Skift printe
 
 // Beregn, Formel, Skift printer and, where the display offers it, Toggle 43-line mode.
 constexpr void (*kSettingsActions[])() = {RecalculateNow, ToggleFormulaView, SwitchPrinterModel,
-                                          ToggleTallLayout};
+                                          screen::ToggleTallLayout};
 
 }  // namespace
 

@@ -32,6 +32,10 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+using screen::ClearInputLine;
+using screen::InputLineRow;
+using screen::SetColor;
+
 using core::sheet;
 
 namespace {
@@ -213,7 +217,7 @@ bool SyncDirectory(const std::string& directory) {
 
 void ShowSaving() {
     SetColor(14);
-    WriteAt("Gemmer...", 1, InputLineRow());
+    screen::WriteAt("Gemmer...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
     console::ShowNow();  // seen while the file is written and made durable
 }
@@ -686,14 +690,14 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes, operations::Loaded load
     }
 
     SetColor(14);
-    WriteAt("Henter...", 1, InputLineRow());
+    screen::WriteAt("Henter...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
     console::ShowNow();
     ResetPrinterSettings();
     const operations::Outcome outcome = operations::LoadSheet(bytes, loaded);
-    ShowAutoIndicator(sheet.autoRecalc);
-    ShowFormulaIndicator(sheet.formulaView);
-    ShowFreeMemory();
+    screen::ShowAutoIndicator(sheet.autoRecalc);
+    screen::ShowFormulaIndicator(sheet.formulaView);
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
     SetColor(15);
     ClearInputLine();
@@ -715,7 +719,7 @@ bool LoadBackupInstead(const std::string& path) {
     const bool yes =
         AskYesNo(answer, "Filen er beskadiget. Hent sikkerhedskopien?"_cp) && answer == 'Y';
     SetColor(15);
-    console::PlaceCursor(1, PromptLineRow());
+    console::PlaceCursor(1, screen::PromptLineRow());
     console::ClearToLineEnd();
     return yes && sheet_file::LoadSheetImage(backup, operations::Loaded::kAsChanged);
 }
@@ -752,7 +756,7 @@ void RemoveLeftoverTemporaryFiles(std::string_view utf8SheetName) {
 }
 
 SaveOutcome SaveSheet() {
-    ShowPrompt("Angiv filnavn til regnearket:"_cp);
+    screen::ShowPrompt("Angiv filnavn til regnearket:"_cp);
     std::string name;
     // An empty name (also one typed only in characters the code page lacks) saves nothing.
     if (!EditLine(name, "", core::kMaxTextLength) || name.empty()) return SaveOutcome::Cancelled;
@@ -791,7 +795,7 @@ SaveOutcome SaveSheet() {
 void LoadSheet(std::string_view givenName) {
     std::string name(givenName);
     if (name.empty()) {
-        ShowPrompt("Angiv filnavn til regnearket: ? giver en filoversigt."_cp);
+        screen::ShowPrompt("Angiv filnavn til regnearket: ? giver en filoversigt."_cp);
         while (name.empty()) {
             if (!EditLine(name, "", core::kMaxTextLength)) {
                 screen::RedrawGrid();

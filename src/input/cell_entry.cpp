@@ -46,7 +46,7 @@ bool EnterCell(std::string_view text, operations::Entry entry) {
     const operations::Outcome outcome = operations::EnterCell(
         screen::view.cursorColumn, screen::view.cursorRow, text, entry, input::ScreenFeedback());
     input::HandOver(outcome);
-    ShowFreeMemory();
+    screen::ShowFreeMemory();
     return !outcome.outOfMemory;
 }
 

@@ -6,6 +6,10 @@
 #include "formula/evaluator.h"
 #include "screen/screen_helpers.h"
 
+using screen::screenHelpers;
+using screen::SetCursorShape;
+using screen::ShowEditCursor;
+
 namespace keys = core::keys;
 using core::KeyCode;
 using core::kMaxTextLength;
@@ -19,7 +23,7 @@ bool IsTypable(KeyCode key) {
 
 // The input line shows the text followed by blanks up to column 79.
 void DrawEditedLine(const std::string& text, int pos) {
-    const int row = InputLineRow();
+    const int row = screen::InputLineRow();
     console::PlaceCursor(1, row);
     console::WriteGlyphs(text);  // a text from a file may hold any byte
     console::WriteText(std::string(static_cast<std::size_t>(kMaxTextLength) - text.size(), ' '));
@@ -46,7 +50,7 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
     bool insert = true;
     ShowEditCursor(insert);
     int pos = static_cast<int>(text.size()) + 1;
-    SetColor(15);
+    screen::SetColor(15);
 
     bool cancelled = false;
     for (bool done = false; !done;) {
@@ -104,7 +108,7 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
         }
     }
 
-    ClearInputLine();
+    screen::ClearInputLine();
     ShowEditCursor(false);
     SetCursorShape(screenHelpers.hiddenCursor);
     return !cancelled;
@@ -114,7 +118,7 @@ bool AskYesNo(char& answer, std::string_view question) {
     SetCursorShape(screenHelpers.normalCursor);
     std::string prompt(question);
     prompt += ' ';
-    ShowPrompt(prompt);
+    screen::ShowPrompt(prompt);
     for (;;) {
         const KeyCode key = core::UpperCaseLetter(ReadKeyCode());
         answer = static_cast<char>(key == 'J' ? 'Y' : key);
@@ -129,14 +133,14 @@ bool AskYesNo(char& answer, std::string_view question) {
 }
 
 int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
-    console::PlaceCursor(1, PromptLineRow());
+    console::PlaceCursor(1, screen::PromptLineRow());
     console::ClearToLineEnd();
     // The capitals stand out as the letters that choose an item.
     for (const char ch : menuText) {
-        SetColor(ch >= 'A' && ch <= 'Z' ? 31 : 15);
+        screen::SetColor(ch >= 'A' && ch <= 'Z' ? 31 : 15);
         console::WriteText(std::string_view(&ch, 1));
     }
-    console::PlaceCursor(1, InputLineRow());
+    console::PlaceCursor(1, screen::InputLineRow());
 
     int choice = 0;
     for (;;) {
@@ -148,6 +152,6 @@ int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
             break;
         }
     }
-    ClearInputLine();
+    screen::ClearInputLine();
     return choice;
 }

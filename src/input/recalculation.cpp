@@ -11,5 +11,5 @@ void RecalculateOnScreen() {
 
 void SetAutoRecalc(bool on) {
     input::HandOver(operations::SetAutoRecalc(on, input::ScreenFeedback()));
-    ShowAutoIndicator(on);
+    screen::ShowAutoIndicator(on);
 }

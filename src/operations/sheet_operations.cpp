@@ -47,14 +47,14 @@ Outcome LoadSheet(std::span<const std::uint8_t> image, Loaded loaded) {
 Outcome Recalculate(const Feedback& feedback) {
     const StepRecording withLastStep("", Recording::kFoldIntoLast);
     Outcome outcome;
-    operations::Recalculate(feedback, outcome.change);
+    Recalculate(feedback, outcome.change);
     return outcome;
 }
 
 Outcome SetAutoRecalc(bool on, const Feedback& feedback) {
     const StepRecording withLastStep("", Recording::kFoldIntoLast);
     Outcome outcome;
-    if (!sheet.autoRecalc && on) operations::Recalculate(feedback, outcome.change);
+    if (!sheet.autoRecalc && on) Recalculate(feedback, outcome.change);
     sheet.autoRecalc = on;
     return outcome;
 }

@@ -10,6 +10,8 @@
 #include "formula/cell_format.h"
 #include "screen/sheet_view.h"
 
+namespace screen {
+
 using core::sheet;
 
 // The colour table starts as the identity, so colours are right even before the start-up.
@@ -25,7 +27,7 @@ namespace {
 constexpr int kStatusNoteColumn = 24;
 
 int VisibleRows() {
-    return screen::view.visibleRows;
+    return view.visibleRows;
 }
 
 bool InsideScreen(int x, int y) {
@@ -157,8 +159,8 @@ void ShowEditCursor(bool insert) {
 }
 
 void ShowCellStatus() {
-    const int column = screen::view.cursorColumn;
-    const int row = screen::view.cursorRow;
+    const int column = view.cursorColumn;
+    const int row = view.cursorRow;
     // The contents line shows the other face of a formula: its text while the grid shows
     // values, its value while the grid shows formula texts.
     const formula::DisplayText contents =
@@ -219,11 +221,13 @@ void ClearInputLine() {
 }
 
 int StatusLineRow() {
-    return screen::view.visibleRows + 3;
+    return view.visibleRows + 3;
 }
 int PromptLineRow() {
-    return screen::view.visibleRows + 4;
+    return view.visibleRows + 4;
 }
 int InputLineRow() {
-    return screen::view.visibleRows + 5;
+    return view.visibleRows + 5;
 }
+
+}  // namespace screen

@@ -47,7 +47,7 @@ class KitFailureTest : public CoreTest {
             std::size_t next = 0;
             memory_console::state.onEmptyQueue = [&] {
                 if (next == 0) std::printf("%s\n%s\n", ScreenRow(1).c_str(), ScreenRow(2).c_str());
-                std::printf("%s\n", ScreenRow(PromptLineRow()).c_str());
+                std::printf("%s\n", ScreenRow(screen::PromptLineRow()).c_str());
                 if (next < answers.size()) memory_console::QueueText(answers[next++]);
             };
             kit::RaiseKitError(kError);

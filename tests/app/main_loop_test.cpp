@@ -36,8 +36,8 @@ std::string Describe(const Window& w) {
 void PlaceRows(int firstRow, int cursorRow) {
     screen::view.firstRow = static_cast<std::uint16_t>(firstRow);
     screen::view.cursorRow = static_cast<std::uint16_t>(cursorRow);
-    AnchorRowsAtTop();
-    DrawGrid(false);
+    screen::AnchorRowsAtTop();
+    screen::DrawGrid(false);
 }
 
 // Row moves from a placed window: the window and cursor after the keys.
@@ -99,7 +99,7 @@ TEST_F(ShortTerminalLoopTest, PagesMoveByTheNineteenRowsShown) {
         {"PgUp by a page", 41, 50, {keys::kPgUp}, 22, 31},
     });
     EXPECT_EQ(ScreenRow(22).substr(0, 8), "A31 Tom");
-    EXPECT_EQ(InputLineRow(), 24);
+    EXPECT_EQ(screen::InputLineRow(), 24);
 }
 
 TEST_F(MainLoopTest, ColumnMovesWithEqualWidths) {
@@ -164,8 +164,8 @@ TEST_F(MainLoopTest, ColumnMovesWithMixedWidths) {
     sheet.columnWidths[3] = 57;  // C
     sheet.columnWidths[4] = 17;  // D
     sheet.columnWidths[5] = 3;   // E
-    LayoutColumnsFromFirst();
-    DrawGrid(false);
+    screen::LayoutColumnsFromFirst();
+    screen::DrawGrid(false);
     EXPECT_EQ(screen::view.lastVisibleColumn, 3);  // A, B and C fill 80 columns exactly
 
     PressRepeated(keys::kRight, 3);  // onto D: C and D fit, with E after them
@@ -224,7 +224,7 @@ TEST_F(MainLoopTest, TypedEntryAndDelete) {
 
     // Del removes the cursor's cell, redraws it and gives its bytes back.
     PutText(1, 2, "hello");
-    DisplayCell(1, 2, false);
+    screen::DisplayCell(1, 2, false);
     ASSERT_EQ(core::CellStoreFreeBytes(), 655360u - 8);
     ASSERT_NE(memory_console::RowText(4).substr(3, 10).find("hello"), std::string::npos);
     Press({keys::kDel});

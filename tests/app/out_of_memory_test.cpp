@@ -64,7 +64,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     ASSERT_GT(fs::file_size("STOR.QRB"), kLimit);
     DeleteAllCells();
     core::ResetSheet();
-    ResetScreen();
+    screen::ResetScreen();
 
     memory_console::QueueText("7\r");
     RunQueuedKeys();
@@ -105,7 +105,7 @@ TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {
         ::alarm(60);  // a program that neither ends nor asks fails instead of hanging
         std::size_t answered = 0;
         memory_console::state.onEmptyQueue = [&answered] {
-            std::printf("%s\n", ScreenRow(PromptLineRow()).c_str());
+            std::printf("%s\n", ScreenRow(screen::PromptLineRow()).c_str());
             const char* answers[] = {"j", "gemt\r"};
             if (answered == std::size(answers)) _exit(97);  // the program went on
             memory_console::QueueText(answers[answered++]);

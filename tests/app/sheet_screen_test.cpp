@@ -62,8 +62,8 @@ TEST_F(SheetScreenTest, ScrolledScreenEqualsAFullRedraw) {
     core::SetRecordStatus(core::CellAt(4, 8), 1);
     ASSERT_TRUE(core::NewFormulaCell(2, 2, "A1+1", 3));
     Occupy(2, 2);
-    LayoutColumnsFromFirst();
-    DrawGrid(false);
+    screen::LayoutColumnsFromFirst();
+    screen::DrawGrid(false);
 
     // Sweeps in all four directions, one key at a time, with a check after each stretch.
     std::mt19937 random(865);

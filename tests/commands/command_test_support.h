@@ -45,7 +45,7 @@ class CommandTest : public ::testing::Test {
         core::InitCellStore();
         core::ResetSheet();
         screen::view.visibleRows = 20;
-        ResetScreen();
+        screen::ResetScreen();
         core::sheet.modified = false;
     }
 

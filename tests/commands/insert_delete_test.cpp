@@ -233,7 +233,7 @@ TEST_F(InsertDelete, TheEmptiedRowKeepsNoSpillMarksBeyondTheUsedColumns) {
 TEST_F(InsertDelete, TheCursorColumnStaysOnScreen) {
     for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = 3;
     PutNumber(30, 1, 1);
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     screen::view.cursorColumn = 25;
     ASSERT_LE(screen::view.cursorColumn, screen::view.lastVisibleColumn);
     InsertColumn(1);
@@ -257,8 +257,8 @@ TEST_F(InsertDelete, EveryColumnLetterStandsOverItsOwnCellWhenTheWindowMoves) {
         }
         sheet.columnWidths[8] = 3;
         for (int column = 1; column <= 10; ++column) PutNumber(column, 1, column);
-        HomeWindow();
-        DrawGrid(false);
+        screen::HomeWindow();
+        screen::DrawGrid(false);
         ASSERT_EQ(screen::view.lastVisibleColumn, 8);
         screen::view.cursorColumn = 8;
         c.command(8);
@@ -269,7 +269,7 @@ TEST_F(InsertDelete, EveryColumnLetterStandsOverItsOwnCellWhenTheWindowMoves) {
         EXPECT_EQ(memory_console::RowText(3).substr(3, 10), "      2.00");
         EXPECT_EQ(memory_console::RowText(3).substr(53, 10), "      7.00");  // G
         // The whole grid as a full redraw shows it, with the cell cursor as the main loop draws it.
-        DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+        screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
         const ScreenImage shown = TakeScreen();
         EXPECT_TRUE(SameRows(FreshRedraw(), shown, 2, 22));
     }

@@ -36,8 +36,8 @@ class SettingsMenu : public CommandTest {
         options.ega = ega;
         console::InitConsole(memory_console::Install(options));
         memory_console::state.onEmptyQueue = [this] { OnEmptyQueue(); };
-        InitScreenHelpers();
-        ResetScreen();
+        screen::InitScreenHelpers();
+        screen::ResetScreen();
     }
     static std::string Trimmed(std::string row) {
         row.erase(row.find_last_not_of(' ') + 1);

@@ -265,7 +265,7 @@ TEST(EditCurrentCell, AHugeNumberSurvivesEditingUnchanged) {
     const core::Real80 value = RecordValue(CellAt(1, 1));
     std::string shown;
     WhenIdle([&] {
-        shown = memory_console::RowText(InputLineRow());
+        shown = memory_console::RowText(screen::InputLineRow());
         QueueKeys({'\r'});
     });
     EditCurrentCell(CellAt(1, 1));
@@ -360,7 +360,7 @@ TEST(AskCellAddress, ShowsTheMessageAndReEditsThePreviousInput) {
 
 TEST(EnterCell, DrawsANewTextAndItsSpillAtOnce) {
     StartInputTest();
-    ResetScreen();
+    screen::ResetScreen();
     EnterAt(1, 3, "Tavlekalk regner videre");  // 23 characters from screen column 4
     EXPECT_EQ(ScreenRow(5).substr(3), "Tavlekalk regner videre");
 }

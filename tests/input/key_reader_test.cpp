@@ -9,6 +9,10 @@
 #include "console/cp865.h"
 #include "scripted_keys.h"
 
+using screen::InputLineRow;
+using screen::PromptLineRow;
+using screen::screenHelpers;
+
 TEST(ReadKeyCode, FoldsExtendedKeysAndSkipsScanCodesOf128AndMore) {
     StartInputTest();
     memory_console::QueueText("a");
@@ -95,7 +99,7 @@ TEST(EditLine, KeysOfTheEditor) {
 TEST(EditLine, ShowsTheTextOnTheInputLineWithTheCursorShapeOfTheMode) {
     StartInputTest();
     // Something left over on the input line is wiped by the blanks after the text.
-    WriteAt(std::string(79, '#'), 1, InputLineRow());
+    screen::WriteAt(std::string(79, '#'), 1, InputLineRow());
     std::string seen;
     int cursorX = 0;
     std::uint16_t insertShape = 0, overwriteShape = 0;
@@ -180,7 +184,7 @@ TEST(ChooseMenuLetter, ReturnsThePositionOfTheLetterOrZeroOnEsc) {
 
 TEST(ChooseMenuLetter, ShowsTheCapitalsInTheirOwnColour) {
     StartInputTest();
-    WriteAt(std::string(79, '#'), 1, PromptLineRow());
+    screen::WriteAt(std::string(79, '#'), 1, PromptLineRow());
     QueueKeys({27});
     ChooseMenuLetter("Ark, Format, Quit", "AFQ");
     // The menu stays on the prompt line, with nothing left of what was there before.

@@ -49,7 +49,7 @@ inline void StartInputTest(std::size_t storeCapacity = core::DefaultCellStoreCap
         pendingSteps.pop_front();
         step();
     };
-    InitScreenHelpers();
+    screen::InitScreenHelpers();
     DeleteAllCells();
     core::InitCellStore(storeCapacity);
     core::ResetSheet();
@@ -57,8 +57,8 @@ inline void StartInputTest(std::size_t storeCapacity = core::DefaultCellStoreCap
 }
 
 inline std::string InputLine() {
-    return ScreenRow(InputLineRow());
+    return ScreenRow(screen::InputLineRow());
 }
 inline std::string PromptLine() {
-    return ScreenRow(PromptLineRow());
+    return ScreenRow(screen::PromptLineRow());
 }

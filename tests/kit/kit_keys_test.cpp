@@ -9,9 +9,6 @@
 
 namespace kit {
 
-using kit::kitKey;
-using kit::kitKeyExtended;
-
 TEST(KitKeys, ControlCharactersAndExtendedKeys) {
     StartMemoryConsole();
     struct Case {
@@ -42,7 +39,7 @@ TEST(KitKeys, ControlCharactersAndExtendedKeys) {
     };
     for (const auto& c : cases) memory_console::QueueKey(c.character, c.scanCode);
     for (const auto& c : cases) {
-        kit::ReadKitKey();
+        ReadKitKey();
         EXPECT_EQ(kitKey, c.code) << int(c.character) << "/" << int(c.scanCode);
         EXPECT_EQ(kitKeyExtended, c.extended) << int(c.character) << "/" << int(c.scanCode);
     }

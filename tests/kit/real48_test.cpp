@@ -12,8 +12,6 @@
 
 namespace kit {
 
-using kit::Real48;
-
 namespace {
 
 const double kLargest = std::ldexp(std::ldexp(1.0, 40) - 1, 87);  // (2 - 2^-39) * 2^126
@@ -83,7 +81,7 @@ Real48 RandomReal48(std::mt19937_64& random, int minExponent, int maxExponent) {
 
 void ExpectResult(Real48 got, const Expected& expected, const char* what, double a, double b) {
     EXPECT_EQ(got.ToDouble(), expected.value) << what << " of " << a << " and " << b;
-    EXPECT_EQ(kit::Real48Overflowed(), expected.overflow) << what << " of " << a << " and " << b;
+    EXPECT_EQ(Real48Overflowed(), expected.overflow) << what << " of " << a << " and " << b;
 }
 
 }  // namespace
@@ -98,13 +96,13 @@ TEST(Real48, ArithmeticIsRoundedOnceToTheNearest40BitValue) {
         for (int i = 0; i < 3000; ++i) {
             const Real48 a = RandomReal48(random, low, high), b = RandomReal48(random, low, high);
             const double x = a.ToDouble(), y = b.ToDouble();
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a + b, Nearest(Exact(x) + Exact(y)), "sum", x, y);
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a - b, Nearest(Exact(x) - Exact(y)), "difference", x, y);
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a * b, Nearest(Exact(x) * Exact(y)), "product", x, y);
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a / b, Nearest(Exact(x) / Exact(y)), "quotient", x, y);
         }
     }
@@ -132,13 +130,13 @@ TEST(Real48, ConversionsRoundToTheNearestValue) {
     std::uniform_int_distribution<int> exponent(-140, 140);
     for (int i = 0; i < 20000; ++i) {
         const double d = std::ldexp(unit(random), exponent(random));
-        kit::ClearReal48Overflow();
+        ClearReal48Overflow();
         ExpectResult(Real48::FromDouble(d), Nearest(Exact(d)), "double", d, 0);
         const long double l =
             std::ldexp(static_cast<long double>(unit(random)) +
                            std::ldexp(static_cast<long double>(unit(random)), -50),
                        exponent(random));
-        kit::ClearReal48Overflow();
+        ClearReal48Overflow();
         ExpectResult(Real48::FromReal80(l), Nearest(Exact(l)), "long double",
                      static_cast<double>(l), 0);
     }
@@ -159,44 +157,44 @@ TEST(Real48, Real80EdgesGiveZeroOrTheLargestValue) {
         {std::numeric_limits<long double>::denorm_min(), 0.0, false},
     };
     for (const Case& c : cases) {
-        kit::ClearReal48Overflow();
+        ClearReal48Overflow();
         const Real48 r = Real48::FromReal80(c.in);
         EXPECT_EQ(r.ToDouble(), c.out) << static_cast<double>(c.in);
-        EXPECT_EQ(kit::Real48Overflowed(), c.overflow) << static_cast<double>(c.in);
+        EXPECT_EQ(Real48Overflowed(), c.overflow) << static_cast<double>(c.in);
     }
 }
 
 TEST(Real48, OverflowAndDivisionByZeroClampAndStayFlagged) {
-    const Real48 largest = kit::Real48Max();
+    const Real48 largest = Real48Max();
     EXPECT_EQ(largest.ToDouble(), kLargest);
     struct Case {
         Real48 result;
         double expected;
     };
-    kit::ClearReal48Overflow();
+    ClearReal48Overflow();
     EXPECT_EQ((Real48(1) + Real48(2)).ToDouble(), 3.0);
-    EXPECT_FALSE(kit::Real48Overflowed());
+    EXPECT_FALSE(Real48Overflowed());
     const Case cases[] = {
         {largest * Real48(2), kLargest},     {largest + largest, kLargest},
         {-largest * Real48(3), -kLargest},   {Real48(1) / Real48(0), kLargest},
         {Real48(-7) / Real48(0), -kLargest}, {Real48(0) / Real48(0), 0.0},
     };
     for (const Case& c : cases) {
-        kit::ClearReal48Overflow();
+        ClearReal48Overflow();
         EXPECT_EQ(c.result.ToDouble(), c.expected);
     }
     // The flag stays set through later exact results until it is cleared.
     (void)(largest * largest);
     (void)(Real48(2) * Real48(3));
-    EXPECT_TRUE(kit::Real48Overflowed());
-    kit::ClearReal48Overflow();
-    EXPECT_FALSE(kit::Real48Overflowed());
+    EXPECT_TRUE(Real48Overflowed());
+    ClearReal48Overflow();
+    EXPECT_FALSE(Real48Overflowed());
     // Underflow is 0, without the flag.
     const Real48 smallest = Real48::FromDouble(kSmallest);
     EXPECT_EQ(smallest.ToDouble(), kSmallest);
     EXPECT_EQ((smallest / Real48(2)).ToDouble(), 0.0);
     EXPECT_EQ((smallest * Real48::FromDouble(0.75)).ToDouble(), 0.0);
-    EXPECT_FALSE(kit::Real48Overflowed());
+    EXPECT_FALSE(Real48Overflowed());
 }
 
 TEST(Real48, SixByteForm) {
@@ -224,7 +222,7 @@ TEST(ClampTrunc, TruncatesTowardZeroWithinPlusMinus32767) {
     const std::pair<double, int> cases[] = {
         {0.0, 0},       {2.7, 2},     {-2.7, -2},         {32766.9, 32766}, {32767.5, 32767},
         {32768, 32767}, {1e6, 32767}, {-32767.5, -32767}, {-32768, -32767}, {-1e30, -32767}};
-    for (auto [in, out] : cases) EXPECT_EQ(kit::ClampTrunc(Real48::FromDouble(in)), out) << in;
+    for (auto [in, out] : cases) EXPECT_EQ(ClampTrunc(Real48::FromDouble(in)), out) << in;
 }
 
 }  // namespace kit

@@ -86,25 +86,25 @@ struct Painter {
 inline ScreenImage FreshRedraw() {
     for (auto& row : console::state.screen)
         for (auto& cell : row) cell = {'?', 0x5C};
-    DrawColumnHeaders();
-    DrawRowHeaders();
-    DrawGrid(false);
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::DrawColumnHeaders();
+    screen::DrawRowHeaders();
+    screen::DrawGrid(false);
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     return TakeScreen();
 }
 
 // The sheet screen started from scratch on a fresh in-memory console, as the program starts it.
 inline void StartSheetScreen() {
     core::InitCellStore();
-    InitScreenHelpers();
+    screen::InitScreenHelpers();
     formula::InitFormulaEngine();
     console::state.breakCheck = false;
-    SetColor(15);
+    screen::SetColor(15);
     console::ClearConsoleWindow();
     core::ResetSheet();
     core::sheet.modified = false;
-    ResetScreen();
-    ClearInputLine();
+    screen::ResetScreen();
+    screen::ClearInputLine();
 }
 
 class ScreenTest : public ::testing::Test {
