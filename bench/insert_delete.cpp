@@ -94,7 +94,7 @@ BENCHMARK_TEMPLATE(BM_Shift, DeleteRow, kColumns, kRows)
 void BM_RecalculateOnScreen(benchmark::State& state) {
     Start();
     FillSheet(kColumns, kRows);
-    for (auto _ : state) RecalculateOnScreen();
+    for (auto _ : state) input::RecalculateOnScreen();
     DeleteAllCells();
 }
 BENCHMARK(BM_RecalculateOnScreen)->Name("RecalculateOnly")->Unit(benchmark::kMillisecond);

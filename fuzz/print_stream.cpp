@@ -92,7 +92,7 @@ void MakeSheet(FuzzedDataProvider& input) {
             core::DeleteCell(column, row, false);
             if (core::NewTextCell(column, row, text)) operations::SettleNewCell(column, row);
         } else {
-            EnterCell(text);
+            input::EnterCell(text);
         }
         sheet.formats[column][row] =
             static_cast<core::CellFormat>((cellFormat & ~core::format::kSpilled) |

@@ -43,7 +43,7 @@ bool StartsTypedEntry(KeyCode key) {
 using KeyAction = void (*)();
 
 void EditCell() {
-    EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
+    input::EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
 }
 
 // The keys of the main loop besides F1 and typing.
@@ -81,13 +81,13 @@ void HandleKey() {
     screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     screen::ShowCellStatus();
     console::PlaceCursor(1, screen::InputLineRow());
-    const KeyCode key = ReadKeyCode();
+    const KeyCode key = input::ReadKeyCode();
     if (key == keys::kF1) {
         if (RunCommandMenu()) quitRequested = true;
     } else if (const KeyAction action = ActionOf(key)) {
         action();
     } else if (StartsTypedEntry(key)) {
-        StartTypedEntry(key);
+        input::StartTypedEntry(key);
         screen::DrawChanges();
         screen::MoveCursorDown();  // also after a cancelled entry
     }
@@ -105,7 +105,7 @@ void RefuseForLackOfMemory() {
         SetColor(15);
         console::ClearConsoleWindow();
         screen::DrawSheetScreen();
-        ShowError("Ikke nok hukommelse !");
+        input::ShowError("Ikke nok hukommelse !");
     } catch (const std::bad_alloc&) {
         // Not even that: the next key tries again.
     }

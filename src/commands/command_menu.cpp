@@ -23,6 +23,8 @@
 #include "screen/screen_layout.h"
 #include "screen/sheet_view.h"
 
+using input::AskCellAddress;
+
 using screen::ShowPrompt;
 
 namespace format = core::format;
@@ -32,7 +34,7 @@ namespace {
 
 bool AskYes(std::string_view question, bool& yes) {
     char answer = 'N';
-    if (!AskYesNo(answer, question)) return false;
+    if (!input::AskYesNo(answer, question)) return false;
     yes = answer == 'Y';
     return true;
 }
@@ -46,7 +48,7 @@ using MenuAction = bool (*)();
 
 // Runs the action of the chosen letter (0 is Esc: nothing).
 bool RunMenu(std::string_view text, std::string_view letters, const MenuAction* actions) {
-    const int choice = ChooseMenuLetter(text, letters);
+    const int choice = input::ChooseMenuLetter(text, letters);
     return choice > 0 && actions[choice - 1]();
 }
 
@@ -57,7 +59,7 @@ bool Do() {
 }
 
 bool EditCell() {
-    EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
+    input::EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
     return false;
 }
 // The graph screen takes the console for a while; the sheet comes back in the layout it had.
@@ -188,7 +190,7 @@ void FormatRange() {
     int decimals = 2;
     if (!exponent) {
         ShowPrompt("Hvor mange decimaler?");
-        if (!AskNumber(decimals, 0, 8)) return;
+        if (!input::AskNumber(decimals, 0, 8)) return;
     }
     const auto newFormat = static_cast<core::CellFormat>(
         (right ? format::kRightJustify : 0) | (exponent ? format::kExponent : 0) |
@@ -199,10 +201,10 @@ void FormatRange() {
 void SetColumnWidth(int column) {
     ShowPrompt("Angiv ny kolonnebredde:");
     int width = 0;
-    if (!AskNumber(width, 3, 77)) return;
+    if (!input::AskNumber(width, 3, 77)) return;
     input::HandOver(operations::SetColumnWidth(column, width));
 }
 
 void ToggleAutoRecalc() {
-    SetAutoRecalc(!sheet.autoRecalc);
+    input::SetAutoRecalc(!sheet.autoRecalc);
 }

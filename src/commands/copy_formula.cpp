@@ -54,9 +54,9 @@ void CopyFormula(int column, int row, CopyDirection direction) {
     const bool down = direction == CopyDirection::Down;
     screen::ShowPrompt("Angiv sidste celle der kopieres til:");
     int lastColumn = column, lastRow = row;
-    if (!AskCellAddress(lastColumn, lastRow)) return;
+    if (!input::AskCellAddress(lastColumn, lastRow)) return;
     if (down ? lastColumn != column || lastRow < row : lastRow != row || lastColumn < column) {
-        ShowError(down ? "Kolonnerne skal være ens."_cp : "Rækkerne skal være ens."_cp);
+        input::ShowError(down ? "Kolonnerne skal være ens."_cp : "Rækkerne skal være ens."_cp);
         return;
     }
     AdjustSelection selection = 0;
@@ -86,7 +86,7 @@ bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection)
         ShowReferenceToAdjust(formula, static_cast<std::size_t>(ref.start),
                               static_cast<std::size_t>(ref.End()));
         char answer = 'N';
-        if (!AskYesNo(answer, "Juster denne celle?")) {
+        if (!input::AskYesNo(answer, "Juster denne celle?")) {
             ClearStatusLine();  // the cell status line's short text would not cover the formula
             return false;
         }

@@ -17,6 +17,8 @@
 #include "input/key_reader.h"
 #include "screen/screen_helpers.h"
 
+using input::ShowError;
+
 using core::sheet;
 
 namespace {
@@ -115,7 +117,7 @@ void PrintStrips() {
 // False on Esc.
 bool Ask(std::string_view question, bool& yes) {
     char answer = 'N';
-    if (!AskYesNo(answer, question)) return false;
+    if (!input::AskYesNo(answer, question)) return false;
     yes = answer == 'Y';
     return true;
 }
@@ -132,7 +134,7 @@ Output OpenOutput(const std::string& name) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         char answer = 'N';
-        if (!AskYesNo(answer, kOverwrite) || answer != 'Y') return Output::kNotWanted;
+        if (!input::AskYesNo(answer, kOverwrite) || answer != 'Y') return Output::kNotWanted;
     }
     return console::OpenPrintFile(path) ? Output::kOpen : Output::kNotOpened;
 }
@@ -144,7 +146,7 @@ Output OpenOutput(const std::string& name) {
 void PrintSheet() try {
     screen::ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
     std::string name;
-    if (!EditLine(name, "", core::kMaxTextLength)) return;
+    if (!input::EditLine(name, "", core::kMaxTextLength)) return;
     const bool toPrinter = name.empty();
     if (const Output output = OpenOutput(name); output != Output::kOpen) {
         if (output == Output::kNotOpened) ShowError(kCannotOpen);

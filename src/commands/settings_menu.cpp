@@ -38,7 +38,7 @@ void ChoosePrinterModel(const PrinterModelEntry& entry) {
 }
 
 void RecalculateNow() {
-    RecalculateOnScreen();
+    input::RecalculateOnScreen();
 }
 
 void ToggleFormulaView() {
@@ -58,9 +58,9 @@ constexpr void (*kSettingsActions[])() = {RecalculateNow, ToggleFormulaView, Swi
 
 void RunSettingsMenu() {
     const bool tall = console::HasEga();
-    const int choice =
-        ChooseMenuLetter(tall ? kSettingsMenuText : kSettingsMenuText.substr(0, kShortSettingsMenu),
-                         tall ? "BFST" : "BFS");
+    const int choice = input::ChooseMenuLetter(
+        tall ? kSettingsMenuText : kSettingsMenuText.substr(0, kShortSettingsMenu),
+        tall ? "BFST" : "BFS");
     if (choice > 0 && choice <= static_cast<int>(std::size(kSettingsActions)))
         kSettingsActions[choice - 1]();
 }
@@ -69,7 +69,7 @@ void SwitchPrinterModel() {
     const PrinterModelEntry& other =
         kPrinterModels[printerSettings.printerModel == PrinterModel::MP140 ? 1 : 0];
     char answer = 'N';
-    if (AskYesNo(answer, other.changeQuestion) && answer == 'Y') ChoosePrinterModel(other);
+    if (input::AskYesNo(answer, other.changeQuestion) && answer == 'Y') ChoosePrinterModel(other);
 }
 
 void ResetPrinterSettings() {

@@ -32,6 +32,9 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+using input::AskYesNo;
+using input::ShowError;
+
 using screen::ClearInputLine;
 using screen::InputLineRow;
 using screen::SetColor;
@@ -759,7 +762,8 @@ SaveOutcome SaveSheet() {
     screen::ShowPrompt("Angiv filnavn til regnearket:"_cp);
     std::string name;
     // An empty name (also one typed only in characters the code page lacks) saves nothing.
-    if (!EditLine(name, "", core::kMaxTextLength) || name.empty()) return SaveOutcome::Cancelled;
+    if (!input::EditLine(name, "", core::kMaxTextLength) || name.empty())
+        return SaveOutcome::Cancelled;
     std::string fullName = name + std::string(sheetFileExtension);
     std::string path;
     // A name that ends in a directory leaves no name for the file.
@@ -797,7 +801,7 @@ void LoadSheet(std::string_view givenName) {
     if (name.empty()) {
         screen::ShowPrompt("Angiv filnavn til regnearket: ? giver en filoversigt."_cp);
         while (name.empty()) {
-            if (!EditLine(name, "", core::kMaxTextLength)) {
+            if (!input::EditLine(name, "", core::kMaxTextLength)) {
                 screen::RedrawGrid();
                 return;
             }
@@ -855,7 +859,7 @@ void ListSheetFiles() {
                 // would wrap and scroll the listing up.
                 console::PlaceCursor(4, kPauseLine);
                 console::WriteText("<ESC> afbryder, <SPACE> fortsætter"_cp);
-                core::KeyCode key = ReadKeyCode();
+                core::KeyCode key = input::ReadKeyCode();
                 // Esc clears the request too, so that the closing line is not written into it.
                 if (key == ' ' || key == core::keys::kEsc) {
                     console::PlaceCursor(1, kPauseLine);
@@ -872,7 +876,7 @@ void ListSheetFiles() {
     }
     console::PlaceCursor(14, kPauseLine);
     console::WriteText("Tryk på en tast."_cp);
-    ReadKeyCode();
+    input::ReadKeyCode();
     console::PlaceCursor(1, kPauseLine);
     console::ClearToLineEnd();
     console::SetWindow(1, 1, 80, InputLineRow());

@@ -15,6 +15,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+namespace input {
+
 namespace {
 
 // Opens the editor on text; a non-empty text ended with Enter goes into the cursor cell.
@@ -44,8 +46,8 @@ void EditCurrentCell(const core::CellRecord* cell) {
 
 bool EnterCell(std::string_view text, operations::Entry entry) {
     const operations::Outcome outcome = operations::EnterCell(
-        screen::view.cursorColumn, screen::view.cursorRow, text, entry, input::ScreenFeedback());
-    input::HandOver(outcome);
+        screen::view.cursorColumn, screen::view.cursorRow, text, entry, ScreenFeedback());
+    HandOver(outcome);
     screen::ShowFreeMemory();
     return !outcome.outOfMemory;
 }
@@ -79,3 +81,5 @@ bool AskCellAddress(int& column, int& row) {
         }
     }
 }
+
+}  // namespace input

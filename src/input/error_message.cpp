@@ -7,6 +7,8 @@
 #include "input/key_reader.h"
 #include "screen/screen_helpers.h"
 
+namespace input {
+
 void ShowError(std::string_view message) {
     console::StartTone(1000);
     console::WaitMilliseconds(500);
@@ -20,3 +22,5 @@ void ShowError(std::string_view message) {
     ReadKeyCode();  // any key; an extended key arrives as one code and is consumed whole
     screen::ClearInputLine();
 }
+
+}  // namespace input

@@ -6,6 +6,8 @@
 #include "formula/evaluator.h"
 #include "screen/screen_helpers.h"
 
+namespace input {
+
 using screen::screenHelpers;
 using screen::SetCursorShape;
 using screen::ShowEditCursor;
@@ -155,3 +157,5 @@ int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
     screen::ClearInputLine();
     return choice;
 }
+
+}  // namespace input

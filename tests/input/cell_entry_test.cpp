@@ -13,6 +13,8 @@
 #include "screen/sheet_view.h"
 #include "scripted_keys.h"
 
+namespace input {
+
 using core::CellAt;
 using core::NumberCell;
 using core::RecordKind;
@@ -364,3 +366,5 @@ TEST(EnterCell, DrawsANewTextAndItsSpillAtOnce) {
     EnterAt(1, 3, "Tavlekalk regner videre");  // 23 characters from screen column 4
     EXPECT_EQ(ScreenRow(5).substr(3), "Tavlekalk regner videre");
 }
+
+}  // namespace input

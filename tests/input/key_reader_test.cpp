@@ -9,6 +9,8 @@
 #include "console/cp865.h"
 #include "scripted_keys.h"
 
+namespace input {
+
 using screen::InputLineRow;
 using screen::PromptLineRow;
 using screen::screenHelpers;
@@ -211,3 +213,5 @@ TEST(EditLine, ShowsControlBytesOfTheTextAsGlyphs) {
     EXPECT_EQ(text, "a\rb\n\a\b");
     EXPECT_EQ(memory_console::state.bells, 0);
 }
+
+}  // namespace input

@@ -12,6 +12,8 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+namespace input {
+
 using core::sheet;
 
 namespace {
@@ -76,3 +78,5 @@ TEST_F(RecalculationTest, SwitchingAutomaticRecalculationOnRecalculatesFirst) {
 }
 
 }  // namespace
+
+}  // namespace input

@@ -16,6 +16,8 @@
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
 
+namespace input {
+
 // Extended keys in a key list: Ext(scanCode).
 constexpr int Ext(int scanCode) {
     return 1000 + scanCode;
@@ -62,3 +64,5 @@ inline std::string InputLine() {
 inline std::string PromptLine() {
     return ScreenRow(screen::PromptLineRow());
 }
+
+}  // namespace input
