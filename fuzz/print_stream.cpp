@@ -312,13 +312,13 @@ void DumpAndReadBack(FuzzedDataProvider& input) {
     picture.rows.resize(size);
     const bool dumpable = picture.width <= 720 && picture.height <= 344;
     using Check_t = void (*)(const Picture&, Reader&);
-    const std::pair<int, Check_t> layouts[] = {{kMp140Portrait, CheckMp140Portrait},
-                                               {kMp140Landscape, CheckMp140Landscape},
-                                               {kMp180Portrait, CheckMp180Portrait},
-                                               {kMp180Landscape, CheckMp180Landscape}};
+    const std::pair<int, Check_t> layouts[] = {{graphs::kMp140Portrait, CheckMp140Portrait},
+                                               {graphs::kMp140Landscape, CheckMp140Landscape},
+                                               {graphs::kMp180Portrait, CheckMp180Portrait},
+                                               {graphs::kMp180Landscape, CheckMp180Landscape}};
     const auto& [layout, check] = layouts[layoutChoice % 4];
     const std::string stream =
-        DumpStream(layout, {picture.rows.data(), picture.width, picture.height});
+        graphs::DumpStream(layout, {picture.rows.data(), picture.width, picture.height});
     Check(stream.empty() == !dumpable);
     if (!dumpable) return;
     Reader reader{stream};

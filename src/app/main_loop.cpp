@@ -117,7 +117,7 @@ void StartProgram(const char* sheetName) {
     core::InitCellStore();
     screen::InitScreenHelpers();
     formula::InitFormulaEngine();
-    InitGraphModule();
+    graphs::InitGraphModule();
     kit::SetKitErrorHandler(OfferSaveAtKitError);
     console::SetBreakCheck(false);  // Ctrl-Break now only yields key code 3
     SetColor(15);

@@ -65,7 +65,7 @@ bool EditCell() {
 // The graph screen takes the console for a while; the sheet comes back in the layout it had.
 bool Graph() {
     const screen::ScreenLayout layout = screen::CurrentLayout();
-    RunGraph();
+    graphs::RunGraph();
     screen::ReturnToLayout(layout);
     screen::ResetScreen();
     return false;

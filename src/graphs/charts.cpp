@@ -14,6 +14,8 @@
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 using kit::Real48;
 
 namespace {
@@ -155,3 +157,5 @@ void DrawChart() {
             return DrawPieChart();
     }
 }
+
+}  // namespace graphs

@@ -15,6 +15,8 @@
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 GraphMenuTree graphMenu;
 kit::MenuRoot* graphMenuRoot = nullptr;
 
@@ -224,3 +226,5 @@ void RunGraph() try {
     core::memory_reserve::GiveBack();
     kit::RaiseKitError(kKitOutOfMemory);
 }
+
+}  // namespace graphs

@@ -5,6 +5,8 @@
 #include "core/cell_address.h"
 #include "core/sheet.h"
 
+namespace graphs {
+
 GraphSettings graphSettings;
 SeriesRange seriesRange;
 kit::KitWindow* chartWindow = nullptr;
@@ -71,3 +73,5 @@ kit::Real48 GraphValue(int column, int row) {
         value = 0;  // (a NaN passes all three tests and becomes 0 in the conversion)
     return kit::Real48::FromReal80(value);
 }
+
+}  // namespace graphs

@@ -14,6 +14,8 @@
 #include "kit/surface_image.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,3 +96,5 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenChart{"bar_chart", BarChart, "S\x9bjler", true, false},
                       GoldenChart{"pie_chart", PieChart, "Cirkel", false, false}),
     [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace graphs

@@ -7,6 +7,8 @@
 
 #include "graph_fixture.h"
 
+namespace graphs {
+
 using kit::PixelSet;
 using kit::PixelSetList;
 
@@ -154,3 +156,5 @@ TEST_F(ChartsTest, APieThatSumsToZeroHasNoSlices) {
         if (!onBorder) ADD_FAILURE() << x << "," << y;
     }
 }
+
+}  // namespace graphs

@@ -11,6 +11,8 @@
 #include "support/exit_guard.h"
 #include "support/sheet_cells.h"
 
+namespace graphs {
+
 class GraphTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -59,3 +61,5 @@ inline void StopGraphModule() {
     kit::LeaveGraphics();
     DeleteAllCells();
 }
+
+}  // namespace graphs

@@ -4,6 +4,8 @@
 
 #include "graph_fixture.h"
 
+namespace graphs {
+
 using kit::PixelSet;
 
 using kit::Real48;
@@ -88,3 +90,5 @@ TEST_F(RegressionTest, DrawsTheTextAndTheLineAcrossTheXRange) {
     EXPECT_TRUE(PixelSet(originX + kit::WorldToDeviceX(2), originY + kit::WorldToDeviceY(4)));
     EXPECT_FALSE(PixelSet(originX + kit::WorldToDeviceX(2), originY + kit::WorldToDeviceY(0)));
 }
+
+}  // namespace graphs
