@@ -68,22 +68,22 @@ void BM_Shift(benchmark::State& state) {
     DeleteAllCells();
 }
 
-BENCHMARK_TEMPLATE(BM_Shift, InsertColumn, kColumns - 1, kRows)
+BENCHMARK_TEMPLATE(BM_Shift, commands::InsertColumn, kColumns - 1, kRows)
     ->Name("InsertColumn")
     ->Arg(1)
     ->Arg(25)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Shift, DeleteColumn, kColumns, kRows)
+BENCHMARK_TEMPLATE(BM_Shift, commands::DeleteColumn, kColumns, kRows)
     ->Name("DeleteColumn")
     ->Arg(1)
     ->Arg(25)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Shift, InsertRow, kColumns, kRows - 1)
+BENCHMARK_TEMPLATE(BM_Shift, commands::InsertRow, kColumns, kRows - 1)
     ->Name("InsertRow")
     ->Arg(1)
     ->Arg(50)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Shift, DeleteRow, kColumns, kRows)
+BENCHMARK_TEMPLATE(BM_Shift, commands::DeleteRow, kColumns, kRows)
     ->Name("DeleteRow")
     ->Arg(1)
     ->Arg(50)

@@ -20,6 +20,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_start.h"
 
+namespace sheet_file = commands::sheet_file;
+
 using core::sheet;
 
 namespace {
@@ -72,14 +74,14 @@ void BM_SaveSheetToDisk(benchmark::State& state) {
     if (state.range(0) != 0) {
         sheet.modified = true;
         memory_console::QueueText("bench\r");
-        if (SaveSheet() != SaveOutcome::Saved) std::abort();
+        if (commands::SaveSheet() != commands::SaveOutcome::Saved) std::abort();
         std::filesystem::create_hard_link("bench.QRB", "link.QRB");
     }
     for (auto _ : state) {
         memory_console::QueueText("bench\r");
         if (std::filesystem::exists("bench.QRB")) memory_console::QueueText("j");
         sheet.modified = true;
-        if (SaveSheet() != SaveOutcome::Saved) std::abort();
+        if (commands::SaveSheet() != commands::SaveOutcome::Saved) std::abort();
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(directory);

@@ -443,7 +443,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!placed.empty() && move >= 1 && move <= 4) {
         formula::RecalculateSheet();
         using Move = void (*)(int);
-        constexpr Move kMoves[] = {InsertColumn, DeleteColumn, InsertRow, DeleteRow};
+        constexpr Move kMoves[] = {commands::InsertColumn, commands::DeleteColumn,
+                                   commands::InsertRow, commands::DeleteRow};
         kMoves[move - 1](at);
         placed.clear();
         for (int column = 1; column <= kColumns; ++column)

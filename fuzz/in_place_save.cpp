@@ -34,6 +34,9 @@
 #include "core/sheet.h"
 #include "screen/screen_helpers.h"
 
+namespace sheet_file = commands::sheet_file;
+using commands::SaveOutcome;
+
 using core::sheet;
 
 namespace {
@@ -226,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sheet_file::AllowUnnamedFiles((data[1] & 4) == 0);
     sheet.modified = true;
     memory_console::QueueText(sheetName + "\r");
-    const SaveOutcome outcome = SaveSheet();
+    const SaveOutcome outcome = commands::SaveSheet();
     plan.failAt = -1;
 
     CheckDisk();
@@ -242,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sheet_file::CheckSheetFile(AsBytes(content)) != sheet_file::FileCheck::Valid &&
         backupExists) {
         EmptySheet();
-        LoadSheet(sheetName);
+        commands::LoadSheet(sheetName);
         Check(sheet_file::EncodeSheet() == plan.oldContent && sheet.modified);
     }
     return 0;

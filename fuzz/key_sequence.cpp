@@ -119,7 +119,7 @@ void CheckScreen() {
 
 // Everything the sheet holds: the file image and the format byte of every position.
 std::string SheetState() {
-    std::string state = sheet_file::EncodeSheet();
+    std::string state = commands::sheet_file::EncodeSheet();
     state.append(reinterpret_cast<const char*>(sheet.formats), sizeof sheet.formats);
     return state;
 }
@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     AbsolutePaths(argc, argv, startDirectory);
     // Nothing waits on the disk: a save's syncs do nothing (what they protect against is the
     // in-place save target's business).
-    sheet_file::SetWriteCalls({FuzzWrite, nullptr, [](int) { return 0; }, nullptr});
+    commands::sheet_file::SetWriteCalls({FuzzWrite, nullptr, [](int) { return 0; }, nullptr});
     // No printer: a printout to it cannot be opened, whatever spooler the machine has.
     ::setenv("PATH", "/nonexistent-tavlekalk-keyfuzz", 1);
     kit::board.fontPath = TAVLEKALK_FONT_FILE;

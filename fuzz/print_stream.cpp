@@ -37,6 +37,8 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+using commands::printerSettings;
+
 using core::kColumns;
 using core::sheet;
 
@@ -71,7 +73,7 @@ void DeleteAllCells() {
 void MakeSheet(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) {
         memory_console::QueueText("j");
-        SwitchPrinterModel();
+        commands::SwitchPrinterModel();
     }
     sheet.formulaView = input.ConsumeBool();
     for (int n = input.ConsumeIntegralInRange(0, 12); n > 0; --n) {
@@ -181,7 +183,7 @@ std::string ExpectedPrintout(const Codes& codes, bool wide, bool frame) {
 void PrintAndCompare(FuzzedDataProvider& input) {
     const bool wide = input.ConsumeBool();
     const bool frame = input.ConsumeBool();
-    const Codes codes = printerSettings.printerModel == PrinterModel::MP140
+    const Codes codes = printerSettings.printerModel == commands::PrinterModel::MP140
                             ? Codes{"\x1bQ", "\x1bN"}
                             : Codes{"\x1d", "\x1e"};
     ::unlink(printPath.c_str());
@@ -189,7 +191,7 @@ void PrintAndCompare(FuzzedDataProvider& input) {
     memory_console::QueueText(wide ? "j" : "n");
     memory_console::QueueText(frame ? "j" : "n");
     memory_console::state.onEmptyQueue = [] { Check(false); };  // the printout asks no more
-    PrintSheet();
+    commands::PrintSheet();
     memory_console::state.onEmptyQueue = nullptr;
     Check(memory_console::PendingKeys() == 0);
     Check(ReadFile(printPath) == ExpectedPrintout(codes, wide, frame));
@@ -355,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     screen::InitScreenHelpers();
     formula::InitFormulaEngine();
     core::ResetSheet();
-    ResetPrinterSettings();
+    commands::ResetPrinterSettings();
     screen::ResetScreen();
     sheet.autoRecalc = false;
     // A message on the way (a formula too deep for the parser) waits for a key.

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
             sheet.lastRow = kRows;
         }
         formula::RecalculateSheet();
-        const std::string bytes = sheet_file::EncodeSheet();
+        const std::string bytes = commands::sheet_file::EncodeSheet();
         std::FILE* file = std::fopen((directory + "/" + name + ".QRB").c_str(), "wb");
         if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
             return 1;

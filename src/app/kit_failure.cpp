@@ -26,7 +26,7 @@ void OfferSaveAtKitError(int code) {
     // question finds none.
     for (int refusals = 0; refusals < 3;) {
         try {
-            if (AskSaveChanges()) return;
+            if (commands::AskSaveChanges()) return;
         } catch (const std::bad_alloc&) {
             ++refusals;
         }

@@ -53,7 +53,7 @@ struct KeyBinding {
 };
 constexpr KeyBinding kKeyBindings[] = {
     {keys::kF2, EditCell},
-    {keys::kDel, DeleteCurrentCell},  // the same as the menu's "Slet"
+    {keys::kDel, commands::DeleteCurrentCell},  // the same as the menu's "Slet"
     {keys::kUp, screen::MoveCursorUp},
     {keys::kDown, screen::MoveCursorDown},
     {keys::kLeft, screen::MoveCursorLeft},
@@ -83,7 +83,7 @@ void HandleKey() {
     console::PlaceCursor(1, screen::InputLineRow());
     const KeyCode key = input::ReadKeyCode();
     if (key == keys::kF1) {
-        if (RunCommandMenu()) quitRequested = true;
+        if (commands::RunCommandMenu()) quitRequested = true;
     } else if (const KeyAction action = ActionOf(key)) {
         action();
     } else if (StartsTypedEntry(key)) {
@@ -124,8 +124,9 @@ void StartProgram(const char* sheetName) {
     console::ClearConsoleWindow();
     operations::StartAfresh();
     screen::ResetScreen();
-    RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
-    if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
+    commands::RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
+    if (sheetName != nullptr && sheetName[0] != '\0')
+        commands::LoadSheetNamedOnCommandLine(sheetName);
     screen::ClearInputLine();
 }
 

@@ -23,6 +23,8 @@
 #include "screen/screen_layout.h"
 #include "screen/sheet_view.h"
 
+namespace commands {
+
 using input::AskCellAddress;
 
 using screen::ShowPrompt;
@@ -208,3 +210,5 @@ void SetColumnWidth(int column) {
 void ToggleAutoRecalc() {
     input::SetAutoRecalc(!sheet.autoRecalc);
 }
+
+}  // namespace commands

@@ -11,6 +11,8 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+namespace commands {
+
 using screen::SetColor;
 
 using formula::AdjustSelection;
@@ -95,3 +97,5 @@ bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection)
     ClearStatusLine();
     return true;
 }
+
+}  // namespace commands

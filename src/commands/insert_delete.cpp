@@ -4,6 +4,8 @@
 #include "operations/line_operations.h"
 #include "screen/grid_display.h"
 
+namespace commands {
+
 namespace {
 
 // The free figure is shown before a message.
@@ -29,3 +31,5 @@ void DeleteRow(int row) {
 void InsertRow(int row) {
     Show(operations::InsertRow(row, input::ScreenFeedback()));
 }
+
+}  // namespace commands

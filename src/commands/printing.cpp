@@ -17,6 +17,8 @@
 #include "input/key_reader.h"
 #include "screen/screen_helpers.h"
 
+namespace commands {
+
 using input::ShowError;
 
 using core::sheet;
@@ -178,3 +180,5 @@ void PrintSheet() try {
     console::CancelPrintJob();
     throw;
 }
+
+}  // namespace commands

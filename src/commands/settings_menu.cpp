@@ -13,6 +13,8 @@
 #include "screen/grid_display.h"
 #include "screen/screen_layout.h"
 
+namespace commands {
+
 using core::sheet;
 
 PrinterSettings printerSettings;
@@ -75,3 +77,5 @@ void SwitchPrinterModel() {
 void ResetPrinterSettings() {
     ChoosePrinterModel(kPrinterModels[0]);
 }
+
+}  // namespace commands

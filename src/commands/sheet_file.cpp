@@ -32,6 +32,8 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+namespace commands {
+
 using input::AskYesNo;
 using input::ShowError;
 
@@ -882,3 +884,5 @@ void ListSheetFiles() {
     console::SetWindow(1, 1, 80, InputLineRow());
     SetColor(15);
 }
+
+}  // namespace commands

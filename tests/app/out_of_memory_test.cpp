@@ -59,7 +59,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     sheet.lastRow = 100;
     {
         std::ofstream file("STOR.QRB", std::ios::binary);
-        file << sheet_file::EncodeSheet();
+        file << commands::sheet_file::EncodeSheet();
     }
     ASSERT_GT(fs::file_size("STOR.QRB"), kLimit);
     DeleteAllCells();

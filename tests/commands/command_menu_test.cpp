@@ -12,6 +12,8 @@
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
 
+namespace commands {
+
 namespace format = core::format;
 using core::CellAt;
 using core::RecordText;
@@ -319,3 +321,5 @@ TEST_F(CommandMenu, EditOpensTheEditorOnTheCursorCell) {
 }
 
 }  // namespace
+
+}  // namespace commands

@@ -19,6 +19,8 @@
 #include "screen/grid_display.h"
 #include "screen/sheet_view.h"
 
+namespace commands {
+
 namespace command_test {
 
 // What the screen showed while the program waited for a key.
@@ -121,3 +123,5 @@ inline void PutFormula(int column, int row, std::string_view formula, core::Real
 }
 
 }  // namespace command_test
+
+}  // namespace commands

@@ -9,6 +9,8 @@
 #include "console/cp865.h"
 #include "formula/evaluator.h"
 
+namespace commands {
+
 namespace format = core::format;
 using core::CellAt;
 using core::sheet;
@@ -244,3 +246,5 @@ TEST_F(CopyFormula, WhenTheStoreRunsOutTheCopiesMadeStayAndAreCalculated) {
 }
 
 }  // namespace
+
+}  // namespace commands

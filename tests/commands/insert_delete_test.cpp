@@ -16,6 +16,8 @@
 #include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
+namespace commands {
+
 namespace format = core::format;
 using core::CellAt;
 using core::CellRecord;
@@ -430,3 +432,5 @@ TEST_F(InsertDelete, RandomInsertsDeletesAndCopiesKeepTheSheetsRules) {
 }
 
 }  // namespace
+
+}  // namespace commands

@@ -16,6 +16,8 @@
 #include "console/cp865.h"
 #include "support/child_processes.h"
 
+namespace commands {
+
 using core::CellAt;
 using core::kColumns;
 using core::kRows;
@@ -417,3 +419,5 @@ TEST_F(PrintingToThePrinter, ASpoolerEndingWithAnErrorIsReported) {
 }
 
 }  // namespace
+
+}  // namespace commands

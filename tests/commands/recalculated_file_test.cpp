@@ -11,6 +11,8 @@
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
 
+namespace commands {
+
 using core::sheet;
 
 namespace {
@@ -55,3 +57,5 @@ TEST_F(RecalculatedFile, CompiledAndTextPassesSaveTheSameBytes) {
     EXPECT_EQ(compiled, text);
     EXPECT_NE(compiled, original);  // the passes changed values
 }
+
+}  // namespace commands

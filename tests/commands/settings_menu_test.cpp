@@ -11,6 +11,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_start.h"
 
+namespace commands {
+
 using core::sheet;
 
 namespace {
@@ -142,3 +144,5 @@ TEST_F(SettingsMenu, ClearingAndLoadingGoBackToMp140) {
 }
 
 }  // namespace
+
+}  // namespace commands

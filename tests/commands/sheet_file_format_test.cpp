@@ -12,6 +12,8 @@
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
 
+namespace commands {
+
 namespace format = core::format;
 using core::CellAt;
 using core::RecordValue;
@@ -299,3 +301,5 @@ TEST(SheetFileNames, CodePageNamesBecomeUtf8AndBack) {
 }
 
 }  // namespace
+
+}  // namespace commands

@@ -20,6 +20,8 @@
 #include "console/cp865.h"
 #include "console/signal_cleanup.h"
 
+namespace commands {
+
 using core::CellAt;
 using core::RecordText;
 using core::sheet;
@@ -1082,3 +1084,5 @@ TEST_F(SheetFile, TheOverviewPausesAfterEveryFortyNames) {
 }
 
 }  // namespace
+
+}  // namespace commands
