@@ -9,42 +9,57 @@
 
 #include "console/cp865.h"
 #include "core/cell_store.h"
+#include "support/real80_literal.h"
+
+using formula::CellDisplayText;
+using formula::DisplayMode;
+
+using core::DeleteCell;
+using core::InitCellStore;
+using core::kColumns;
+using core::kRows;
+using core::NewNumberCell;
+using core::NewTextCell;
+using core::ReleaseCellRecord;
+using core::ResetSheet;
+using core::sheet;
 
 namespace {
 
-void PrepareNumber(Real80 value, CellFormat cellFormat) {
+void PrepareNumber(core::Real80 value, core::CellFormat cellFormat) {
     InitCellStore();
     ResetSheet();
     sheet.formats[1][1] = cellFormat;
     NewNumberCell(1, 1, value);
 }
 
-void RenderNumber(benchmark::State& state, Real80 value, CellFormat cellFormat, DisplayMode mode) {
+void RenderNumber(benchmark::State& state, core::Real80 value, core::CellFormat cellFormat,
+                  DisplayMode mode) {
     PrepareNumber(value, cellFormat);
     for (auto _ : state) benchmark::DoNotOptimize(CellDisplayText(1, 1, mode));
     DeleteCell(1, 1, false);
 }
 
 void BM_Typical(benchmark::State& state) {
-    RenderNumber(state, 3.14159L, 0x42, DisplayMode::Grid);
+    RenderNumber(state, 3.14159_r80, 0x42, DisplayMode::Grid);
 }
 void BM_Integer(benchmark::State& state) {
     RenderNumber(state, 1234, 0x40, DisplayMode::Grid);
 }
 void BM_Thousands(benchmark::State& state) {
-    RenderNumber(state, 1234567.891L, 0x62, DisplayMode::Grid);
+    RenderNumber(state, 1234567.891_r80, 0x62, DisplayMode::Grid);
 }
 void BM_Exponent(benchmark::State& state) {
-    RenderNumber(state, 0.00042L, 0x52, DisplayMode::Grid);
+    RenderNumber(state, 0.00042_r80, 0x52, DisplayMode::Grid);
 }
 void BM_StatusMode(benchmark::State& state) {
-    RenderNumber(state, 2.0L / 3, 0x42, DisplayMode::Status);
+    RenderNumber(state, 2.0_r80 / 3, 0x42, DisplayMode::Status);
 }
 void BM_Full64BitInteger(benchmark::State& state) {
-    RenderNumber(state, 12345678901234567891.0L, 0x40, DisplayMode::Grid);
+    RenderNumber(state, 12345678901234567891.0_r80, 0x40, DisplayMode::Grid);
 }
 void BM_Just1E36(benchmark::State& state) {
-    RenderNumber(state, 1e36L, 0x42, DisplayMode::Grid);
+    RenderNumber(state, 1e36_r80, 0x42, DisplayMode::Grid);
 }
 void BM_Largest(benchmark::State& state) {
     RenderNumber(state, -LDBL_MAX, 0x42, DisplayMode::Grid);
@@ -53,7 +68,7 @@ void BM_SmallestSubnormal(benchmark::State& state) {
     RenderNumber(state, LDBL_TRUE_MIN, 0x52, DisplayMode::Grid);
 }
 void BM_TinyFixed(benchmark::State& state) {
-    RenderNumber(state, 1e-300L, 0x42, DisplayMode::Grid);
+    RenderNumber(state, 1e-300_r80, 0x42, DisplayMode::Grid);
 }
 
 void BM_Text(benchmark::State& state) {
@@ -68,7 +83,7 @@ void BM_SpilledText(benchmark::State& state) {
     InitCellStore();
     ResetSheet();
     NewTextCell(1, 1, "En tekst der er meget længere end sin kolonne"_cp);
-    MarkSpill(1, 1, false);
+    core::MarkSpill(1, 1, false);
     for (auto _ : state) benchmark::DoNotOptimize(CellDisplayText(3, 1, DisplayMode::Grid));
     DeleteCell(1, 1, false);
 }
@@ -94,7 +109,7 @@ void BM_StoreFillEmpty(benchmark::State& state) {
     const std::string text(79, 'x');
     for (auto _ : state) {
         for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) NewFormulaCell(c, r, text, 1);
+            for (int r = 1; r <= kRows; ++r) core::NewFormulaCell(c, r, text, 1);
         EmptyStore();
     }
 }
@@ -107,7 +122,8 @@ void BM_StoreFillReplaceEmpty(benchmark::State& state) {
     const std::string text(40, 'x');
     for (auto _ : state) {
         for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) NewFormulaCell(c, r, text.substr(0, (c * r) % 80), 1);
+            for (int r = 1; r <= kRows; ++r)
+                core::NewFormulaCell(c, r, text.substr(0, (c * r) % 80), 1);
         for (int c = 1; c <= kColumns; ++c)
             for (int r = c % 2 + 1; r <= kRows; r += 2) {
                 ReleaseCellRecord(sheet.cells[c][r]);

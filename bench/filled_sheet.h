@@ -10,11 +10,12 @@
 #include "kit/graphics_screen.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
+#include "support/real80_literal.h"
 
 inline void DeleteAllCells() {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+    for (int c = 1; c <= core::kColumns; ++c)
+        for (int r = 1; r <= core::kRows; ++r)
+            if (core::sheet.cells[c][r] != nullptr) core::DeleteCell(c, r, false);
 }
 
 inline void StartFilledSheet() {
@@ -22,14 +23,14 @@ inline void StartFilledSheet() {
     console::InitConsole(memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     StartProgram("");
-    for (int c = 1; c <= kColumns; ++c) {
-        for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= core::kColumns; ++c) {
+        for (int r = 1; r <= core::kRows; ++r) {
             if ((c + r) % 2 == 0)
-                NewNumberCell(c, r, c * 1234.5678L + r);
+                core::NewNumberCell(c, r, c * 1234.5678_r80 + r);
             else
-                NewTextCell(c, r, "Tekst " + ColumnName(c) + std::to_string(r));
+                core::NewTextCell(c, r, "Tekst " + core::ColumnName(c) + std::to_string(r));
         }
     }
-    sheet.lastColumn = kColumns;
-    sheet.lastRow = kRows;
+    core::sheet.lastColumn = core::kColumns;
+    core::sheet.lastRow = core::kRows;
 }

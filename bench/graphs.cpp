@@ -18,20 +18,23 @@
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
 
+using graphs::chartWindow;
+using graphs::graphSettings;
+
 namespace {
 
 // The graph module started, 100 points (i, 8 sin(i / 8)) in A1..B100, graphics on.
 void StartLineChart() {
     console::InitConsole(memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
-    InitGraphModule();
-    InitCellStore();
-    ResetSheet();
+    graphs::InitGraphModule();
+    core::InitCellStore();
+    core::ResetSheet();
     for (int row = 1; row <= 100; ++row) {
-        NewNumberCell(1, row, row);
-        NewNumberCell(2, row, 8 * std::sin(row / 8.0));
+        core::NewNumberCell(1, row, row);
+        core::NewNumberCell(2, row, 8 * std::sin(row / 8.0));
     }
-    GraphSettings& g = graphSettings;
+    graphs::GraphSettings& g = graphSettings;
     g.firstXCell = "A1";
     g.lastXCell = "A100";
     g.firstYCell = "B1";
@@ -41,15 +44,15 @@ void StartLineChart() {
     g.gridOn = true;
     g.regressionOn = true;
     kit::EnterGraphics();
-    SetUpChartWindow();
+    graphs::SetUpChartWindow();
 }
 
 void StopLineChart() {
     kit::CloseWindow(chartWindow);
     kit::LeaveGraphics();
     for (int row = 1; row <= 100; ++row) {
-        DeleteCell(1, row, false);
-        DeleteCell(2, row, false);
+        core::DeleteCell(1, row, false);
+        core::DeleteCell(2, row, false);
     }
 }
 
@@ -57,8 +60,8 @@ void BM_LineChartWithRegressionAndGrid(benchmark::State& state) {
     StartLineChart();
     for (auto _ : state) {
         kit::CloseWindow(chartWindow);
-        SetUpChartWindow(true);
-        if (!ActOnGraphChoice("T")) state.SkipWithError("Tegn left the graph program");
+        graphs::SetUpChartWindow(true);
+        if (!graphs::ActOnGraphChoice("T")) state.SkipWithError("Tegn left the graph program");
     }
     StopLineChart();
 }
@@ -68,13 +71,13 @@ BENCHMARK(BM_LineChartWithRegressionAndGrid)->Unit(benchmark::kMicrosecond);
 // landscape); the screen read and the whole stream made.
 void BM_HardcopyStream(benchmark::State& state) {
     StartLineChart();
-    ActOnGraphChoice("T");
+    graphs::ActOnGraphChoice("T");
     const int layout = static_cast<int>(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::vector<std::uint8_t> rows = kit::SurfaceRows();
         const std::string stream =
-            DumpStream(layout, {rows.data(), kit::SurfaceWidth(), kit::SurfaceHeight()});
+            graphs::DumpStream(layout, {rows.data(), kit::SurfaceWidth(), kit::SurfaceHeight()});
         bytes = stream.size();
         benchmark::DoNotOptimize(stream.data());
     }

@@ -12,6 +12,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+using screen::DrawGrid;
+
 namespace {
 
 void BM_DrawGridFilled(benchmark::State& state) {
@@ -32,15 +34,15 @@ void BM_DrawGridFormulasOnly(benchmark::State& state) {
 void BM_ScrollOneRow(benchmark::State& state) {
     StartFilledSheet();
     for (auto _ : state) {
-        if (screen::view.lastVisibleRow == kRows) {
+        if (screen::view.lastVisibleRow == core::kRows) {
             state.PauseTiming();
             screen::view.firstRow = 1;
             screen::view.cursorRow = screen::view.visibleRows;
-            AnchorRowsAtTop();
+            screen::AnchorRowsAtTop();
             DrawGrid(false);
             state.ResumeTiming();
         }
-        MoveCursorDown();
+        screen::MoveCursorDown();
     }
     DeleteAllCells();
 }
@@ -49,15 +51,15 @@ void BM_ScrollOneRow(benchmark::State& state) {
 void BM_ScrollOneColumn(benchmark::State& state) {
     StartFilledSheet();
     for (auto _ : state) {
-        if (screen::view.lastVisibleColumn == kColumns) {
+        if (screen::view.lastVisibleColumn == core::kColumns) {
             state.PauseTiming();
             screen::view.firstColumn = 1;
-            LayoutColumnsFromFirst();
+            screen::LayoutColumnsFromFirst();
             screen::view.cursorColumn = screen::view.lastVisibleColumn;
             DrawGrid(false);
             state.ResumeTiming();
         }
-        MoveCursorRight();
+        screen::MoveCursorRight();
     }
     DeleteAllCells();
 }

@@ -18,6 +18,10 @@
 #include "operations/sheet_operations.h"
 #include "random_formulas.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 using bench_formulas::SheetFormulas;
@@ -34,7 +38,8 @@ const std::vector<std::uint8_t>& SheetImage() {
         operations::StartAfresh();
         for (int c = 1; c <= kColumns; ++c)
             for (int r = 1; r <= kRows; ++r)
-                NewFormulaCell(c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], 0);
+                core::NewFormulaCell(
+                    c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], 0);
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
         const std::string bytes = operations::EncodeSheet();
@@ -51,7 +56,10 @@ const Kind kKinds[] = {
     {"FormatAll", kColumns, kRows, [] { operations::FormatRange(1, 1, kColumns, kRows, 0x24); }},
     {"ColumnWidth", kColumns, kRows, [] { operations::SetColumnWidth(3, 20); }},
     {"CopyDown", kColumns, kRows,
-     [] { operations::CopyFormula(2, 1, CopyDirection::Down, kRows, ~AdjustSelection{0}, {}); }},
+     [] {
+         operations::CopyFormula(2, 1, formula::CopyDirection::Down, kRows,
+                                 ~formula::AdjustSelection{0}, {});
+     }},
     {"InsertColumnA", kColumns - 1, kRows, [] { operations::InsertColumn(1, {}); }},
     {"DeleteColumnA", kColumns, kRows, [] { operations::DeleteColumn(1, {}); }},
     {"InsertRow1", kColumns, kRows - 1, [] { operations::InsertRow(1, {}); }},
@@ -66,8 +74,8 @@ void PutFormulas(const Kind& kind) {
     operations::StartAfresh();
     for (int c = 1; c <= kind.columns; ++c)
         for (int r = 1; r <= kind.rows; ++r)
-            if (!NewFormulaCell(c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)],
-                                c + r))
+            if (!core::NewFormulaCell(
+                    c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], c + r))
                 std::abort();
     sheet.lastColumn = static_cast<std::uint16_t>(kind.columns);
     sheet.lastRow = static_cast<std::uint16_t>(kind.rows);

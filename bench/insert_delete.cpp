@@ -19,6 +19,10 @@
 #include "input/recalculation.h"
 #include "random_formulas.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 using bench_formulas::SheetFormulas;
@@ -26,7 +30,7 @@ using bench_formulas::SheetFormulas;
 void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+            if (sheet.cells[c][r] != nullptr) core::DeleteCell(c, r, false);
 }
 
 void Start() {
@@ -44,8 +48,8 @@ void FillSheet(int columns, int rows) {
     const std::vector<std::string>& formulas = SheetFormulas();
     for (int c = 1; c <= columns; ++c)
         for (int r = 1; r <= rows; ++r)
-            if (!NewFormulaCell(c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)],
-                                c + r))
+            if (!core::NewFormulaCell(
+                    c, r, formulas[static_cast<std::size_t>((c - 1) * kRows + r - 1)], c + r))
                 std::abort();
     sheet.lastColumn = static_cast<std::uint16_t>(columns);
     sheet.lastRow = static_cast<std::uint16_t>(rows);
@@ -64,22 +68,22 @@ void BM_Shift(benchmark::State& state) {
     DeleteAllCells();
 }
 
-BENCHMARK_TEMPLATE(BM_Shift, InsertColumn, kColumns - 1, kRows)
+BENCHMARK_TEMPLATE(BM_Shift, commands::InsertColumn, kColumns - 1, kRows)
     ->Name("InsertColumn")
     ->Arg(1)
     ->Arg(25)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Shift, DeleteColumn, kColumns, kRows)
+BENCHMARK_TEMPLATE(BM_Shift, commands::DeleteColumn, kColumns, kRows)
     ->Name("DeleteColumn")
     ->Arg(1)
     ->Arg(25)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Shift, InsertRow, kColumns, kRows - 1)
+BENCHMARK_TEMPLATE(BM_Shift, commands::InsertRow, kColumns, kRows - 1)
     ->Name("InsertRow")
     ->Arg(1)
     ->Arg(50)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Shift, DeleteRow, kColumns, kRows)
+BENCHMARK_TEMPLATE(BM_Shift, commands::DeleteRow, kColumns, kRows)
     ->Name("DeleteRow")
     ->Arg(1)
     ->Arg(50)
@@ -90,7 +94,7 @@ BENCHMARK_TEMPLATE(BM_Shift, DeleteRow, kColumns, kRows)
 void BM_RecalculateOnScreen(benchmark::State& state) {
     Start();
     FillSheet(kColumns, kRows);
-    for (auto _ : state) RecalculateOnScreen();
+    for (auto _ : state) input::RecalculateOnScreen();
     DeleteAllCells();
 }
 BENCHMARK(BM_RecalculateOnScreen)->Name("RecalculateOnly")->Unit(benchmark::kMillisecond);
@@ -98,10 +102,10 @@ BENCHMARK(BM_RecalculateOnScreen)->Name("RecalculateOnly")->Unit(benchmark::kMil
 // The rewriting of the 5,000 texts alone, as a column is inserted at A.
 void BM_MoveReferences(benchmark::State& state) {
     const std::vector<std::string>& formulas = SheetFormulas();
-    const ReferenceMove move = ShiftMove(ShiftKind::InsertColumn, 1);
+    const formula::ReferenceMove move = formula::ShiftMove(formula::ShiftKind::InsertColumn, 1);
     for (auto _ : state)
         for (const std::string& formula : formulas)
-            benchmark::DoNotOptimize(MoveReferences(formula, move));
+            benchmark::DoNotOptimize(formula::MoveReferences(formula, move));
 }
 BENCHMARK(BM_MoveReferences)->Name("RewriteTextsOnly")->Unit(benchmark::kMillisecond);
 

@@ -27,7 +27,7 @@ void BM_PrintFullSheetToFile(benchmark::State& state) {
         path + "\r" + (state.range(0) ? "j" : "n") + (state.range(1) ? "j" : "n");
     for (auto _ : state) {
         memory_console::QueueText(keys);
-        PrintSheet();
+        commands::PrintSheet();
     }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));

@@ -18,19 +18,19 @@ inline int Pick(int low, int high) {
 }
 
 inline std::string Ref() {
-    return ColumnName(Pick(1, kColumns)) + std::to_string(Pick(1, kRows));
+    return core::ColumnName(Pick(1, core::kColumns)) + std::to_string(Pick(1, core::kRows));
 }
 
 // A stretch of a column (A3:A17) or of a row (C9:H9), first cell first.
 inline std::string Range() {
     if (Pick(0, 1) == 0) {
-        int column = Pick(1, kColumns), first = Pick(1, kRows - 20);
-        std::string name = ColumnName(column);
+        int column = Pick(1, core::kColumns), first = Pick(1, core::kRows - 20);
+        std::string name = core::ColumnName(column);
         return name + std::to_string(first) + ":" + name + std::to_string(first + Pick(1, 20));
     }
-    int row = Pick(1, kRows), first = Pick(1, kColumns - 10);
-    return ColumnName(first) + std::to_string(row) + ":" + ColumnName(first + Pick(1, 10)) +
-           std::to_string(row);
+    int row = Pick(1, core::kRows), first = Pick(1, core::kColumns - 10);
+    return core::ColumnName(first) + std::to_string(row) + ":" +
+           core::ColumnName(first + Pick(1, 10)) + std::to_string(row);
 }
 
 inline std::string Term() {
@@ -64,7 +64,7 @@ inline std::string Formula() {
     std::string text = Term();
     for (;;) {
         std::string next = std::string(kOperators[Pick(0, 3)]) + Term();
-        if (text.size() + next.size() > kMaxTextLength) return text;
+        if (text.size() + next.size() > core::kMaxTextLength) return text;
         text += next;
     }
 }
@@ -74,7 +74,7 @@ inline std::string Formula() {
 inline const std::vector<std::string>& SheetFormulas() {
     static const std::vector<std::string> formulas = [] {
         std::vector<std::string> texts;
-        for (int i = 0; i < kColumns * kRows; ++i) texts.push_back(Formula());
+        for (int i = 0; i < core::kColumns * core::kRows; ++i) texts.push_back(Formula());
         return texts;
     }();
     return formulas;
@@ -101,7 +101,7 @@ inline std::string RangeAbsSqrtFormula() {
                     next = "-" + Ref() + "/3";
                     break;
             }
-            if (text.size() + next.size() > kMaxTextLength) break;
+            if (text.size() + next.size() > core::kMaxTextLength) break;
             text += next;
         }
         if (text.size() >= 40) return text;
@@ -139,7 +139,7 @@ inline std::string BlockText(const BlockFormula& formula, int column, int row) {
             continue;
         }
         const BlockRef& ref = piece.ref;
-        text += ColumnName(ref.relativeColumn ? column + ref.column : ref.column);
+        text += core::ColumnName(ref.relativeColumn ? column + ref.column : ref.column);
         text += std::to_string(ref.relativeRow ? row : ref.row);
     }
     return text;
@@ -150,7 +150,7 @@ inline std::string BlockText(const BlockFormula& formula, int column, int row) {
 inline std::size_t LongestBlockText(const BlockFormula& formula, int first) {
     std::size_t longest = 0;
     for (int column = first; column < first + kBlockColumns; ++column)
-        longest = std::max(longest, BlockText(formula, column, kRows).size());
+        longest = std::max(longest, BlockText(formula, column, core::kRows).size());
     return longest;
 }
 
@@ -158,10 +158,10 @@ inline std::size_t LongestBlockText(const BlockFormula& formula, int first) {
 inline BlockRef BlockReference(int first) {
     BlockRef ref;
     ref.relativeColumn = Pick(0, 1) == 0;
-    ref.column = ref.relativeColumn ? Pick(1 - first, kColumns - first - kBlockColumns + 1)
-                                    : Pick(1, kColumns);
+    ref.column = ref.relativeColumn ? Pick(1 - first, core::kColumns - first - kBlockColumns + 1)
+                                    : Pick(1, core::kColumns);
     ref.relativeRow = Pick(0, 1) == 0;
-    ref.row = Pick(1, kRows);
+    ref.row = Pick(1, core::kRows);
     return ref;
 }
 
@@ -177,11 +177,11 @@ inline void AddBlockRange(BlockFormula& formula, int first) {
     BlockRef from = BlockReference(first), to = from;
     if (Pick(0, 1) == 0) {
         from.relativeRow = to.relativeRow = false;
-        from.row = Pick(1, kRows - 20);
+        from.row = Pick(1, core::kRows - 20);
         to.row = from.row + Pick(1, 20);
     } else {
         from.relativeColumn = to.relativeColumn = false;
-        from.column = Pick(1, kColumns - 10);
+        from.column = Pick(1, core::kColumns - 10);
         to.column = from.column + Pick(1, 10);
         from.relativeRow = to.relativeRow = true;
     }
@@ -225,7 +225,7 @@ inline BlockFormula BlockFormulaFor(int first) {
         BlockFormula next = formula;
         AddText(next, kOperators[Pick(0, 3)]);
         for (BlockPiece& piece : BlockTerm(first)) next.push_back(std::move(piece));
-        if (LongestBlockText(next, first) > kMaxTextLength) return formula;
+        if (LongestBlockText(next, first) > core::kMaxTextLength) return formula;
         formula = std::move(next);
     }
 }
@@ -233,10 +233,11 @@ inline BlockFormula BlockFormulaFor(int first) {
 // Calls put(column, row, formula) for every cell of the sheet made by copying.
 template <class Put>
 void ForEachCopiedFormula(Put put) {
-    for (int first = 1; first <= kColumns; first += kBlockColumns) {
+    for (int first = 1; first <= core::kColumns; first += kBlockColumns) {
         const BlockFormula formula = BlockFormulaFor(first);
         for (int column = first; column < first + kBlockColumns; ++column)
-            for (int row = 1; row <= kRows; ++row) put(column, row, BlockText(formula, column, row));
+            for (int row = 1; row <= core::kRows; ++row)
+                put(column, row, BlockText(formula, column, row));
     }
 }
 

@@ -15,6 +15,10 @@
 #include "formula/evaluator.h"
 #include "random_formulas.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 using bench_formulas::Formula;
@@ -27,30 +31,30 @@ void FillSheet(std::string (*maker)(int column, int row), int firstFormulaColumn
     if (!started) {
         started = true;
         console::InitConsole(memory_console::Install());
-        InitFormulaEngine();
+        formula::InitFormulaEngine();
     }
     for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row) DeleteCell(column, row, false);
-    InitCellStore(1024 * 1024);
-    ResetSheet();
-    DropCompiledFormulas();
+        for (int row = 1; row <= kRows; ++row) core::DeleteCell(column, row, false);
+    core::InitCellStore(1024 * 1024);
+    core::ResetSheet();
+    formula::DropCompiledFormulas();
     std::size_t characters = 0;
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
             if (column < firstFormulaColumn) {
-                if (!NewNumberCell(column, row, Pick(0, 100))) std::abort();
+                if (!core::NewNumberCell(column, row, Pick(0, 100))) std::abort();
                 continue;
             }
             std::string text = maker(column, row);
             characters += text.size();
-            if (!NewFormulaCell(column, row, text, Pick(0, 100))) std::abort();
+            if (!core::NewFormulaCell(column, row, text, Pick(0, 100))) std::abort();
         }
     sheet.lastColumn = kColumns;
     sheet.lastRow = kRows;
     const int formulas = (kColumns - firstFormulaColumn + 1) * kRows;
     std::printf("%d formulas, %.1f characters on average, e.g. %s\n", formulas,
                 static_cast<double>(characters) / formulas,
-                RecordText(CellAt(kColumns, kRows)).c_str());
+                core::RecordText(core::CellAt(kColumns, kRows)).c_str());
 }
 
 std::string MixedFormula(int, int) {
@@ -74,16 +78,16 @@ double ErrorShare() {
     int errors = 0, formulas = 0;
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
-            const CellRecord* record = CellAt(column, row);
-            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
+            const core::CellRecord* record = core::CellAt(column, row);
+            if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
             ++formulas;
-            errors += RecordStatus(record) != 0;
+            errors += core::RecordStatus(record) != 0;
         }
     return formulas == 0 ? 0 : static_cast<double>(errors) / formulas;
 }
 
 void RunPasses(benchmark::State& state, int formulas) {
-    for (auto _ : state) RecalculateSheet();
+    for (auto _ : state) formula::RecalculateSheet();
     state.counters["formulas/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * formulas, benchmark::Counter::kIsRate);
     state.counters["errors"] = ErrorShare();
@@ -119,9 +123,9 @@ void BM_RecalculateCompilingEveryFormula(benchmark::State& state) {
     FillSheet(RangeAbsSqrtFormula);
     for (auto _ : state) {
         state.PauseTiming();
-        DropCompiledFormulas();
+        formula::DropCompiledFormulas();
         state.ResumeTiming();
-        RecalculateSheet();
+        formula::RecalculateSheet();
     }
 }
 BENCHMARK(BM_RecalculateCompilingEveryFormula)->Unit(benchmark::kMicrosecond);
@@ -130,7 +134,7 @@ BENCHMARK(BM_RecalculateCompilingEveryFormula)->Unit(benchmark::kMicrosecond);
 void BM_EvaluateArithmetic(benchmark::State& state) {
     const std::string text =
         "1+2*3-4/5+(6-7)*8^2-9+10*11-12/13+14*(15-16)+17-18*19+20/21-22+23*24+25";
-    for (auto _ : state) benchmark::DoNotOptimize(EvaluateFormula(text));
+    for (auto _ : state) benchmark::DoNotOptimize(formula::EvaluateFormula(text));
 }
 BENCHMARK(BM_EvaluateArithmetic);
 

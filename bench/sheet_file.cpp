@@ -20,6 +20,10 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_start.h"
 
+namespace sheet_file = commands::sheet_file;
+
+using core::sheet;
+
 namespace {
 
 std::vector<std::uint8_t> image;
@@ -29,16 +33,16 @@ void FillSheet() {
     if (filled) return;
     filled = true;
     console::InitConsole(memory_console::Install());
-    InitCellStore();
-    InitScreenHelpers();
-    InitFormulaEngine();
-    ResetSheet();
-    LayoutColumnsFromFirst();
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row)
-            if (!NewFormulaCell(column, row, bench_formulas::Formula(), row)) std::abort();
-    sheet.lastColumn = kColumns;
-    sheet.lastRow = kRows;
+    core::InitCellStore();
+    screen::InitScreenHelpers();
+    formula::InitFormulaEngine();
+    core::ResetSheet();
+    screen::LayoutColumnsFromFirst();
+    for (int column = 1; column <= core::kColumns; ++column)
+        for (int row = 1; row <= core::kRows; ++row)
+            if (!core::NewFormulaCell(column, row, bench_formulas::Formula(), row)) std::abort();
+    sheet.lastColumn = core::kColumns;
+    sheet.lastRow = core::kRows;
     const std::string bytes = sheet_file::EncodeSheet();
     image.assign(bytes.begin(), bytes.end());
 }
@@ -70,14 +74,14 @@ void BM_SaveSheetToDisk(benchmark::State& state) {
     if (state.range(0) != 0) {
         sheet.modified = true;
         memory_console::QueueText("bench\r");
-        if (SaveSheet() != SaveOutcome::Saved) std::abort();
+        if (commands::SaveSheet() != commands::SaveOutcome::Saved) std::abort();
         std::filesystem::create_hard_link("bench.QRB", "link.QRB");
     }
     for (auto _ : state) {
         memory_console::QueueText("bench\r");
         if (std::filesystem::exists("bench.QRB")) memory_console::QueueText("j");
         sheet.modified = true;
-        if (SaveSheet() != SaveOutcome::Saved) std::abort();
+        if (commands::SaveSheet() != commands::SaveOutcome::Saved) std::abort();
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(directory);

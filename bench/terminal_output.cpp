@@ -26,6 +26,12 @@
 #include "screen/sheet_view.h"
 #include "terminal_file.h"
 
+using core::kColumns;
+using core::kRows;
+using core::Real80;
+using core::sheet;
+using core::Sheet;
+
 namespace {
 
 int outputFd = -1;
@@ -58,43 +64,43 @@ Real80 StartValue(int column, int row) {
 // each one drawn at random, or the sheet made by copying five formulas over blocks of ten
 // columns.
 void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
-    InitCellStore(1024 * 1024);
-    InitFormulaEngine();
-    InitScreenHelpers();
-    SetColor(15);
+    core::InitCellStore(1024 * 1024);
+    formula::InitFormulaEngine();
+    screen::InitScreenHelpers();
+    screen::SetColor(15);
     console::ClearConsoleWindow();
-    ResetSheet();
-    DropCompiledFormulas();
+    core::ResetSheet();
+    formula::DropCompiledFormulas();
     if (kind == Sheet::kNumbers) {
         for (int row = 1; row <= 40; ++row)
             for (int column = 1; column <= 12; ++column)
-                NewNumberCell(column, row, static_cast<Real80>(column * 100 + row) / 7);
+                core::NewNumberCell(column, row, static_cast<Real80>(column * 100 + row) / 7);
     } else if (kind == Sheet::kFormulas) {
         bench_formulas::generator.seed(1);
         for (int column = 1; column <= kColumns; ++column)
             for (int row = 1; row <= kRows; ++row)
-                if (!NewFormulaCell(column, row, bench_formulas::Formula(),
-                                    StartValue(column, row)))
+                if (!core::NewFormulaCell(column, row, bench_formulas::Formula(),
+                                          StartValue(column, row)))
                     std::abort();
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
-        RecalculateSheet();
+        formula::RecalculateSheet();
     } else if (kind == Sheet::kCopied) {
         bench_formulas::generator.seed(1);
         bench_formulas::ForEachCopiedFormula([](int column, int row, const std::string& text) {
-            if (!NewFormulaCell(column, row, text, StartValue(column, row))) std::abort();
+            if (!core::NewFormulaCell(column, row, text, StartValue(column, row))) std::abort();
         });
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
-        RecalculateSheet();
+        formula::RecalculateSheet();
     }
-    ResetScreen();
+    screen::ResetScreen();
 }
 
 // One pass of the main loop after a cursor key: the step, the cell cursor, the status lines.
 void MainLoopPass() {
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
     console::PlaceCursor(1, 25);
 }
 
@@ -135,9 +141,9 @@ void CursorSteps(benchmark::State& state, Sheet kind) {
         state, NoSetup,
         [&] {
             if (right)
-                MoveCursorRight();
+                screen::MoveCursorRight();
             else
-                MoveCursorLeft();
+                screen::MoveCursorLeft();
             right = !right;
             MainLoopPass();
         },
@@ -165,8 +171,8 @@ void ScrollSteps(benchmark::State& state, Sheet kind) {
     auto toBottomRow = [](benchmark::State& s) {
         if (screen::view.firstRow == 1 && screen::view.cursorRow == screen::view.lastVisibleRow) return;
         s.PauseTiming();
-        GoHome();
-        for (int i = 1; i < screen::view.visibleRows; ++i) MoveCursorDown();
+        screen::GoHome();
+        for (int i = 1; i < screen::view.visibleRows; ++i) screen::MoveCursorDown();
         MainLoopPass();
         Present();
         s.ResumeTiming();
@@ -174,7 +180,7 @@ void ScrollSteps(benchmark::State& state, Sheet kind) {
     MeasureBytes(
         state, toBottomRow,
         [] {
-            MoveCursorDown();
+            screen::MoveCursorDown();
             MainLoopPass();
         },
         kind);
@@ -201,9 +207,9 @@ void BM_TerminalBytesFullRedraw(benchmark::State& state) {
     bool down = true;
     MeasureBytes(state, NoSetup, [&] {
         if (down)
-            PageDown();
+            screen::PageDown();
         else
-            PageUp();
+            screen::PageUp();
         down = !down;
         MainLoopPass();
     });
@@ -213,12 +219,12 @@ BENCHMARK(BM_TerminalBytesFullRedraw);
 // The whole sheet screen drawn on a blank screen, as at start.
 void BM_TerminalBytesFromBlank(benchmark::State& state) {
     auto blank = [](benchmark::State&) {
-        SetColor(15);
+        screen::SetColor(15);
         console::ClearConsoleWindow();
         Present();
     };
     MeasureBytes(state, blank, [] {
-        ResetScreen();
+        screen::ResetScreen();
         MainLoopPass();
     });
 }

@@ -23,6 +23,18 @@
 #include "core/sheet.h"
 #include "formula/recalc.h"
 #include "screen/grid_display.h"
+#include "support/real80_literal.h"
+
+using formula::Evaluation;
+using formula::UpperCaseText;
+
+using core::CellRecord;
+using core::kColumns;
+using core::kMaxTextLength;
+using core::kRows;
+using core::Real80;
+using core::RecordKind;
+using core::sheet;
 
 namespace {
 
@@ -31,8 +43,8 @@ void Check(bool condition) {
 }
 
 // Values that make interesting neighbours for formulas.
-constexpr Real80 kValues[] = {0,     1,        -1,        2,        0.5L,
-                              1E9L,  1E2466L,  -1E2466L,  1E4000L,  1E-4000L,
+constexpr Real80 kValues[] = {0,     1,        -1,        2,        0.5_r80,
+                              1E9_r80,  1E2466_r80,  -1E2466_r80,  1E4000_r80,  1E-4000_r80,
                               11356, LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
 
 void SameResult(const Evaluation& a, const Evaluation& b) {
@@ -48,10 +60,10 @@ void Setup() {
     console::InitConsole(memory_console::Install());
     // An error message waits for a key: there is always one.
     memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
-    InitCellStore();
-    ResetSheet();
-    LayoutColumnsFromFirst();
-    InitFormulaEngine();
+    core::InitCellStore();
+    core::ResetSheet();
+    screen::LayoutColumnsFromFirst();
+    formula::InitFormulaEngine();
 }
 
 // The reference evaluator: straightforward, slow, and written apart from the engine.
@@ -194,15 +206,16 @@ struct Parser {
     Real80 Cell(int column, int row) {
         const CellRecord* r = sheet.cells[column][row];
         if (r == nullptr) return 0;
-        if (RecordStatus(r) == 1 || (RecordKind(r) != NumberCell && RecordKind(r) != FormulaCell))
+        if (core::RecordStatus(r) == 1 ||
+            (RecordKind(r) != core::NumberCell && RecordKind(r) != core::FormulaCell))
             return Error();
-        return Finite(RecordValue(r));
+        return Finite(core::RecordValue(r));
     }
 
     Real80 IntegerPower(Real80 x, Real80 n) {
         Real80 result = 1;
         while (n > 0) {
-            bool odd = n < 18446744073709551616.0L && std::fmod(n, 2.0L) == 1;
+            bool odd = n < 18446744073709551616.0_r80 && std::fmod(n, 2.0_r80) == 1;
             if (odd) result = Finite(result * x);
             n = std::floor(n / 2);
             x = Finite(x * x);
@@ -236,7 +249,7 @@ struct Parser {
         if (f == "ROUND") return big ? Error() : std::nearbyint(x);
         if (f == "TRUNC") return big ? Error() : std::trunc(x);
         if (f == "SQRT") return x < 0 ? Error() : std::sqrt(x);
-        return x < -1E2466L || x > 1E2466L ? Error() : Finite(x * x);  // SQR
+        return x < -1E2466_r80 || x > 1E2466_r80 ? Error() : Finite(x * x);  // SQR
     }
 
     Real80 Expression() {
@@ -336,7 +349,7 @@ Evaluation Evaluate(const std::string& formula, bool& overflow) {
     if (!p.syntax && p.token.kind != End) p.syntax = true;
     overflow = p.overflow;
     if (p.syntax) return {0, 0};
-    EvalCode code = p.hasRef ? 2 : 1;
+    formula::EvalCode code = p.hasRef ? 2 : 1;
     if (p.numeric) return {0, code + 4};
     return {v, code};
 }
@@ -352,11 +365,11 @@ void CheckResult(const Evaluation& e) {
 // A found reference must read back as its column name and row digits.
 void CheckReferences(const std::string& text) {
     for (int p = 0; p <= static_cast<int>(text.size()) + 1; ++p) {
-        CellRefMatch m = ParseCellRef(text, p);
+        formula::CellRefMatch m = formula::ParseCellRef(text, p);
         if (!m.found) continue;
         Check(p >= 1 && m.column >= 1 && m.column <= kColumns && m.row >= 1 && m.row <= kRows);
         Check(m.length >= 2 && m.length <= 5 && p - 1 + m.length <= static_cast<int>(text.size()));
-        std::string name = ColumnName(m.column);
+        std::string name = core::ColumnName(m.column);
         std::string found =
             UpperCaseText(text.substr(static_cast<std::size_t>(p - 1), name.size()));
         Check(found == name);
@@ -385,18 +398,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::uint8_t raw[10]{};
             std::vector<std::uint8_t> bytes = input.ConsumeBytes<std::uint8_t>(10);
             if (!bytes.empty()) std::memcpy(raw, bytes.data(), bytes.size());
-            value = Real80FromBytes(raw);
+            value = core::Real80FromBytes(raw);
         }
         bool created = false;
-        if (kind == 0) created = NewTextCell(column, row, input.ConsumeRandomLengthString(20));
-        if (kind == 1) created = NewNumberCell(column, row, value);
+        if (kind == 0)
+            created = core::NewTextCell(column, row, input.ConsumeRandomLengthString(20));
+        if (kind == 1) created = core::NewNumberCell(column, row, value);
         if (kind >= 2) {
             std::string text = UpperCaseText(input.ConsumeRandomLengthString(kMaxTextLength));
             if (text.size() > kMaxTextLength) text.resize(kMaxTextLength);
-            created = NewFormulaCell(column, row, text, value);
+            created = core::NewFormulaCell(column, row, text, value);
         }
         if (!created) continue;
-        SetRecordStatus(sheet.cells[column][row], input.ConsumeBool() ? 1 : 0);
+        core::SetRecordStatus(sheet.cells[column][row], input.ConsumeBool() ? 1 : 0);
         placed.emplace_back(column, row);
         if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
         if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
@@ -408,10 +422,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int at = input.ConsumeIntegralInRange(1, 6);
 
     std::string formula = input.ConsumeRemainingBytesAsString();
-    Evaluation first = EvaluateFormula(formula);
+    Evaluation first = formula::EvaluateFormula(formula);
     CheckResult(first);
     // Only the first 79 characters count, and the letter case does not.
-    Evaluation again = EvaluateFormula(UpperCaseText(formula.substr(0, kMaxTextLength)));
+    Evaluation again = formula::EvaluateFormula(UpperCaseText(formula.substr(0, kMaxTextLength)));
     Check(again.code == first.code);
     Check(std::memcmp(&again.value, &first.value, 10) == 0);
     CheckReferences(formula);
@@ -421,16 +435,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(expected.value == first.value);
 
     // The compiled form gives the same bytes and code.
-    static CellValues values;
-    static CompiledFormula program;
-    LoadCellValues(values);
-    Check(CompileFormula(formula, program));
-    SameResult(EvaluateCompiled(program, values), first);
+    static formula::CellValues values;
+    static formula::CompiledFormula program;
+    formula::LoadCellValues(values);
+    Check(formula::CompileFormula(formula, program));
+    SameResult(formula::EvaluateCompiled(program, values), first);
 
     if (!placed.empty() && move >= 1 && move <= 4) {
-        RecalculateSheet();
+        formula::RecalculateSheet();
         using Move = void (*)(int);
-        constexpr Move kMoves[] = {InsertColumn, DeleteColumn, InsertRow, DeleteRow};
+        constexpr Move kMoves[] = {commands::InsertColumn, commands::DeleteColumn,
+                                   commands::InsertRow, commands::DeleteRow};
         kMoves[move - 1](at);
         placed.clear();
         for (int column = 1; column <= kColumns; ++column)
@@ -444,31 +459,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto valueBytes = [](int column, int row) {
             const CellRecord* record = sheet.cells[column][row];
             std::array<std::uint8_t, 12> bytes{};
-            if (RecordKind(record) != TextCell) std::memcpy(bytes.data(), RecordBytes(record), 12);
+            if (RecordKind(record) != core::TextCell)
+                std::memcpy(bytes.data(), core::RecordBytes(record), 12);
             return bytes;
         };
         std::vector<std::array<std::uint8_t, 12>> before;
         for (auto [column, row] : placed) before.push_back(valueBytes(column, row));
-        RecalculateSheet();
+        formula::RecalculateSheet();
         std::vector<std::array<std::uint8_t, 12>> compiledPass;
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto [column, row] = placed[i];
             compiledPass.push_back(valueBytes(column, row));
-            if (RecordKind(sheet.cells[column][row]) != TextCell)
-                std::memcpy(RecordBytes(sheet.cells[column][row]), before[i].data(), 12);
+            if (RecordKind(sheet.cells[column][row]) != core::TextCell)
+                std::memcpy(core::RecordBytes(sheet.cells[column][row]), before[i].data(), 12);
         }
-        RecalculateSheetFromTexts();
+        formula::RecalculateSheetFromTexts();
         for (std::size_t i = 0; i < placed.size(); ++i) {
             auto [column, row] = placed[i];
             const CellRecord* record = sheet.cells[column][row];
-            if (RecordKind(record) != FormulaCell) continue;
-            Check(std::isfinite(RecordValue(record)));
+            if (RecordKind(record) != core::FormulaCell) continue;
+            Check(std::isfinite(core::RecordValue(record)));
             Check(valueBytes(column, row) == compiledPass[i]);
         }
     }
 
-    ReleaseAllCells();
-    ResetSheet();
-    LayoutColumnsFromFirst();
+    core::ReleaseAllCells();
+    core::ResetSheet();
+    screen::LayoutColumnsFromFirst();
     return 0;
 }

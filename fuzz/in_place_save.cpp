@@ -34,6 +34,11 @@
 #include "core/sheet.h"
 #include "screen/screen_helpers.h"
 
+namespace sheet_file = commands::sheet_file;
+using commands::SaveOutcome;
+
+using core::sheet;
+
 namespace {
 
 // A directory of its own, named in full: the fuzzer reads and writes its inputs by names
@@ -70,8 +75,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void EmptySheet() {
-    ReleaseAllCells();
-    ResetSheet();
+    core::ReleaseAllCells();
+    core::ResetSheet();
 }
 
 // Cells from the bytes, four a head: column, row, kind and length, then a text or formula of
@@ -81,10 +86,10 @@ void BuildSheet(std::string_view bytes) {
     std::size_t at = 0;
     while (bytes.size() - at >= 6) {
         const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
-        const int column = byte(0) % kColumns + 1, row = byte(1) % kRows + 1;
+        const int column = byte(0) % core::kColumns + 1, row = byte(1) % core::kRows + 1;
         const int kind = byte(2) % 3;
         const std::uint8_t format = byte(4), width = byte(5);
-        std::size_t length = kind == NumberCell ? 10 : byte(3) % 80;
+        std::size_t length = kind == core::NumberCell ? 10 : byte(3) % 80;
         at += 6;
         length = std::min(length, bytes.size() - at);
         const std::string_view text = bytes.substr(at, length);
@@ -92,9 +97,10 @@ void BuildSheet(std::string_view bytes) {
         std::uint8_t value[10] = {};
         std::memcpy(value, text.data(), std::min<std::size_t>(length, 10));
         if (sheet.cells[column][row] != nullptr) continue;
-        const bool made = kind == TextCell     ? NewTextCell(column, row, text)
-                          : kind == NumberCell ? NewNumberCellFromBytes(column, row, value)
-                                               : NewFormulaCellFromBytes(column, row, text, value);
+        const bool made = kind == core::TextCell ? core::NewTextCell(column, row, text)
+                          : kind == core::NumberCell
+                              ? core::NewNumberCellFromBytes(column, row, value)
+                              : core::NewFormulaCellFromBytes(column, row, text, value);
         if (!made) break;
         sheet.formats[column][row] = format;
         sheet.columnWidths[column] = static_cast<std::uint8_t>(3 + width % 75);
@@ -170,7 +176,7 @@ int OtherEntries() {
 
 // Questions: yes to overwriting and to loading a backup; to a save without backup as planned.
 void Answer() {
-    const std::string prompt = memory_console::RowText(PromptLineRow());
+    const std::string prompt = memory_console::RowText(screen::PromptLineRow());
     const bool yes = prompt.starts_with("Filen") || (plan.unprotected && prompt.starts_with("Kan"));
     memory_console::QueueText(yes ? "j" : "\x1b");
 }
@@ -197,8 +203,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(RemoveRunDirectory);
     console::InitConsole(memory_console::Install());
     memory_console::state.onEmptyQueue = Answer;
-    InitCellStore();
-    ResetSheet();
+    core::InitCellStore();
+    core::ResetSheet();
     sheet_file::SetWriteCalls({PlannedWrite, PlannedTruncate, PlannedSync, PlannedRename});
     return 0;
 }
@@ -223,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sheet_file::AllowUnnamedFiles((data[1] & 4) == 0);
     sheet.modified = true;
     memory_console::QueueText(sheetName + "\r");
-    const SaveOutcome outcome = SaveSheet();
+    const SaveOutcome outcome = commands::SaveSheet();
     plan.failAt = -1;
 
     CheckDisk();
@@ -239,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sheet_file::CheckSheetFile(AsBytes(content)) != sheet_file::FileCheck::Valid &&
         backupExists) {
         EmptySheet();
-        LoadSheet(sheetName);
+        commands::LoadSheet(sheetName);
         Check(sheet_file::EncodeSheet() == plan.oldContent && sheet.modified);
     }
     return 0;

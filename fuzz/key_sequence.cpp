@@ -36,6 +36,10 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 // Esc presses after the last key that a sound program needs to get back to the main loop and
@@ -67,7 +71,7 @@ void Check(bool condition) {
 void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+            if (sheet.cells[c][r] != nullptr) core::DeleteCell(c, r, false);
 }
 
 // Removes every file a run saved, so that each run starts in an empty directory.
@@ -94,13 +98,13 @@ void CheckSheet() {
     for (int c = 1; c <= kColumns; ++c) {
         Check(sheet.columnWidths[c] >= 3 && sheet.columnWidths[c] <= 77);
         for (int r = 1; r <= kRows; ++r) {
-            const CellRecord* record = sheet.cells[c][r];
+            const core::CellRecord* record = sheet.cells[c][r];
             if (record == nullptr) continue;
             Check(c <= sheet.lastColumn && r <= sheet.lastRow);
-            used += static_cast<std::size_t>(RecordSize(record));
+            used += static_cast<std::size_t>(core::RecordSize(record));
         }
     }
-    Check(used + CellStoreFreeBytes() == DefaultCellStoreCapacity());
+    Check(used + core::CellStoreFreeBytes() == core::DefaultCellStoreCapacity());
 }
 
 // Back in the main loop the frame of the sheet screen is in place: nothing has scrolled it.
@@ -115,7 +119,7 @@ void CheckScreen() {
 
 // Everything the sheet holds: the file image and the format byte of every position.
 std::string SheetState() {
-    std::string state = sheet_file::EncodeSheet();
+    std::string state = commands::sheet_file::EncodeSheet();
     state.append(reinterpret_cast<const char*>(sheet.formats), sizeof sheet.formats);
     return state;
 }
@@ -124,21 +128,21 @@ std::string SheetState() {
 // sheet at the same place shows (the status line up to the cell's kind: a note may follow).
 void CheckScreenIsARedraw() {
     screen::DrawChanges();
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
     console::ScreenCells shown;
     std::memcpy(shown, console::state.screen, sizeof shown);
     const int gridBottom = screen::view.visibleRows + 2;
     for (int row = 1; row < gridBottom; ++row)
         for (auto& cell : console::state.screen[row]) cell = {'?', 0x5C};
-    ShowFreeMemory();
-    ShowAutoIndicator(sheet.autoRecalc);
-    ShowFormulaIndicator(sheet.formulaView);
-    DrawColumnHeaders();
-    DrawRowHeaders();
-    DrawGrid(false);
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
+    screen::ShowFreeMemory();
+    screen::ShowAutoIndicator(sheet.autoRecalc);
+    screen::ShowFormulaIndicator(sheet.formulaView);
+    screen::DrawColumnHeaders();
+    screen::DrawRowHeaders();
+    screen::DrawGrid(false);
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
     constexpr int kCellStatusWidth = 23;  // "AX100 Formel" and its blanks
     for (int row = 0; row <= gridBottom + 1; ++row)
         for (int column = 0; column < console::kScreenWidth; ++column) {
@@ -222,7 +226,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     AbsolutePaths(argc, argv, startDirectory);
     // Nothing waits on the disk: a save's syncs do nothing (what they protect against is the
     // in-place save target's business).
-    sheet_file::SetWriteCalls({FuzzWrite, nullptr, [](int) { return 0; }, nullptr});
+    commands::sheet_file::SetWriteCalls({FuzzWrite, nullptr, [](int) { return 0; }, nullptr});
     // No printer: a printout to it cannot be opened, whatever spooler the machine has.
     ::setenv("PATH", "/nonexistent-tavlekalk-keyfuzz", 1);
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
@@ -243,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::printf("%s\n", memory_console::RowText(row).c_str());
         Check(++closingKeys <= kMaxClosingKeys);
         quitRequested = true;
-        memory_console::QueueKey(closingKeys % 2 == 1 ? keys::kEsc : 'Q');
+        memory_console::QueueKey(closingKeys % 2 == 1 ? core::keys::kEsc : 'Q');
     };
     StartProgram("");
     const std::string started = SheetState();

@@ -37,6 +37,11 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+using commands::printerSettings;
+
+using core::kColumns;
+using core::sheet;
+
 namespace {
 
 void Check(bool condition) {
@@ -59,8 +64,8 @@ std::string ReadFile(const std::string& path) {
 
 void DeleteAllCells() {
     for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r)
-            if (sheet.cells[c][r] != nullptr) DeleteCell(c, r, false);
+        for (int r = 1; r <= core::kRows; ++r)
+            if (sheet.cells[c][r] != nullptr) core::DeleteCell(c, r, false);
 }
 
 // ---- the sheet
@@ -68,33 +73,34 @@ void DeleteAllCells() {
 void MakeSheet(FuzzedDataProvider& input) {
     if (input.ConsumeBool()) {
         memory_console::QueueText("j");
-        SwitchPrinterModel();
+        commands::SwitchPrinterModel();
     }
     sheet.formulaView = input.ConsumeBool();
     for (int n = input.ConsumeIntegralInRange(0, 12); n > 0; --n) {
         const int column = input.ConsumeIntegralInRange(1, kColumns);
         sheet.columnWidths[column] = input.ConsumeIntegralInRange<std::uint8_t>(3, 77);
     }
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     for (int n = input.ConsumeIntegralInRange(0, 40); n > 0; --n) {
         const int column = input.ConsumeIntegralInRange(1, kColumns);
-        const int row = input.ConsumeIntegralInRange(1, kRows);
+        const int row = input.ConsumeIntegralInRange(1, core::kRows);
         const bool asStored = input.ConsumeBool();
         const std::uint8_t cellFormat = input.ConsumeIntegral<std::uint8_t>();
-        const std::string text = input.ConsumeRandomLengthString(kMaxTextLength);
+        const std::string text = input.ConsumeRandomLengthString(core::kMaxTextLength);
         screen::view.cursorColumn = static_cast<std::uint16_t>(column);
         screen::view.cursorRow = static_cast<std::uint16_t>(row);
         if (asStored) {
             // Any bytes, as a loaded sheet file may hold them.
-            DeleteCell(column, row, false);
-            if (NewTextCell(column, row, text)) operations::SettleNewCell(column, row);
+            core::DeleteCell(column, row, false);
+            if (core::NewTextCell(column, row, text)) operations::SettleNewCell(column, row);
         } else {
-            EnterCell(text);
+            input::EnterCell(text);
         }
-        sheet.formats[column][row] = static_cast<CellFormat>(
-            (cellFormat & ~format::kSpilled) | (sheet.formats[column][row] & format::kSpilled));
+        sheet.formats[column][row] =
+            static_cast<core::CellFormat>((cellFormat & ~core::format::kSpilled) |
+                                          (sheet.formats[column][row] & core::format::kSpilled));
     }
-    RecalculateSheet();
+    formula::RecalculateSheet();
 }
 
 // ---- the printout by the page rules
@@ -111,7 +117,7 @@ int PrintedColumns() {
     int last = sheet.lastColumn;
     for (int r = 1; r <= sheet.lastRow; ++r)
         for (int c = last + 1; c <= kColumns; ++c)
-            if (sheet.formats[c][r] & format::kSpilled) last = c;
+            if (sheet.formats[c][r] & core::format::kSpilled) last = c;
     return last;
 }
 
@@ -139,7 +145,7 @@ std::string ExpectedPrintout(const Codes& codes, bool wide, bool frame) {
     for (const auto& [first, end] : Strips(PrintedColumns(), wide ? 132 : 80, frame)) {
         const bool numbered = first == 1 && frame;
         std::string header = numbered ? "   " : "";
-        for (int c = first; c < end; ++c) header += ColumnHeader(c);
+        for (int c = first; c < end; ++c) header += core::ColumnHeader(c);
         std::vector<std::string> rows;
         for (int r = 1; r <= sheet.lastRow; ++r) {
             std::string line;
@@ -148,7 +154,8 @@ std::string ExpectedPrintout(const Codes& codes, bool wide, bool frame) {
                 line.resize(3, ' ');
             }
             for (int c = first; c < end; ++c) {
-                const std::string cell = CellDisplayText(c, r, DisplayMode::Grid).text;
+                const std::string cell =
+                    formula::CellDisplayText(c, r, formula::DisplayMode::Grid).text;
                 Check(cell.size() == sheet.columnWidths[c]);
                 line += cell;
             }
@@ -176,7 +183,7 @@ std::string ExpectedPrintout(const Codes& codes, bool wide, bool frame) {
 void PrintAndCompare(FuzzedDataProvider& input) {
     const bool wide = input.ConsumeBool();
     const bool frame = input.ConsumeBool();
-    const Codes codes = printerSettings.printerModel == PrinterModel::MP140
+    const Codes codes = printerSettings.printerModel == commands::PrinterModel::MP140
                             ? Codes{"\x1bQ", "\x1bN"}
                             : Codes{"\x1d", "\x1e"};
     ::unlink(printPath.c_str());
@@ -184,7 +191,7 @@ void PrintAndCompare(FuzzedDataProvider& input) {
     memory_console::QueueText(wide ? "j" : "n");
     memory_console::QueueText(frame ? "j" : "n");
     memory_console::state.onEmptyQueue = [] { Check(false); };  // the printout asks no more
-    PrintSheet();
+    commands::PrintSheet();
     memory_console::state.onEmptyQueue = nullptr;
     Check(memory_console::PendingKeys() == 0);
     Check(ReadFile(printPath) == ExpectedPrintout(codes, wide, frame));
@@ -307,13 +314,13 @@ void DumpAndReadBack(FuzzedDataProvider& input) {
     picture.rows.resize(size);
     const bool dumpable = picture.width <= 720 && picture.height <= 344;
     using Check_t = void (*)(const Picture&, Reader&);
-    const std::pair<int, Check_t> layouts[] = {{kMp140Portrait, CheckMp140Portrait},
-                                               {kMp140Landscape, CheckMp140Landscape},
-                                               {kMp180Portrait, CheckMp180Portrait},
-                                               {kMp180Landscape, CheckMp180Landscape}};
+    const std::pair<int, Check_t> layouts[] = {{graphs::kMp140Portrait, CheckMp140Portrait},
+                                               {graphs::kMp140Landscape, CheckMp140Landscape},
+                                               {graphs::kMp180Portrait, CheckMp180Portrait},
+                                               {graphs::kMp180Landscape, CheckMp180Landscape}};
     const auto& [layout, check] = layouts[layoutChoice % 4];
     const std::string stream =
-        DumpStream(layout, {picture.rows.data(), picture.width, picture.height});
+        graphs::DumpStream(layout, {picture.rows.data(), picture.width, picture.height});
     Check(stream.empty() == !dumpable);
     if (!dumpable) return;
     Reader reader{stream};
@@ -346,12 +353,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DeleteAllCells();
     console::InitConsole(memory_console::Install());
     memory_console::state.virtualWaits = true;
-    InitCellStore();
-    InitScreenHelpers();
-    InitFormulaEngine();
-    ResetSheet();
-    ResetPrinterSettings();
-    ResetScreen();
+    core::InitCellStore();
+    screen::InitScreenHelpers();
+    formula::InitFormulaEngine();
+    core::ResetSheet();
+    commands::ResetPrinterSettings();
+    screen::ResetScreen();
     sheet.autoRecalc = false;
     // A message on the way (a formula too deep for the parser) waits for a key.
     memory_console::state.onEmptyQueue = [] { memory_console::QueueText("\r"); };

@@ -16,6 +16,14 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 
+namespace sheet_file = commands::sheet_file;
+
+using core::kColumns;
+using core::kRows;
+using core::RecordSize;
+using core::RecordStatus;
+using core::sheet;
+
 namespace {
 
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
@@ -32,10 +40,10 @@ void CheckInvariants() {
     for (int c = 1; c <= kColumns; ++c) {
         Check(sheet.columnWidths[c] >= 3 && sheet.columnWidths[c] <= 77);
         for (int r = 1; r <= kRows; ++r) {
-            const CellRecord* record = sheet.cells[c][r];
+            const core::CellRecord* record = sheet.cells[c][r];
             if (record == nullptr) continue;
             Check(c <= sheet.lastColumn && r <= sheet.lastRow);
-            Check(RecordKind(record) <= FormulaCell && RecordStatus(record) <= 1);
+            Check(core::RecordKind(record) <= core::FormulaCell && RecordStatus(record) <= 1);
             Check(RecordSize(record) <= 92);
         }
     }
@@ -62,9 +70,9 @@ void CheckLoadedAsStored(const std::string& file) {
         const unsigned size = U16(file, pos + 5);
         std::string image = file.substr(pos + 7, size);
         if (image[0] != 0) image[0] = 1;
-        const CellRecord* record = sheet.cells[column][row];
+        const core::CellRecord* record = sheet.cells[column][row];
         Check(record != nullptr && RecordSize(record) == static_cast<int>(size));
-        Check(std::memcmp(RecordBytes(record), image.data(), size) == 0);
+        Check(std::memcmp(core::RecordBytes(record), image.data(), size) == 0);
         Check(sheet.formats[column][row] == static_cast<std::uint8_t>(file[pos + 4]));
         stored[column][row] = true;
         lastColumn = std::max(lastColumn, column);
@@ -100,8 +108,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     console::InitConsole(memory_console::Install());
     // Every wait for a key (an error message) is answered at once.
     memory_console::state.onEmptyQueue = [] { memory_console::QueueText("\x1b"); };
-    InitCellStore();
-    ResetSheet();
+    core::InitCellStore();
+    core::ResetSheet();
     return 0;
 }
 

@@ -14,18 +14,22 @@
 #include "formula/recalc.h"
 #include "random_formulas.h"
 
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 std::FILE* cells = nullptr;
 
 void PutFormula(int column, int row, const std::string& formula) {
-    if (!NewFormulaCell(column, row, formula, 0)) std::abort();
-    std::fprintf(cells, "%s %d =%s\n", ColumnName(column).c_str(), row, formula.c_str());
+    if (!core::NewFormulaCell(column, row, formula, 0)) std::abort();
+    std::fprintf(cells, "%s %d =%s\n", core::ColumnName(column).c_str(), row, formula.c_str());
 }
 
 void PutNumber(int column, int row, int number) {
-    if (!NewNumberCell(column, row, number)) std::abort();
-    std::fprintf(cells, "%s %d %d\n", ColumnName(column).c_str(), row, number);
+    if (!core::NewNumberCell(column, row, number)) std::abort();
+    std::fprintf(cells, "%s %d %d\n", core::ColumnName(column).c_str(), row, number);
 }
 
 void Fill(const std::string& name) {
@@ -50,7 +54,7 @@ double MillisecondsPerPass() {
     double best = 1e9;
     for (int run = 0; run < 20; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        for (int pass = 0; pass < 50; ++pass) RecalculateSheet();
+        for (int pass = 0; pass < 50; ++pass) formula::RecalculateSheet();
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count() / 50);
@@ -66,12 +70,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string directory = argv[1];
-    InitCellStore(1024 * 1024);
-    InitFormulaEngine();
+    core::InitCellStore(1024 * 1024);
+    formula::InitFormulaEngine();
     for (const char* name :
          {"empty", "random", "copied", "range_abs_sqrt", "column_sums", "simple_references"}) {
-        ResetSheet();
-        DropCompiledFormulas();
+        core::ResetSheet();
+        formula::DropCompiledFormulas();
         cells = std::fopen((directory + "/" + name + ".cells").c_str(), "w");
         if (cells == nullptr) return 1;
         Fill(name);
@@ -80,14 +84,14 @@ int main(int argc, char** argv) {
             sheet.lastColumn = kColumns;
             sheet.lastRow = kRows;
         }
-        RecalculateSheet();
-        const std::string bytes = sheet_file::EncodeSheet();
+        formula::RecalculateSheet();
+        const std::string bytes = commands::sheet_file::EncodeSheet();
         std::FILE* file = std::fopen((directory + "/" + name + ".QRB").c_str(), "wb");
         if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
             return 1;
         std::fclose(file);
         std::printf("%s %.3f\n", name, MillisecondsPerPass());
-        ReleaseSheetRecords();
+        core::ReleaseSheetRecords();
     }
     return 0;
 }

@@ -10,21 +10,23 @@
 #include "kit/graphics_screen.h"
 #include "screen/screen_helpers.h"
 
+using core::sheet;
+
 void OfferSaveAtKitError(int code) {
-    memory_reserve::GiveBack();  // the save may need what the kit could not get
+    core::memory_reserve::GiveBack();  // the save may need what the kit could not get
     if (!sheet.modified) return;
     // The kit has left a text screen of its own; the questions take the sheet's bottom lines.
-    console::SetWindow(1, 1, console::kScreenWidth, InputLineRow());
-    SetColor(15);
+    console::SetWindow(1, 1, console::kScreenWidth, screen::InputLineRow());
+    screen::SetColor(15);
     console::ClearConsoleWindow();
-    WriteAt(kit::kKitErrorHeading, 1, 1);
-    WriteAt(kit::KitErrorMessage(code), 1, 2);
+    screen::WriteAt(kit::kKitErrorHeading, 1, 1);
+    screen::WriteAt(kit::KitErrorMessage(code), 1, 2);
     // The program cannot go on, so a failed save is not the end of the offer.
     // A save refused memory is offered again too, but not without end where even the
     // question finds none.
     for (int refusals = 0; refusals < 3;) {
         try {
-            if (AskSaveChanges()) return;
+            if (commands::AskSaveChanges()) return;
         } catch (const std::bad_alloc&) {
             ++refusals;
         }

@@ -26,6 +26,12 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+using screen::screenHelpers;
+using screen::SetColor;
+
+namespace keys = core::keys;
+using core::KeyCode;
+
 bool quitRequested = false;
 
 namespace {
@@ -37,7 +43,7 @@ bool StartsTypedEntry(KeyCode key) {
 using KeyAction = void (*)();
 
 void EditCell() {
-    EditCurrentCell(CellAt(screen::view.cursorColumn, screen::view.cursorRow));
+    input::EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
 }
 
 // The keys of the main loop besides F1 and typing.
@@ -47,17 +53,17 @@ struct KeyBinding {
 };
 constexpr KeyBinding kKeyBindings[] = {
     {keys::kF2, EditCell},
-    {keys::kDel, DeleteCurrentCell},  // the same as the menu's "Slet"
-    {keys::kUp, MoveCursorUp},
-    {keys::kDown, MoveCursorDown},
-    {keys::kLeft, MoveCursorLeft},
-    {keys::kRight, MoveCursorRight},
-    {keys::kPgUp, PageUp},
-    {keys::kPgDn, PageDown},
-    {keys::kHome, GoHome},
-    {keys::kEnd, GoEnd},
-    {keys::kCtrlLeft, PageLeft},
-    {keys::kCtrlRight, PageRight},
+    {keys::kDel, commands::DeleteCurrentCell},  // the same as the menu's "Slet"
+    {keys::kUp, screen::MoveCursorUp},
+    {keys::kDown, screen::MoveCursorDown},
+    {keys::kLeft, screen::MoveCursorLeft},
+    {keys::kRight, screen::MoveCursorRight},
+    {keys::kPgUp, screen::PageUp},
+    {keys::kPgDn, screen::PageDown},
+    {keys::kHome, screen::GoHome},
+    {keys::kEnd, screen::GoEnd},
+    {keys::kCtrlLeft, screen::PageLeft},
+    {keys::kCtrlRight, screen::PageRight},
     {keys::kCtrlZ, commands::UndoLastStep},
     {keys::kCtrlY, commands::RedoUndoneStep},
 };
@@ -72,18 +78,18 @@ KeyAction ActionOf(KeyCode key) {
 void HandleKey() {
     screen::DrawChanges();
     operations::NotePlace(screen::CurrentPlace());
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    ShowCellStatus();
-    console::PlaceCursor(1, InputLineRow());
-    const KeyCode key = ReadKeyCode();
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::ShowCellStatus();
+    console::PlaceCursor(1, screen::InputLineRow());
+    const KeyCode key = input::ReadKeyCode();
     if (key == keys::kF1) {
-        if (RunCommandMenu()) quitRequested = true;
+        if (commands::RunCommandMenu()) quitRequested = true;
     } else if (const KeyAction action = ActionOf(key)) {
         action();
     } else if (StartsTypedEntry(key)) {
-        StartTypedEntry(key);
+        input::StartTypedEntry(key);
         screen::DrawChanges();
-        MoveCursorDown();  // also after a cancelled entry
+        screen::MoveCursorDown();  // also after a cancelled entry
     }
     screen::DrawChanges();
 }
@@ -92,14 +98,14 @@ void HandleKey() {
 // it themselves). The action stops where it was: the sheet's own changes are made so that they
 // are whole whenever memory can run out, and what the screen showed is drawn anew where it was.
 void RefuseForLackOfMemory() {
-    memory_reserve::GiveBack();
+    core::memory_reserve::GiveBack();
     try {
         console::SetWindow(1, 1, console::kScreenWidth, console::ScreenHeight());
-        SetCursorShape(screenHelpers.hiddenCursor);
+        screen::SetCursorShape(screenHelpers.hiddenCursor);
         SetColor(15);
         console::ClearConsoleWindow();
-        DrawSheetScreen();
-        ShowError("Ikke nok hukommelse !");
+        screen::DrawSheetScreen();
+        input::ShowError("Ikke nok hukommelse !");
     } catch (const std::bad_alloc&) {
         // Not even that: the next key tries again.
     }
@@ -108,26 +114,27 @@ void RefuseForLackOfMemory() {
 }  // namespace
 
 void StartProgram(const char* sheetName) {
-    InitCellStore();
-    InitScreenHelpers();
-    InitFormulaEngine();
-    InitGraphModule();
+    core::InitCellStore();
+    screen::InitScreenHelpers();
+    formula::InitFormulaEngine();
+    graphs::InitGraphModule();
     kit::SetKitErrorHandler(OfferSaveAtKitError);
     console::SetBreakCheck(false);  // Ctrl-Break now only yields key code 3
     SetColor(15);
     console::ClearConsoleWindow();
     operations::StartAfresh();
-    ResetScreen();
-    RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
-    if (sheetName != nullptr && sheetName[0] != '\0') LoadSheetNamedOnCommandLine(sheetName);
-    ClearInputLine();
+    screen::ResetScreen();
+    commands::RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
+    if (sheetName != nullptr && sheetName[0] != '\0')
+        commands::LoadSheetNamedOnCommandLine(sheetName);
+    screen::ClearInputLine();
 }
 
 void RunMainLoop() {
     quitRequested = false;
-    ClearInputLine();
+    screen::ClearInputLine();
     do {
-        memory_reserve::Take();
+        core::memory_reserve::Take();
         try {
             HandleKey();
         } catch (const std::bad_alloc&) {
@@ -139,5 +146,5 @@ void RunMainLoop() {
 void EndProgram() {
     SetColor(7);
     console::SetTextMode(screenHelpers.savedTextMode);
-    SetCursorShape(screenHelpers.startupCursor);
+    screen::SetCursorShape(screenHelpers.startupCursor);
 }

@@ -23,11 +23,20 @@
 #include "screen/screen_layout.h"
 #include "screen/sheet_view.h"
 
+namespace commands {
+
+using input::AskCellAddress;
+
+using screen::ShowPrompt;
+
+namespace format = core::format;
+using core::sheet;
+
 namespace {
 
 bool AskYes(std::string_view question, bool& yes) {
     char answer = 'N';
-    if (!AskYesNo(answer, question)) return false;
+    if (!input::AskYesNo(answer, question)) return false;
     yes = answer == 'Y';
     return true;
 }
@@ -41,7 +50,7 @@ using MenuAction = bool (*)();
 
 // Runs the action of the chosen letter (0 is Esc: nothing).
 bool RunMenu(std::string_view text, std::string_view letters, const MenuAction* actions) {
-    const int choice = ChooseMenuLetter(text, letters);
+    const int choice = input::ChooseMenuLetter(text, letters);
     return choice > 0 && actions[choice - 1]();
 }
 
@@ -52,15 +61,15 @@ bool Do() {
 }
 
 bool EditCell() {
-    EditCurrentCell(CellAt(screen::view.cursorColumn, screen::view.cursorRow));
+    input::EditCurrentCell(core::CellAt(screen::view.cursorColumn, screen::view.cursorRow));
     return false;
 }
 // The graph screen takes the console for a while; the sheet comes back in the layout it had.
 bool Graph() {
-    const ScreenLayout layout = CurrentLayout();
-    RunGraph();
-    ReturnToLayout(layout);
-    ResetScreen();
+    const screen::ScreenLayout layout = screen::CurrentLayout();
+    graphs::RunGraph();
+    screen::ReturnToLayout(layout);
+    screen::ResetScreen();
     return false;
 }
 // Declining the save still quits; a save that failed keeps the sheet open.
@@ -122,7 +131,7 @@ bool RunCommandMenu() {
     const bool quit =
         RunMenu("Ark, Format, Slet, Hop, Kolonne, Række, Edit, Diverse, Beregn, Tegn, Quit"_cp,
                 "AFSHKREDBTQ", kMainActions);
-    console::PlaceCursor(1, PromptLineRow());
+    console::PlaceCursor(1, screen::PromptLineRow());
     console::ClearToLineEnd();
     return quit;
 }
@@ -149,15 +158,15 @@ bool AskSaveChanges() {
 void ClearSheet() {
     ResetPrinterSettings();
     input::HandOver(operations::ClearSheet());
-    ShowAutoIndicator(sheet.autoRecalc);
-    ShowFormulaIndicator(sheet.formulaView);
-    ShowFreeMemory();
+    screen::ShowAutoIndicator(sheet.autoRecalc);
+    screen::ShowFormulaIndicator(sheet.formulaView);
+    screen::ShowFreeMemory();
 }
 
 void DeleteCurrentCell() {
     const operations::Outcome outcome = operations::DeleteCell(
         screen::view.cursorColumn, screen::view.cursorRow, input::ScreenFeedback());
-    ShowFreeMemory();
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 
@@ -183,21 +192,23 @@ void FormatRange() {
     int decimals = 2;
     if (!exponent) {
         ShowPrompt("Hvor mange decimaler?");
-        if (!AskNumber(decimals, 0, 8)) return;
+        if (!input::AskNumber(decimals, 0, 8)) return;
     }
-    const auto newFormat = static_cast<CellFormat>((right ? format::kRightJustify : 0) |
-                                                   (exponent ? format::kExponent : 0) |
-                                                   (thousands ? format::kThousands : 0) | decimals);
+    const auto newFormat = static_cast<core::CellFormat>(
+        (right ? format::kRightJustify : 0) | (exponent ? format::kExponent : 0) |
+        (thousands ? format::kThousands : 0) | decimals);
     input::HandOver(operations::FormatRange(firstColumn, firstRow, lastColumn, lastRow, newFormat));
 }
 
 void SetColumnWidth(int column) {
     ShowPrompt("Angiv ny kolonnebredde:");
     int width = 0;
-    if (!AskNumber(width, 3, 77)) return;
+    if (!input::AskNumber(width, 3, 77)) return;
     input::HandOver(operations::SetColumnWidth(column, width));
 }
 
 void ToggleAutoRecalc() {
-    SetAutoRecalc(!sheet.autoRecalc);
+    input::SetAutoRecalc(!sheet.autoRecalc);
 }
+
+}  // namespace commands

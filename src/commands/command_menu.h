@@ -1,5 +1,8 @@
 #pragma once
+
 // The F1 command menu and its submenus.
+
+namespace commands {
 
 // True when the user chose Quit (and the sheet is saved or the save declined).
 bool RunCommandMenu();
@@ -14,3 +17,5 @@ void GotoCell();
 void FormatRange();
 void SetColumnWidth(int column);
 void ToggleAutoRecalc();
+
+}  // namespace commands

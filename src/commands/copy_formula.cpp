@@ -11,10 +11,17 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+namespace commands {
+
+using screen::SetColor;
+
+using formula::AdjustSelection;
+using formula::CopyDirection;
+
 namespace {
 
 void ClearStatusLine() {
-    console::PlaceCursor(1, StatusLineRow());
+    console::PlaceCursor(1, screen::StatusLineRow());
     console::ClearToLineEnd();
 }
 
@@ -44,22 +51,22 @@ void ShowReferenceToAdjust(std::string_view formula, std::size_t start, std::siz
 }
 
 void CopyFormula(int column, int row, CopyDirection direction) {
-    const CellRecord* source = CellAt(column, row);
-    if (source == nullptr || RecordKind(source) != FormulaCell) return;
+    const core::CellRecord* source = core::CellAt(column, row);
+    if (source == nullptr || core::RecordKind(source) != core::FormulaCell) return;
     const bool down = direction == CopyDirection::Down;
-    ShowPrompt("Angiv sidste celle der kopieres til:");
+    screen::ShowPrompt("Angiv sidste celle der kopieres til:");
     int lastColumn = column, lastRow = row;
-    if (!AskCellAddress(lastColumn, lastRow)) return;
+    if (!input::AskCellAddress(lastColumn, lastRow)) return;
     if (down ? lastColumn != column || lastRow < row : lastRow != row || lastColumn < column) {
-        ShowError(down ? "Kolonnerne skal være ens."_cp : "Rækkerne skal være ens."_cp);
+        input::ShowError(down ? "Kolonnerne skal være ens."_cp : "Rækkerne skal være ens."_cp);
         return;
     }
     AdjustSelection selection = 0;
-    if (!AskReferencesToAdjust(RecordText(CellAt(column, row)), selection)) return;
+    if (!AskReferencesToAdjust(core::RecordText(core::CellAt(column, row)), selection)) return;
 
     const operations::Outcome outcome = operations::CopyFormula(
         column, row, direction, down ? lastRow : lastColumn, selection, input::ScreenFeedback());
-    ShowFreeMemory();
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 
@@ -76,12 +83,12 @@ void CopyFormulaRight(int column, int row) {
 bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection) {
     selection = 0;
     int ordinal = 0;
-    for (FoundReference ref = FindReference(formula, 0); ref.found;
-         ref = FindReference(formula, ref.End()), ++ordinal) {
+    for (formula::FoundReference ref = formula::FindReference(formula, 0); ref.found;
+         ref = formula::FindReference(formula, ref.End()), ++ordinal) {
         ShowReferenceToAdjust(formula, static_cast<std::size_t>(ref.start),
                               static_cast<std::size_t>(ref.End()));
         char answer = 'N';
-        if (!AskYesNo(answer, "Juster denne celle?")) {
+        if (!input::AskYesNo(answer, "Juster denne celle?")) {
             ClearStatusLine();  // the cell status line's short text would not cover the formula
             return false;
         }
@@ -90,3 +97,5 @@ bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection)
     ClearStatusLine();
     return true;
 }
+
+}  // namespace commands

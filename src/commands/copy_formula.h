@@ -6,8 +6,12 @@
 
 #include "formula/reference_scan.h"
 
+namespace commands {
+
 void CopyFormulaDown(int column, int row);
 void CopyFormulaRight(int column, int row);
 // Asks for each reference of the formula, shown highlighted in it above the prompt line, whether
 // it is to be adjusted. False when the user ends the questions with Esc.
-bool AskReferencesToAdjust(std::string_view formula, AdjustSelection& selection);
+bool AskReferencesToAdjust(std::string_view formula, formula::AdjustSelection& selection);
+
+}  // namespace commands

@@ -8,13 +8,13 @@ namespace commands {
 
 void UndoLastStep() {
     const operations::Outcome outcome = operations::Undo();
-    ShowFreeMemory();
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 
 void RedoUndoneStep() {
     const operations::Outcome outcome = operations::Redo();
-    ShowFreeMemory();
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 

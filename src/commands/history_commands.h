@@ -1,4 +1,5 @@
 #pragma once
+
 // Ctrl-Z and Ctrl-Y on the sheet: the last step undone, the last step undone done again.
 
 namespace commands {

@@ -4,11 +4,13 @@
 #include "operations/line_operations.h"
 #include "screen/grid_display.h"
 
+namespace commands {
+
 namespace {
 
 // The free figure is shown before a message.
 void Show(const operations::Outcome& outcome) {
-    if (outcome.change.Any()) ShowFreeMemory();
+    if (outcome.change.Any()) screen::ShowFreeMemory();
     input::HandOver(outcome);
 }
 
@@ -29,3 +31,5 @@ void DeleteRow(int row) {
 void InsertRow(int row) {
     Show(operations::InsertRow(row, input::ScreenFeedback()));
 }
+
+}  // namespace commands

@@ -17,6 +17,12 @@
 #include "input/key_reader.h"
 #include "screen/screen_helpers.h"
 
+namespace commands {
+
+using input::ShowError;
+
+using core::sheet;
+
 namespace {
 
 constexpr int kPageLength = 66;
@@ -42,8 +48,8 @@ Printout printout;
 int PrintLastColumn() {
     int last = sheet.lastColumn;
     for (int row = 1; row <= sheet.lastRow; ++row)
-        for (int column = last; column <= kColumns; ++column)
-            if (sheet.formats[column][row] & format::kSpilled) last = column;
+        for (int column = last; column <= core::kColumns; ++column)
+            if (sheet.formats[column][row] & core::format::kSpilled) last = column;
     return last;
 }
 
@@ -51,7 +57,7 @@ int PrintLastColumn() {
 int ColumnsOnPage(int first) {
     int room = printout.lineWidth - (first == 1 && printout.frame ? kRowNumberWidth : 0);
     int column = first;
-    while (room > 0 && column <= printout.lastColumn) room -= ColumnWidth(column++);
+    while (room > 0 && column <= printout.lastColumn) room -= core::ColumnWidth(column++);
     if (room < 0) --column;
     return column - first;
 }
@@ -81,15 +87,16 @@ void PrintStrip(int first, int end) {
         }
         for (int row = startRow; row < endRow; ++row) {
             if (printout.frame && firstPage && row == startRow) {
-                if (numbered) line += Spaces(kRowNumberWidth);
-                for (int column = first; column < end; ++column) line += ColumnHeader(column);
+                if (numbered) line += core::Spaces(kRowNumberWidth);
+                for (int column = first; column < end; ++column) line += core::ColumnHeader(column);
                 PrintLine(line);
                 ++lines;
             }
             if (numbered)
-                line += PadRight(IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
+                line +=
+                    core::PadRight(core::IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
             for (int column = first; column < end; ++column)
-                line += CellDisplayText(column, row, DisplayMode::Grid).text;
+                line += formula::CellDisplayText(column, row, formula::DisplayMode::Grid).text;
             PrintLine(line);
             ++lines;
         }
@@ -112,7 +119,7 @@ void PrintStrips() {
 // False on Esc.
 bool Ask(std::string_view question, bool& yes) {
     char answer = 'N';
-    if (!AskYesNo(answer, question)) return false;
+    if (!input::AskYesNo(answer, question)) return false;
     yes = answer == 'Y';
     return true;
 }
@@ -129,7 +136,7 @@ Output OpenOutput(const std::string& name) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         char answer = 'N';
-        if (!AskYesNo(answer, kOverwrite) || answer != 'Y') return Output::kNotWanted;
+        if (!input::AskYesNo(answer, kOverwrite) || answer != 'Y') return Output::kNotWanted;
     }
     return console::OpenPrintFile(path) ? Output::kOpen : Output::kNotOpened;
 }
@@ -139,9 +146,9 @@ Output OpenOutput(const std::string& name) {
 // Memory refused on the way stops the printout (the action is refused where it started): the
 // job is cancelled rather than left open.
 void PrintSheet() try {
-    ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
+    screen::ShowPrompt("Angiv et filnavn eller tryk <retur> for udskrift på printer."_cp);
     std::string name;
-    if (!EditLine(name, "", kMaxTextLength)) return;
+    if (!input::EditLine(name, "", core::kMaxTextLength)) return;
     const bool toPrinter = name.empty();
     if (const Output output = OpenOutput(name); output != Output::kOpen) {
         if (output == Output::kNotOpened) ShowError(kCannotOpen);
@@ -173,3 +180,5 @@ void PrintSheet() try {
     console::CancelPrintJob();
     throw;
 }
+
+}  // namespace commands

@@ -13,6 +13,10 @@
 #include "screen/grid_display.h"
 #include "screen/screen_layout.h"
 
+namespace commands {
+
+using core::sheet;
+
 PrinterSettings printerSettings;
 
 namespace {
@@ -36,12 +40,12 @@ void ChoosePrinterModel(const PrinterModelEntry& entry) {
 }
 
 void RecalculateNow() {
-    RecalculateOnScreen();
+    input::RecalculateOnScreen();
 }
 
 void ToggleFormulaView() {
     input::HandOver(operations::SetFormulaView(!sheet.formulaView));
-    ShowFormulaIndicator(sheet.formulaView);
+    screen::ShowFormulaIndicator(sheet.formulaView);
 }
 
 // The menu's line: the fourth item only where the display offers the 43-line mode.
@@ -50,15 +54,15 @@ constexpr std::size_t kShortSettingsMenu = 29;  // "Beregn, Formel, Skift printe
 
 // Beregn, Formel, Skift printer and, where the display offers it, Toggle 43-line mode.
 constexpr void (*kSettingsActions[])() = {RecalculateNow, ToggleFormulaView, SwitchPrinterModel,
-                                          ToggleTallLayout};
+                                          screen::ToggleTallLayout};
 
 }  // namespace
 
 void RunSettingsMenu() {
     const bool tall = console::HasEga();
-    const int choice =
-        ChooseMenuLetter(tall ? kSettingsMenuText : kSettingsMenuText.substr(0, kShortSettingsMenu),
-                         tall ? "BFST" : "BFS");
+    const int choice = input::ChooseMenuLetter(
+        tall ? kSettingsMenuText : kSettingsMenuText.substr(0, kShortSettingsMenu),
+        tall ? "BFST" : "BFS");
     if (choice > 0 && choice <= static_cast<int>(std::size(kSettingsActions)))
         kSettingsActions[choice - 1]();
 }
@@ -67,9 +71,11 @@ void SwitchPrinterModel() {
     const PrinterModelEntry& other =
         kPrinterModels[printerSettings.printerModel == PrinterModel::MP140 ? 1 : 0];
     char answer = 'N';
-    if (AskYesNo(answer, other.changeQuestion) && answer == 'Y') ChoosePrinterModel(other);
+    if (input::AskYesNo(answer, other.changeQuestion) && answer == 'Y') ChoosePrinterModel(other);
 }
 
 void ResetPrinterSettings() {
     ChoosePrinterModel(kPrinterModels[0]);
 }
+
+}  // namespace commands

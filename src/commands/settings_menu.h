@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace commands {
+
 enum class PrinterModel { MP140, MP180 };
 
 // The sheet's printer setting; the two sequences always match the model.
@@ -19,3 +21,5 @@ void RunSettingsMenu();
 void SwitchPrinterModel();
 // Back to the default printer model (part of clearing the sheet, and so of loading one).
 void ResetPrinterSettings();
+
+}  // namespace commands

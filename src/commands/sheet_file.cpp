@@ -32,6 +32,17 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+namespace commands {
+
+using input::AskYesNo;
+using input::ShowError;
+
+using screen::ClearInputLine;
+using screen::InputLineRow;
+using screen::SetColor;
+
+using core::sheet;
+
 namespace {
 
 constexpr std::string_view sheetFileExtension = ".QRB";
@@ -211,7 +222,7 @@ bool SyncDirectory(const std::string& directory) {
 
 void ShowSaving() {
     SetColor(14);
-    WriteAt("Gemmer...", 1, InputLineRow());
+    screen::WriteAt("Gemmer...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
     console::ShowNow();  // seen while the file is written and made durable
 }
@@ -684,14 +695,14 @@ bool LoadSheetImage(std::span<const std::uint8_t> bytes, operations::Loaded load
     }
 
     SetColor(14);
-    WriteAt("Henter...", 1, InputLineRow());
+    screen::WriteAt("Henter...", 1, InputLineRow());
     console::PlaceCursor(10, InputLineRow());
     console::ShowNow();
     ResetPrinterSettings();
     const operations::Outcome outcome = operations::LoadSheet(bytes, loaded);
-    ShowAutoIndicator(sheet.autoRecalc);
-    ShowFormulaIndicator(sheet.formulaView);
-    ShowFreeMemory();
+    screen::ShowAutoIndicator(sheet.autoRecalc);
+    screen::ShowFormulaIndicator(sheet.formulaView);
+    screen::ShowFreeMemory();
     input::HandOver(outcome);
     SetColor(15);
     ClearInputLine();
@@ -713,7 +724,7 @@ bool LoadBackupInstead(const std::string& path) {
     const bool yes =
         AskYesNo(answer, "Filen er beskadiget. Hent sikkerhedskopien?"_cp) && answer == 'Y';
     SetColor(15);
-    console::PlaceCursor(1, PromptLineRow());
+    console::PlaceCursor(1, screen::PromptLineRow());
     console::ClearToLineEnd();
     return yes && sheet_file::LoadSheetImage(backup, operations::Loaded::kAsChanged);
 }
@@ -750,10 +761,11 @@ void RemoveLeftoverTemporaryFiles(std::string_view utf8SheetName) {
 }
 
 SaveOutcome SaveSheet() {
-    ShowPrompt("Angiv filnavn til regnearket:"_cp);
+    screen::ShowPrompt("Angiv filnavn til regnearket:"_cp);
     std::string name;
     // An empty name (also one typed only in characters the code page lacks) saves nothing.
-    if (!EditLine(name, "", kMaxTextLength) || name.empty()) return SaveOutcome::Cancelled;
+    if (!input::EditLine(name, "", core::kMaxTextLength) || name.empty())
+        return SaveOutcome::Cancelled;
     std::string fullName = name + std::string(sheetFileExtension);
     std::string path;
     // A name that ends in a directory leaves no name for the file.
@@ -789,9 +801,9 @@ SaveOutcome SaveSheet() {
 void LoadSheet(std::string_view givenName) {
     std::string name(givenName);
     if (name.empty()) {
-        ShowPrompt("Angiv filnavn til regnearket: ? giver en filoversigt."_cp);
+        screen::ShowPrompt("Angiv filnavn til regnearket: ? giver en filoversigt."_cp);
         while (name.empty()) {
-            if (!EditLine(name, "", kMaxTextLength)) {
+            if (!input::EditLine(name, "", core::kMaxTextLength)) {
                 screen::RedrawGrid();
                 return;
             }
@@ -842,20 +854,20 @@ void ListSheetFiles() {
             // A longer name is cut to its field, so that the columns stay; any byte of it shows
             // as its glyph.
             console::WriteGlyphs(
-                PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
+                core::PadLeft(std::string_view(shown).substr(0, kFieldWidth), kFieldWidth));
             ++count;
             if (pauses && count == 40) {
                 // From column 4 the 34 characters fit the 41-wide window; further right they
                 // would wrap and scroll the listing up.
                 console::PlaceCursor(4, kPauseLine);
                 console::WriteText("<ESC> afbryder, <SPACE> fortsætter"_cp);
-                KeyCode key = ReadKeyCode();
+                core::KeyCode key = input::ReadKeyCode();
                 // Esc clears the request too, so that the closing line is not written into it.
-                if (key == ' ' || key == keys::kEsc) {
+                if (key == ' ' || key == core::keys::kEsc) {
                     console::PlaceCursor(1, kPauseLine);
                     console::ClearToLineEnd();
                 }
-                if (key == keys::kEsc) break;
+                if (key == core::keys::kEsc) break;
                 if (key == ' ')
                     count = 0;
                 else
@@ -866,9 +878,11 @@ void ListSheetFiles() {
     }
     console::PlaceCursor(14, kPauseLine);
     console::WriteText("Tryk på en tast."_cp);
-    ReadKeyCode();
+    input::ReadKeyCode();
     console::PlaceCursor(1, kPauseLine);
     console::ClearToLineEnd();
     console::SetWindow(1, 1, 80, InputLineRow());
     SetColor(15);
 }
+
+}  // namespace commands

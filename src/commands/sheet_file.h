@@ -12,6 +12,8 @@
 #include "operations/sheet_image.h"
 #include "operations/sheet_operations.h"
 
+namespace commands {
+
 // Cancelled: Esc or an empty name, or no to overwriting. Failed: the file could not be opened
 // or written (the message has been shown), or the user declined a save that could keep no
 // backup; the sheet is still modified.
@@ -67,3 +69,5 @@ void SetWriteFunction(WriteFunction write);  // the write alone; nullptr: the re
 void AllowUnnamedFiles(bool allowed);
 
 }  // namespace sheet_file
+
+}  // namespace commands

@@ -12,6 +12,8 @@
 #include "core/sheet.h"
 #include "core/whole_number.h"
 
+namespace core {
+
 // a..z to A..Z; every other character unchanged.
 constexpr unsigned char UpperCaseLetter(unsigned char c) {
     return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -21,8 +23,6 @@ constexpr unsigned char UpperCaseLetter(unsigned char c) {
 constexpr int LetterValue(unsigned char c) {
     return UpperCaseLetter(c) - 64;
 }
-
-namespace core {
 
 enum class RowForm : unsigned char {
     kDigits,       // decimal digits, at most maxDigits of them; what follows is left unread

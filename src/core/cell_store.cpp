@@ -22,6 +22,8 @@
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #endif
 
+namespace core {
+
 namespace {
 
 constexpr std::size_t kWordBits = 64;
@@ -362,3 +364,5 @@ void DeleteCell(int column, int row, bool redisplay) {
     if (row == sheet.lastRow) RecomputeLastRow();
     RespillFromLeft(column, row, redisplay);
 }
+
+}  // namespace core

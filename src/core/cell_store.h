@@ -25,6 +25,8 @@
 
 #include "core/sheet.h"
 
+namespace core {
+
 // Default capacity in bytes.
 std::size_t DefaultCellStoreCapacity();
 // Starts (or restarts, releasing everything) the store with the given capacity.
@@ -52,3 +54,5 @@ void ReleaseSheetRecords();
 void ReleaseAllCells();
 // Empties the position and gives its record back, keeping the spills and the extent.
 void DeleteCell(int column, int row, bool redisplay);
+
+}  // namespace core

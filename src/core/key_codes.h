@@ -6,6 +6,8 @@
 
 #include "console/scan_codes.h"
 
+namespace core {
+
 using KeyCode = std::uint8_t;
 
 namespace keys {
@@ -45,3 +47,5 @@ constexpr bool IsDanishLetter(unsigned code) {
     return false;
 }
 }  // namespace keys
+
+}  // namespace core

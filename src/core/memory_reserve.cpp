@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 
+namespace core {
+
 namespace memory_reserve {
 namespace {
 
@@ -23,3 +25,5 @@ bool Held() {
 }
 
 }  // namespace memory_reserve
+
+}  // namespace core

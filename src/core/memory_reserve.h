@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace core {
+
 namespace memory_reserve {
 
 inline constexpr std::size_t kBytes = 1024 * 1024;  // more than the largest sheet file
@@ -17,3 +19,5 @@ void GiveBack();
 bool Held();
 
 }  // namespace memory_reserve
+
+}  // namespace core

@@ -428,7 +428,3 @@ inline bool IsFinite(Real80 a) {
 #endif
 
 }  // namespace core
-
-using core::Real80;
-using core::Real80FromBytes;
-using core::Real80ToBytes;

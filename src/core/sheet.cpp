@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace core {
+
 Sheet sheet;
 void (*cellShownChanged)(int column, int row) = nullptr;
 
@@ -100,3 +102,5 @@ void RecomputeLastRow() {
     }
     sheet.lastRow = 1;
 }
+
+}  // namespace core

@@ -8,6 +8,8 @@
 
 #include "core/real80.h"
 
+namespace core {
+
 inline constexpr int kColumns = 50;
 inline constexpr int kRows = 100;
 inline constexpr int kMaxTextLength = 79;
@@ -62,11 +64,6 @@ inline constexpr std::uint8_t kDefault = 0x42;
 
 using CellFormat = std::uint8_t;
 
-struct CellAddress {
-    std::uint16_t column;  // 1..50
-    std::uint16_t row;     // 1..100
-};
-
 struct Sheet {
     // Indexed [column][row] from 1; index 0 is unused.
     CellRecord* cells[kColumns + 1][kRows + 1]{};
@@ -102,3 +99,5 @@ void ClearSpill(int column, int row, bool redisplay);
 void RespillFromLeft(int column, int row, bool redisplay);
 void RecomputeLastColumn();
 void RecomputeLastRow();
+
+}  // namespace core

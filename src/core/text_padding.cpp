@@ -4,6 +4,8 @@
 
 #include "core/sheet.h"
 
+namespace core {
+
 std::string PadRight(std::string_view text, int width) {
     if (width <= 0) return {};
     std::string s(text.substr(0, static_cast<std::size_t>(width)));
@@ -32,3 +34,5 @@ std::string ColumnHeader(int column) {
     int left = std::max((w - static_cast<int>(name.size())) / 2, 0);
     return PadRight(Spaces(left) + name, w);
 }
+
+}  // namespace core

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 // The text cut or filled with blanks to the width (empty for a width of 0 or less).
 std::string PadRight(std::string_view text, int width);
 // count blanks (none for a count of 0 or less).
@@ -13,3 +15,5 @@ std::string PadLeft(std::string_view text, int width);
 std::string IntToText(unsigned value, int minimumWidth);
 // The column's letters centred in its width.
 std::string ColumnHeader(int column);
+
+}  // namespace core

@@ -8,6 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
+namespace formula {
+
+namespace format = core::format;
+using core::CellFormat;
+using core::ColumnWidth;
+using core::PadRight;
+using core::Real80;
+using core::sheet;
+
 namespace {
 
 // ---- Exact decimal digits of a Real80 -------------------------------------------------------
@@ -107,7 +116,7 @@ struct DecodedValue {
 // may carry) yields its mathematical value.
 DecodedValue Decode(Real80 value) {
     std::uint8_t bytes[10];
-    Real80ToBytes(value, bytes);
+    core::Real80ToBytes(value, bytes);
     std::uint64_t significand = 0;
     for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes[i];
     int biased = (bytes[9] & 0x7F) << 8 | bytes[8];
@@ -298,7 +307,7 @@ std::string Scientific(Real80 value, int n) {
 }
 
 std::string ScientificForWidth(Real80 value, int width) {
-    return PadLeft(Scientific(value, width - 8), width);
+    return core::PadLeft(Scientific(value, width - 8), width);
 }
 
 void InsertThousandsSeparators(std::string& s) {
@@ -394,17 +403,17 @@ static DisplayText SpilledText(int column, int row) {
     int start = 0;  // 0-based offset into the text
     for (int c = column - 1; c >= 1; --c) {
         start += ColumnWidth(c);
-        const CellRecord* record = sheet.cells[c][row];
+        const core::CellRecord* record = sheet.cells[c][row];
         if (record == nullptr) continue;
-        if (RecordKind(record) != TextCell) break;
-        const std::uint8_t* bytes = RecordBytes(record);
+        if (core::RecordKind(record) != core::TextCell) break;
+        const std::uint8_t* bytes = core::RecordBytes(record);
         std::string_view text(reinterpret_cast<const char*>(bytes + 3), bytes[2]);
         std::string_view rest = static_cast<std::size_t>(start) < text.size()
                                     ? text.substr(static_cast<std::size_t>(start))
                                     : "";
         return {PadRight(rest, w), 15};
     }
-    return {Spaces(w), 0};
+    return {core::Spaces(w), 0};
 }
 
 DisplayText CellDisplayText(int column, int row, DisplayMode mode) {
@@ -412,18 +421,21 @@ DisplayText CellDisplayText(int column, int row, DisplayMode mode) {
 }
 
 DisplayText CellDisplayText(int column, int row, DisplayMode mode, bool formulaTexts) {
-    const CellRecord* r = sheet.cells[column][row];
+    const core::CellRecord* r = sheet.cells[column][row];
     CellFormat f = sheet.formats[column][row];
     int w = ColumnWidth(column);
     bool grid = mode == DisplayMode::Grid;
     if (r == nullptr) {
         if (grid && (f & format::kSpilled)) return SpilledText(column, row);
-        return {Spaces(w), 0};  // in status mode too
+        return {core::Spaces(w), 0};  // in status mode too
     }
-    CellKind kind = RecordKind(r);
-    if (RecordStatus(r) == 1 && (grid || kind == NumberCell)) return {PadRight("FEJL!", w), 140};
-    if (kind == TextCell) return {FormatText(RecordText(r), column, f, mode), 15};
-    if (kind == FormulaCell && formulaTexts)
-        return {FormatText(RecordText(r), column, f, mode), 13};
-    return {FormatNumber(RecordValue(r), column, f, mode), 11};
+    core::CellKind kind = core::RecordKind(r);
+    if (core::RecordStatus(r) == 1 && (grid || kind == core::NumberCell))
+        return {PadRight("FEJL!", w), 140};
+    if (kind == core::TextCell) return {FormatText(core::RecordText(r), column, f, mode), 15};
+    if (kind == core::FormulaCell && formulaTexts)
+        return {FormatText(core::RecordText(r), column, f, mode), 13};
+    return {FormatNumber(core::RecordValue(r), column, f, mode), 11};
 }
+
+}  // namespace formula

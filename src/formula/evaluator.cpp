@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace formula {
+
 CellRefMatch ParseCellRef(std::string_view text, int position) {
     if (position < 1 || static_cast<std::size_t>(position) > text.size()) return {false, 0, 0, 0};
     std::size_t start = static_cast<std::size_t>(position) - 1;
@@ -21,6 +23,8 @@ int DigitCount(unsigned value) {
 
 std::string UpperCaseText(std::string_view text) {
     std::string s(text);
-    for (char& c : s) c = static_cast<char>(UpperCaseLetter(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(core::UpperCaseLetter(static_cast<unsigned char>(c)));
     return s;
 }
+
+}  // namespace formula

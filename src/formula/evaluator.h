@@ -9,12 +9,14 @@
 #include "core/cell_address.h"
 #include "core/sheet.h"
 
+namespace formula {
+
 // EvalCode: 0 not an expression, 1 an expression without references, 2 with references,
 // plus 4 when a numeric error occurred.
 using EvalCode = int;
 
 struct Evaluation {
-    Real80 value;
+    core::Real80 value;
     EvalCode code;
     // The text nests deeper than the parser's stack holds (code 0): the caller tells the user
     // "Parser stack overflow.".
@@ -35,7 +37,7 @@ struct CompiledStep {
 struct CompiledFormula {
     std::string text;  // the formula text it was made from (at most 79 characters)
     std::vector<CompiledStep> ops;
-    std::vector<Real80> constants;
+    std::vector<core::Real80> constants;
     EvalCode code = 0;  // 0 when the text does not parse, else 1 or 2
     bool stackOverflow = false;
     bool literalError = false;  // a number in the text is out of range
@@ -56,15 +58,15 @@ struct RangeMemo {
     bool valid;
     bool error;
     std::uint32_t stamp;  // the write count when the sum was made
-    Real80 sum;
+    core::Real80 sum;
 };
 struct CellValues {
-    Real80 value[kColumns + 1][kRows + 1];
-    bool unusable[kColumns + 1][kRows + 1];
+    core::Real80 value[core::kColumns + 1][core::kRows + 1];
+    bool unusable[core::kColumns + 1][core::kRows + 1];
     std::uint32_t pass;                             // the pass the values are for
-    std::uint32_t loaded[kColumns + 1][kRows + 1];  // the pass a position was read in
+    std::uint32_t loaded[core::kColumns + 1][core::kRows + 1];  // the pass a position was read in
     std::uint32_t writes;                           // changed values stored so far
-    std::uint32_t columnWritten[kColumns + 1], rowWritten[kRows + 1];  // at which write
+    std::uint32_t columnWritten[core::kColumns + 1], rowWritten[core::kRows + 1];  // at which write
     RangeMemo memo[256];
 };
 // Starts a pass: every position's value is taken from the sheet when it is first read, and
@@ -87,3 +89,5 @@ CellRefMatch ParseCellRef(std::string_view text, int position);
 int DigitCount(unsigned value);
 // a..z to A..Z; every other character unchanged.
 std::string UpperCaseText(std::string_view text);
+
+}  // namespace formula

@@ -12,7 +12,9 @@
 #include "console/cp865.h"
 #include "formula/evaluator.h"
 
-namespace formula::engine {
+namespace formula {
+
+namespace engine {
 
 constexpr int kMaxFormulaLength = 79;
 constexpr int kStackSize = 20;
@@ -48,7 +50,7 @@ constexpr FunctionSpelling kFunctions[] = {{"ABS", 3}, {"ATAN", 4},  {"COS", 3},
 
 // One parser stack entry: an LR state and the value of the symbol it stands for.
 struct StackEntry {
-    Real80 value;
+    core::Real80 value;
     std::uint8_t state;
     std::uint8_t column;    // cell reference
     std::uint8_t row;       // cell reference
@@ -60,7 +62,7 @@ struct Token {
     std::uint8_t column;
     std::uint8_t row;
     std::uint8_t function;
-    Real80 number;
+    core::Real80 number;
 };
 
 struct EvaluatorState {
@@ -124,12 +126,12 @@ CellRefMatch ReadReference(const char* text, std::size_t size);
 
 // Numeric error: the value cannot be computed. Infinities and NaNs count as errors too, so
 // neither ever leaves the evaluator.
-inline Real80 NumericError() {
+inline core::Real80 NumericError() {
     evaluator.numericError = true;
     return 0;
 }
 
-inline Real80 Checked(Real80 value) {
+inline core::Real80 Checked(core::Real80 value) {
     return core::IsFinite(value) ? value : NumericError();
 }
 
@@ -181,16 +183,17 @@ int MatchFunction(const char* text, int remaining);
 
 // Whether a reference to the record is a numeric error: an error mark, a text, or a stored
 // infinity or NaN (from a damaged file), which is as unusable as an error mark.
-inline bool Unusable(const std::uint8_t* bytes, Real80& value) {
-    if (bytes[0] == 1 || (bytes[1] != NumberCell && bytes[1] != FormulaCell)) return true;
-    value = Real80FromBytes(bytes + 2);
+inline bool Unusable(const std::uint8_t* bytes, core::Real80& value) {
+    if (bytes[0] == 1 || (bytes[1] != core::NumberCell && bytes[1] != core::FormulaCell))
+        return true;
+    value = core::Real80FromBytes(bytes + 2);
     return !core::IsFinite(value);
 }
 
 // The value a reference to the cell reads during an evaluation of the text.
-Real80 ReferencedValue(int column, int row);
-Real80 RaiseToPower(Real80 a, Real80 b);
-Real80 ApplyFunction(int function, Real80 x);
+core::Real80 ReferencedValue(int column, int row);
+core::Real80 RaiseToPower(core::Real80 a, core::Real80 b);
+core::Real80 ApplyFunction(int function, core::Real80 x);
 
 // ---- Compiled steps ----
 
@@ -236,13 +239,13 @@ constexpr int kActions = 8, kLeaves = 11;
     TAVLEKALK_SUM_STEPS(X, FunctionOfFunctionOfCell)
 // clang-format on
 
-}  // namespace formula::engine
+}  // namespace engine
 
 #define TAVLEKALK_OP_NAME(action, leaf) action##leaf,
 enum class CompiledOp : std::uint8_t { TAVLEKALK_COMPILED_STEPS(TAVLEKALK_OP_NAME) kCount };
 #undef TAVLEKALK_OP_NAME
 
-namespace formula::engine {
+namespace engine {
 
 struct StepKind {
     Action action;
@@ -274,7 +277,8 @@ constexpr CompiledOp OpOf(Action action, Leaf leaf) {
 // error: a zero divisor, a result that is not finite, or a power that cannot be computed (the
 // power reports through the evaluator's mark).
 template <Action kOp>
-[[gnu::always_inline]] inline bool Arithmetic(Real80 left, Real80 right, Real80& result) {
+[[gnu::always_inline]] inline bool Arithmetic(core::Real80 left, core::Real80 right,
+                                              core::Real80& result) {
     if constexpr (kOp == Action::Add) {
         result = left + right;
     } else if constexpr (kOp == Action::Subtract) {
@@ -297,4 +301,6 @@ template <Action kOp>
 // Upper-cases the text into the evaluator and reads the first token.
 void StartEvaluation(std::string_view text);
 
-}  // namespace formula::engine
+}  // namespace engine
+
+}  // namespace formula

@@ -5,7 +5,9 @@
 
 #include "formula/formula_parser.h"
 
-namespace formula::engine {
+namespace formula {
+
+namespace engine {
 
 CompiledFormula* compiling = nullptr;
 
@@ -99,16 +101,16 @@ void EmitRule(int rule, const StackEntry* s) {
     }
 }
 
-Real80 CompileRule(int rule, const StackEntry* s) {
+core::Real80 CompileRule(int rule, const StackEntry* s) {
     EmitRule(rule, s);
     return 0;
 }
 
 }  // namespace
 
-}  // namespace formula::engine
+}  // namespace engine
 
-using namespace formula::engine;
+using namespace engine;
 
 bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     program.ops.clear();
@@ -129,3 +131,5 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     program.text.clear();  // matches no formula: it is made anew next time
     return false;
 }
+
+}  // namespace formula

@@ -4,16 +4,21 @@
 
 #include "formula/evaluator_internals.h"
 
-using namespace formula::engine;
+namespace formula {
+
+using core::Real80;
+using core::sheet;
+
+using namespace engine;
 
 namespace {
 
 // Reads a position's value from its record the first time the pass needs it; true when a
 // reference to it is a numeric error.
 [[gnu::noinline]] void LoadCellValue(CellValues& cells, int column, int row) {
-    const CellRecord* record = sheet.cells[column][row];
+    const core::CellRecord* record = sheet.cells[column][row];
     Real80 value = 0;
-    const bool unusable = record != nullptr && Unusable(RecordBytes(record), value);
+    const bool unusable = record != nullptr && Unusable(core::RecordBytes(record), value);
     cells.unusable[column][row] = unusable;
     cells.value[column][row] = unusable ? 0 : value;
     cells.loaded[column][row] = cells.pass;
@@ -225,3 +230,5 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
     if (evaluator.numericError) return {0, program.code + 4};
     return {value, program.code};
 }
+
+}  // namespace formula

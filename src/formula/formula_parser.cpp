@@ -1,7 +1,11 @@
 // The evaluation of a formula's text: each rule's value computed as the parser reduces it.
 #include "formula/formula_parser.h"
 
-namespace formula::engine {
+namespace formula {
+
+using core::Real80;
+
+namespace engine {
 
 EvaluatorState evaluator;
 
@@ -69,7 +73,7 @@ void StartEvaluation(std::string_view text) {
         static_cast<int>(text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength);
     for (int i = 0; i < length; ++i)
         evaluator.text[i] = static_cast<char>(
-            UpperCaseLetter(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])));
+            core::UpperCaseLetter(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])));
     evaluator.length = length;
     evaluator.position = 0;
     evaluator.top = 0;
@@ -78,9 +82,9 @@ void StartEvaluation(std::string_view text) {
     ScanToken();
 }
 
-}  // namespace formula::engine
+}  // namespace engine
 
-using namespace formula::engine;
+using namespace engine;
 
 Evaluation EvaluateFormula(std::string_view text) {
     StartEvaluation(text);
@@ -90,3 +94,5 @@ Evaluation EvaluateFormula(std::string_view text) {
     if (evaluator.numericError) return {0, code + 4};
     return {evaluator.stack[evaluator.top].value, code};
 }
+
+}  // namespace formula

@@ -10,7 +10,9 @@
 
 #include "formula/evaluator_internals.h"
 
-namespace formula::engine {
+namespace formula {
+
+namespace engine {
 
 // ---- Parser tables ----
 //
@@ -247,7 +249,7 @@ template <class F>
 // are not computed: the operations that compute them are appended to the program.
 // kReduce gives a reduced rule's value from the right side ending in the entry it is given
 // (compiling, it appends the rule's operation and gives 0).
-template <bool kCompile, Real80 (*kReduce)(int rule, const StackEntry* s)>
+template <bool kCompile, core::Real80 (*kReduce)(int rule, const StackEntry* s)>
 void RunParser() {
     StackEntry* const bottom = evaluator.stack;
     StackEntry* top = bottom + evaluator.top;
@@ -290,7 +292,7 @@ void RunParser() {
             state = kUnitRun[top[-1].state][state][kind];
             if (state == kNoState) state = -1;
         } else {
-            const Real80 value = kReduce(rule, top);
+            const core::Real80 value = kReduce(rule, top);
             if (evaluator.syntaxError) break;
             top -= kRightLength[rule] - 1;
             top->value = value;
@@ -306,4 +308,6 @@ void RunParser() {
     evaluator.top = static_cast<int>(top - bottom);
 }
 
-}  // namespace formula::engine
+}  // namespace engine
+
+}  // namespace formula

@@ -7,7 +7,11 @@
 #include "core/real80_text.h"
 #include "formula/evaluator_internals.h"
 
-namespace formula::engine {
+namespace formula {
+
+using core::Real80;
+
+namespace engine {
 
 // The cell reference at the front of the text, if one begins there.
 CellRefMatch ReadReference(const char* text, std::size_t size) {
@@ -149,12 +153,14 @@ int MatchFunction(const char* text, int remaining) {
     return -1;
 }
 
-}  // namespace formula::engine
+}  // namespace engine
 
-using namespace formula::engine;
+using namespace engine;
 
 void InitFormulaEngine() {
     // The decimal reader sets up what it needs at its first number, now rather than later.
     Real80 value;
     core::ParseDecimal("1E100", value);
 }
+
+}  // namespace formula

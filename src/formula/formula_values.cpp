@@ -5,13 +5,18 @@
 #include "core/real80_math.h"
 #include "formula/evaluator_internals.h"
 
-namespace formula::engine {
+namespace formula {
+
+using core::Real80;
+using core::sheet;
+
+namespace engine {
 
 Real80 ReferencedValue(int column, int row) {
-    const CellRecord* record = sheet.cells[column][row];
+    const core::CellRecord* record = sheet.cells[column][row];
     if (record == nullptr) return 0;
     Real80 value = 0;
-    if (Unusable(RecordBytes(record), value)) return NumericError();
+    if (Unusable(core::RecordBytes(record), value)) return NumericError();
     return value;
 }
 
@@ -98,4 +103,6 @@ Real80 ApplyFunction(int function, Real80 x) {
     }
 }
 
-}  // namespace formula::engine
+}  // namespace engine
+
+}  // namespace formula

@@ -18,6 +18,14 @@
 #include "core/sheet.h"
 #include "formula/evaluator.h"
 
+namespace formula {
+
+using core::CellRecord;
+using core::kColumns;
+using core::kRows;
+using core::SetRecordStatus;
+using core::sheet;
+
 namespace {
 
 std::unique_ptr<CompiledFormula> compiled[kColumns + 1][kRows + 1];
@@ -64,8 +72,8 @@ const CompiledFormula* CompiledFor(int column, int row, std::string_view formula
     return slot.get();
 }
 
-void StoreInRecord(CellRecord* record, const Real80& value, EvalCode code) {
-    SetRecordValue(record, value);
+void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
+    core::SetRecordValue(record, value);
     SetRecordStatus(record, code >= 4 ? 1 : 0);
 }
 
@@ -79,7 +87,7 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     // A compiled result is copied from the values into its record only at the next formula:
     // its bytes are read back well after the value was stored.
     CellRecord* pendingRecord = nullptr;
-    const Real80* pendingValue = nullptr;
+    const core::Real80* pendingValue = nullptr;
     EvalCode pendingCode = 0;
     auto flush = [&] {
         if (pendingRecord != nullptr) StoreInRecord(pendingRecord, *pendingValue, pendingCode);
@@ -93,16 +101,16 @@ void RecalculateSheet(void (*onStackOverflow)()) {
             if (row + 2 <= kRows && compiled[column][row + 2] != nullptr)
                 __builtin_prefetch(compiled[column][row + 2]->ops.data());
             CellRecord* record = sheet.cells[column][row];
-            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
+            if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
             // The formula text is read in place: a length byte at offset 12, then the text.
-            const std::uint8_t* bytes = RecordBytes(record);
+            const std::uint8_t* bytes = core::RecordBytes(record);
             std::string_view formula(reinterpret_cast<const char*>(bytes + 13), bytes[12]);
             const CompiledFormula* program = CompiledFor(column, row, formula);
             if (program == nullptr) {
                 flush();
                 const Evaluation result = EvaluateFormula(formula);
                 if (result.stackOverflow && onStackOverflow != nullptr) onStackOverflow();
-                SetRecordValue(record, result.value);
+                core::SetRecordValue(record, result.value);
                 SetRecordStatus(record, result.code >= 4 ? 1 : 0);
                 StoreCellValue(passValues, column, row, result);
                 continue;
@@ -127,9 +135,9 @@ void RecalculateSheetFromTexts() {
     for (int column = 1; column <= lastColumn; ++column)
         for (int row = 1; row <= lastRow; ++row) {
             CellRecord* record = sheet.cells[column][row];
-            if (record == nullptr || RecordKind(record) != FormulaCell) continue;
-            const Evaluation result = EvaluateFormula(RecordText(record));
-            SetRecordValue(record, result.value);
+            if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
+            const Evaluation result = EvaluateFormula(core::RecordText(record));
+            core::SetRecordValue(record, result.value);
             SetRecordStatus(record, result.code >= 4 ? 1 : 0);
         }
 }
@@ -138,3 +146,5 @@ void DropCompiledFormulas() {
     for (auto& column : compiled)
         for (auto& slot : column) slot.reset();
 }
+
+}  // namespace formula

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace formula {
+
 // One recalculation pass over every formula cell, column by column and top to bottom.
 // onStackOverflow, when given, runs for each formula that overflows the parser's stack, at the
 // moment it is evaluated.
@@ -8,3 +11,5 @@ void RecalculateSheet(void (*onStackOverflow)() = nullptr);
 void RecalculateSheetFromTexts();
 // Releases every compiled form kept for the formula cells (they are made again as needed).
 void DropCompiledFormulas();
+
+}  // namespace formula

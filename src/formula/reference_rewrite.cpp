@@ -4,6 +4,11 @@
 
 #include "core/cell_store.h"
 
+namespace formula {
+
+using core::CellRecord;
+using core::sheet;
+
 namespace {
 
 // The new record is made in the grid's unused slot [0][0] and then takes the old one's place.
@@ -15,32 +20,33 @@ bool TakePlace(int column, int row, bool made) {
     sheet.cells[0][0] = nullptr;
     CellRecord* old = sheet.cells[column][row];
     sheet.cells[column][row] = fresh;
-    ReleaseCellRecord(old);
+    core::ReleaseCellRecord(old);
     return true;
 }
 
 }  // namespace
 
 bool ReplaceFormulaText(int column, int row, std::string_view text) {
-    text = text.substr(0, kMaxTextLength);
+    text = text.substr(0, core::kMaxTextLength);
     CellRecord* record = sheet.cells[column][row];
-    std::uint8_t* bytes = RecordBytes(record);
+    std::uint8_t* bytes = core::RecordBytes(record);
     if (bytes[12] == text.size()) {
         std::memcpy(bytes + 13, text.data(), text.size());
         return true;
     }
-    const Real80 value = RecordValue(record);
-    return TakePlace(column, row, NewFormulaCell(0, 0, text, value));
+    const core::Real80 value = core::RecordValue(record);
+    return TakePlace(column, row, core::NewFormulaCell(0, 0, text, value));
 }
 
 bool ReplaceByTextCell(int column, int row, std::string_view text) {
-    return TakePlace(column, row, NewTextCell(0, 0, text));
+    return TakePlace(column, row, core::NewTextCell(0, 0, text));
 }
 
 AdjustOutcome AdjustReferences(int column, int row, ShiftKind kind, int k) {
     const CellRecord* record = sheet.cells[column][row];
-    if (record == nullptr || RecordKind(record) != FormulaCell) return AdjustOutcome::Unchanged;
-    const std::uint8_t* bytes = RecordBytes(record);
+    if (record == nullptr || core::RecordKind(record) != core::FormulaCell)
+        return AdjustOutcome::Unchanged;
+    const std::uint8_t* bytes = core::RecordBytes(record);
     const std::string_view formula(reinterpret_cast<const char*>(bytes + 13), bytes[12]);
     // The rewritten text is a copy of its own: the record may move from here on.
     const RewrittenFormula rewritten = MoveReferences(formula, ShiftMove(kind, k));
@@ -51,3 +57,5 @@ AdjustOutcome AdjustReferences(int column, int row, ShiftKind kind, int k) {
     return ReplaceFormulaText(column, row, rewritten.text.View()) ? AdjustOutcome::Rewritten
                                                                   : AdjustOutcome::OutOfMemory;
 }
+
+}  // namespace formula

@@ -7,6 +7,8 @@
 
 #include "formula/reference_scan.h"
 
+namespace formula {
+
 // Puts the text in place of the formula cell's text: inside its record when the length stays
 // (status and value kept), else in a new record with the old value and status 0, made before the
 // old record is released. The position keeps its extent and spill marks as they are. False, with
@@ -21,3 +23,5 @@ enum class AdjustOutcome { Unchanged, Rewritten, BecameText, OutOfMemory };
 // formula that cannot grow to hold a moved reference (79 characters) becomes a text cell holding
 // it as rewritten so far. Other positions do nothing (Unchanged).
 AdjustOutcome AdjustReferences(int column, int row, ShiftKind kind, int k);
+
+}  // namespace formula

@@ -4,6 +4,8 @@
 
 #include "formula/evaluator.h"
 
+namespace formula {
+
 namespace {
 
 bool IsDigit(char c) {
@@ -73,7 +75,7 @@ Replacement RowDigits(int row) {
 }  // namespace
 
 RewrittenFormula MoveReferences(std::string_view formula, const ReferenceMove& move) {
-    formula = formula.substr(0, kMaxTextLength);
+    formula = formula.substr(0, core::kMaxTextLength);
     RewrittenFormula result;
     FormulaText& out = result.text;
     int length = static_cast<int>(formula.size());  // of the text as rewritten so far
@@ -98,7 +100,7 @@ RewrittenFormula MoveReferences(std::string_view formula, const ReferenceMove& m
             move.columns ? ColumnLetters(value + move.by) : RowDigits(value + move.by);
         const int replaced = move.columns ? ref.letters : ref.digits;
         const int grown = length + replacement.length - replaced;
-        if (grown > kMaxTextLength) {
+        if (grown > core::kMaxTextLength) {
             result.overflowed = true;
             Append(out, formula.substr(static_cast<std::size_t>(ref.start)));
             return result;
@@ -135,3 +137,5 @@ RewrittenFormula AdvanceReferences(std::string_view formula, CopyDirection direc
                                    AdjustSelection selection) {
     return MoveReferences(formula, {direction == CopyDirection::Right, 1, 1, selection});
 }
+
+}  // namespace formula

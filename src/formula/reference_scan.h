@@ -11,6 +11,8 @@
 
 #include "core/sheet.h"
 
+namespace formula {
+
 struct FoundReference {
     bool found = false;
     int start = 0;    // 0-based offset of its first letter
@@ -26,7 +28,7 @@ FoundReference FindReference(std::string_view text, int from);
 
 // A formula text of at most 79 characters, without heap.
 struct FormulaText {
-    char chars[kMaxTextLength]{};
+    char chars[core::kMaxTextLength]{};
     int length = 0;
     std::string_view View() const { return {chars, static_cast<std::size_t>(length)}; }
 };
@@ -64,3 +66,5 @@ enum class CopyDirection { Down, Right };
 using AdjustSelection = std::uint64_t;
 RewrittenFormula AdvanceReferences(std::string_view formula, CopyDirection direction,
                                    AdjustSelection selection);
+
+}  // namespace formula

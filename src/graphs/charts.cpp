@@ -15,6 +15,9 @@
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
+using core::Real80;
 using kit::Real48;
 
 namespace {
@@ -131,7 +134,8 @@ std::vector<PieSlice> PieSlices() {
         angle = FromLong(angle.ToReal80() + 2 * kPi * ValueY(i).ToReal80() / sum.ToReal80());
         const PointCells cells = PointCellsOf(i);
         std::string label =
-            CellDisplayText(cells.xColumn, cells.xRow, DisplayMode::Grid).text.substr(0, kMaxLabel);
+            formula::CellDisplayText(cells.xColumn, cells.xRow, formula::DisplayMode::Grid)
+                .text.substr(0, kMaxLabel);
         while (label.size() > 1 && label[0] == ' ') label.erase(0, 1);
         const Real80 w = 16 + 8 * Real80(label.size());
         const Real80 middle = (previous.ToReal80() + angle.ToReal80()) / 2;
@@ -155,3 +159,5 @@ void DrawChart() {
             return DrawPieChart();
     }
 }
+
+}  // namespace graphs

@@ -6,6 +6,8 @@
 
 #include "kit/real48.h"
 
+namespace graphs {
+
 void DrawLineChart();
 void DrawPointChart();
 void DrawBarChart();
@@ -25,3 +27,5 @@ std::vector<PieSlice> PieSlices();
 
 // The chart of the current chart type.
 void DrawChart();
+
+}  // namespace graphs

@@ -12,6 +12,8 @@
 #include "graphs/graph_message.h"
 #include "kit/graphics_screen.h"
 
+namespace graphs {
+
 namespace {
 
 struct Screen {
@@ -146,3 +148,5 @@ void DumpGraph(int layout) {
         console::PrintBytes(bytes.substr(at, kBlockSize));
     if (!console::ClosePrintJob()) ShowGraphMessage(GraphMessageLine(kNotCompleted));
 }
+
+}  // namespace graphs

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace graphs {
+
 enum DumpLayout : int {
     kMp140Portrait = 1,
     kMp140Landscape = 2,
@@ -28,3 +30,5 @@ std::string DumpStream(int layout, const DumpPicture& picture);
 // Sends the stream of the graphics screen as it is now to the printer spooler. Where none can be
 // started, or where it does not take every byte, the graph program's message window says so.
 void DumpGraph(int layout);
+
+}  // namespace graphs

@@ -15,6 +15,8 @@
 #include "kit/graphics_screen.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 GraphMenuTree graphMenu;
 kit::MenuRoot* graphMenuRoot = nullptr;
 
@@ -177,7 +179,7 @@ void InitGraphModule() try {
     ResetGraphSettings();
     MarkChartType();
 } catch (const std::bad_alloc&) {
-    memory_reserve::GiveBack();
+    core::memory_reserve::GiveBack();
     kit::RaiseKitError(kKitOutOfMemory);
 }
 
@@ -221,6 +223,8 @@ void RunGraph() try {
     kit::CloseWindow(chartWindow);
     kit::LeaveGraphics();
 } catch (const std::bad_alloc&) {
-    memory_reserve::GiveBack();
+    core::memory_reserve::GiveBack();
     kit::RaiseKitError(kKitOutOfMemory);
 }
+
+}  // namespace graphs

@@ -6,6 +6,8 @@
 
 #include "kit/menus.h"
 
+namespace graphs {
+
 // The entries of the menu tree: the bar and the pull-downs under "Akser", "Graftype" and "Dump".
 struct GraphMenuTree {
     kit::MenuEntry bar[7];
@@ -31,3 +33,5 @@ bool ValidateSeries();
 bool ActOnGraphChoice(std::string_view choice);
 // The chart type, with the "<" mark in the "Graftype" pull-down moved to its caption.
 void SetChartType(int type);
+
+}  // namespace graphs

@@ -6,6 +6,8 @@
 #include "kit/kit_keys.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 namespace {
 
 constexpr int kLeft = 10, kTop = 10, kBottom = 11;
@@ -34,3 +36,5 @@ std::string GraphMessageLine(std::string_view message) {
     line += kReturnHint;
     return line;
 }
+
+}  // namespace graphs

@@ -5,6 +5,8 @@
 #include "core/cell_address.h"
 #include "core/sheet.h"
 
+namespace graphs {
+
 GraphSettings graphSettings;
 SeriesRange seriesRange;
 kit::KitWindow* chartWindow = nullptr;
@@ -59,12 +61,13 @@ PointCells PointCellsOf(int index) {
 }
 
 kit::Real48 GraphValue(int column, int row) {
-    const CellRecord* record = CellAt(column, row);
-    if (record == nullptr || RecordStatus(record) != 0) return 0;
+    const core::CellRecord* record = core::CellAt(column, row);
+    if (record == nullptr || core::RecordStatus(record) != 0) return 0;
     // The Real80 values nearest to 1E35 and 2E-39.
-    constexpr Real80 kLargest = Real80::FromEncoding(0x4073, 0x9A130B963A6C115Cull);
-    constexpr Real80 kSmallest = Real80::FromEncoding(0x3F7E, 0xAE397D8AA96C1B78ull);
-    Real80 value = RecordKind(record) == TextCell ? Real80(row) : RecordValue(record);
+    constexpr core::Real80 kLargest = core::Real80::FromEncoding(0x4073, 0x9A130B963A6C115Cull);
+    constexpr core::Real80 kSmallest = core::Real80::FromEncoding(0x3F7E, 0xAE397D8AA96C1B78ull);
+    core::Real80 value = core::RecordKind(record) == core::TextCell ? core::Real80(row)
+                                                                    : core::RecordValue(record);
     if (value > kLargest)
         value = kLargest;
     else if (value < -kLargest)
@@ -73,3 +76,5 @@ kit::Real48 GraphValue(int column, int row) {
         value = 0;  // (a NaN passes all three tests and becomes 0 in the conversion)
     return kit::Real48::FromReal80(value);
 }
+
+}  // namespace graphs

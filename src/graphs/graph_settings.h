@@ -7,6 +7,8 @@
 #include "kit/real48.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 enum ChartType : int { LineChart = 1, PointChart = 2, BarChart = 3, PieChart = 4 };
 
 struct GraphSettings {
@@ -57,3 +59,5 @@ struct PointCells {
     int xColumn, xRow, yColumn, yRow;
 };
 PointCells PointCellsOf(int index);
+
+}  // namespace graphs

@@ -8,6 +8,8 @@
 #include "kit/drawing.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 using kit::Real48;
 
 namespace {
@@ -121,3 +123,5 @@ void DrawRegression() {
     kit::LineTo(xMax, Real48::FromReal80(line.intercept.ToReal80() +
                                          line.slope.ToReal80() * xMax.ToReal80()));
 }
+
+}  // namespace graphs

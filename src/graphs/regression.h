@@ -6,6 +6,8 @@
 
 #include "kit/real48.h"
 
+namespace graphs {
+
 struct Regression {
     bool drawn;  // false for fewer than two points, or where the range gave out
     kit::Real48 slope, intercept, correlation;
@@ -25,3 +27,5 @@ void DrawRegression();
 std::string ExponentNotation(kit::Real48 value);
 // The value with two decimals, rounded half away from zero, right-aligned in 5 characters.
 std::string TwoDecimals(kit::Real48 value);
+
+}  // namespace graphs

@@ -15,11 +15,13 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+namespace input {
+
 namespace {
 
 // Opens the editor on text; a non-empty text ended with Enter goes into the cursor cell.
 void EditAndEnter(std::string text, operations::Entry entry) {
-    if (EditLine(text, "", kMaxTextLength) && !text.empty()) EnterCell(text, entry);
+    if (EditLine(text, "", core::kMaxTextLength) && !text.empty()) EnterCell(text, entry);
 }
 
 }  // namespace
@@ -28,24 +30,25 @@ void StartTypedEntry(unsigned char key) {
     EditAndEnter(std::string(1, static_cast<char>(key)), operations::Entry::kTyped);
 }
 
-void EditCurrentCell(const CellRecord* cell) {
+void EditCurrentCell(const core::CellRecord* cell) {
     if (cell == nullptr) return;
-    switch (RecordKind(cell)) {
-        case NumberCell:
-            EditAndEnter(FixedNotation(RecordValue(cell), 8), operations::Entry::kEdited);
+    switch (core::RecordKind(cell)) {
+        case core::NumberCell:
+            EditAndEnter(formula::FixedNotation(core::RecordValue(cell), 8),
+                         operations::Entry::kEdited);
             break;
-        case TextCell:
-        case FormulaCell:
-            EditAndEnter(RecordText(cell), operations::Entry::kEdited);
+        case core::TextCell:
+        case core::FormulaCell:
+            EditAndEnter(core::RecordText(cell), operations::Entry::kEdited);
             break;
     }
 }
 
 bool EnterCell(std::string_view text, operations::Entry entry) {
     const operations::Outcome outcome = operations::EnterCell(
-        screen::view.cursorColumn, screen::view.cursorRow, text, entry, input::ScreenFeedback());
-    input::HandOver(outcome);
-    ShowFreeMemory();
+        screen::view.cursorColumn, screen::view.cursorRow, text, entry, ScreenFeedback());
+    HandOver(outcome);
+    screen::ShowFreeMemory();
     return !outcome.outOfMemory;
 }
 
@@ -78,3 +81,5 @@ bool AskCellAddress(int& column, int& row) {
         }
     }
 }
+
+}  // namespace input

@@ -7,6 +7,8 @@
 #include "input/key_reader.h"
 #include "screen/screen_helpers.h"
 
+namespace input {
+
 void ShowError(std::string_view message) {
     console::StartTone(1000);
     console::WaitMilliseconds(500);
@@ -14,9 +16,11 @@ void ShowError(std::string_view message) {
     std::string line(message);
     line += "  ";
     line += "Tryk på en tast for at fortsætte."_cp;
-    SetColor(140);
-    WriteAt(line, 1, InputLineRow());
-    console::PlaceCursor(static_cast<int>(message.size()) + 36, InputLineRow());
+    screen::SetColor(140);
+    screen::WriteAt(line, 1, screen::InputLineRow());
+    console::PlaceCursor(static_cast<int>(message.size()) + 36, screen::InputLineRow());
     ReadKeyCode();  // any key; an extended key arrives as one code and is consumed whole
-    ClearInputLine();
+    screen::ClearInputLine();
 }
+
+}  // namespace input

@@ -4,4 +4,8 @@
 
 #include <string_view>
 
+namespace input {
+
 void ShowError(std::string_view message);
+
+}  // namespace input

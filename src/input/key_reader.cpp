@@ -6,6 +6,16 @@
 #include "formula/evaluator.h"
 #include "screen/screen_helpers.h"
 
+namespace input {
+
+using screen::screenHelpers;
+using screen::SetCursorShape;
+using screen::ShowEditCursor;
+
+namespace keys = core::keys;
+using core::KeyCode;
+using core::kMaxTextLength;
+
 namespace {
 
 // Characters the line editor accepts: 32..127 and the six Danish letters.
@@ -15,7 +25,7 @@ bool IsTypable(KeyCode key) {
 
 // The input line shows the text followed by blanks up to column 79.
 void DrawEditedLine(const std::string& text, int pos) {
-    const int row = InputLineRow();
+    const int row = screen::InputLineRow();
     console::PlaceCursor(1, row);
     console::WriteGlyphs(text);  // a text from a file may hold any byte
     console::WriteText(std::string(static_cast<std::size_t>(kMaxTextLength) - text.size(), ' '));
@@ -42,7 +52,7 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
     bool insert = true;
     ShowEditCursor(insert);
     int pos = static_cast<int>(text.size()) + 1;
-    SetColor(15);
+    screen::SetColor(15);
 
     bool cancelled = false;
     for (bool done = false; !done;) {
@@ -100,7 +110,7 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
         }
     }
 
-    ClearInputLine();
+    screen::ClearInputLine();
     ShowEditCursor(false);
     SetCursorShape(screenHelpers.hiddenCursor);
     return !cancelled;
@@ -110,9 +120,9 @@ bool AskYesNo(char& answer, std::string_view question) {
     SetCursorShape(screenHelpers.normalCursor);
     std::string prompt(question);
     prompt += ' ';
-    ShowPrompt(prompt);
+    screen::ShowPrompt(prompt);
     for (;;) {
-        const KeyCode key = UpperCaseLetter(ReadKeyCode());
+        const KeyCode key = core::UpperCaseLetter(ReadKeyCode());
         answer = static_cast<char>(key == 'J' ? 'Y' : key);
         if (key == keys::kEsc) {
             SetCursorShape(screenHelpers.hiddenCursor);
@@ -125,18 +135,18 @@ bool AskYesNo(char& answer, std::string_view question) {
 }
 
 int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
-    console::PlaceCursor(1, PromptLineRow());
+    console::PlaceCursor(1, screen::PromptLineRow());
     console::ClearToLineEnd();
     // The capitals stand out as the letters that choose an item.
     for (const char ch : menuText) {
-        SetColor(ch >= 'A' && ch <= 'Z' ? 31 : 15);
+        screen::SetColor(ch >= 'A' && ch <= 'Z' ? 31 : 15);
         console::WriteText(std::string_view(&ch, 1));
     }
-    console::PlaceCursor(1, InputLineRow());
+    console::PlaceCursor(1, screen::InputLineRow());
 
     int choice = 0;
     for (;;) {
-        const KeyCode key = UpperCaseLetter(ReadKeyCode());
+        const KeyCode key = core::UpperCaseLetter(ReadKeyCode());
         if (key == keys::kEsc) break;
         const auto at = letters.find(static_cast<char>(key));
         if (at != std::string_view::npos) {
@@ -144,6 +154,8 @@ int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
             break;
         }
     }
-    ClearInputLine();
+    screen::ClearInputLine();
     return choice;
 }
+
+}  // namespace input

@@ -6,7 +6,9 @@
 
 #include "core/key_codes.h"
 
-KeyCode ReadKeyCode();
+namespace input {
+
+core::KeyCode ReadKeyCode();
 // Edits text on the input line; true on Enter (or Up/Down), false on Esc (text emptied).
 // allowed: characters that may be typed, empty for any typable character.
 bool EditLine(std::string& text, std::string_view allowed, int maxLength);
@@ -14,3 +16,5 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength);
 bool AskYesNo(char& answer, std::string_view question);
 // 1-based position of the chosen letter in letters; 0 on Esc.
 int ChooseMenuLetter(std::string_view menuText, std::string_view letters);
+
+}  // namespace input

@@ -27,8 +27,8 @@ constexpr WorkText kWorkTexts[] = {
 void ShowWork(operations::Work work) {
     for (const WorkText& entry : kWorkTexts) {
         if (entry.work != work) continue;
-        SetColor(140);
-        console::PlaceCursor(10, InputLineRow());
+        screen::SetColor(140);
+        console::PlaceCursor(10, screen::InputLineRow());
         console::ClearToLineEnd();
         console::WriteText(entry.text);
         if (entry.seenAtOnce) console::ShowNow();
@@ -36,7 +36,7 @@ void ShowWork(operations::Work work) {
 }
 
 void ClearWork() {
-    console::PlaceCursor(10, InputLineRow());
+    console::PlaceCursor(10, screen::InputLineRow());
     console::ClearToLineEnd();
 }
 
@@ -56,7 +56,7 @@ void HandOver(const operations::Outcome& outcome) {
     screen::NoteChange(outcome.change);
     for (const operations::Message& message : outcome.messages) {
         if (message.kind == operations::Message::Kind::kNote) {
-            ShowStatusNote(message.text);
+            screen::ShowStatusNote(message.text);
             continue;
         }
         screen::DrawChanges();

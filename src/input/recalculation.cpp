@@ -5,11 +5,15 @@
 #include "operations/sheet_operations.h"
 #include "screen/grid_display.h"
 
+namespace input {
+
 void RecalculateOnScreen() {
-    input::HandOver(operations::Recalculate(input::ScreenFeedback()));
+    HandOver(operations::Recalculate(ScreenFeedback()));
 }
 
 void SetAutoRecalc(bool on) {
-    input::HandOver(operations::SetAutoRecalc(on, input::ScreenFeedback()));
-    ShowAutoIndicator(on);
+    HandOver(operations::SetAutoRecalc(on, ScreenFeedback()));
+    screen::ShowAutoIndicator(on);
 }
+
+}  // namespace input

@@ -10,6 +10,14 @@
 
 namespace operations {
 
+using core::CellAt;
+using core::CellFormat;
+using core::CellKind;
+using core::NumberCell;
+using core::RecordKind;
+using core::sheet;
+using core::TextCell;
+
 namespace {
 
 // A cell's contents, kept while the position is re-entered.
@@ -17,29 +25,29 @@ struct SavedCell {
     bool present = false;
     CellKind kind = TextCell;
     std::uint8_t status = 0;
-    Real80 value = 0;
+    core::Real80 value = 0;
     std::string text;
 };
 
-SavedCell SaveCell(const CellRecord* record) {
+SavedCell SaveCell(const core::CellRecord* record) {
     SavedCell saved;
     if (record == nullptr) return saved;
     saved.present = true;
     saved.kind = RecordKind(record);
-    saved.status = RecordStatus(record);
-    if (saved.kind != TextCell) saved.value = RecordValue(record);
-    if (saved.kind != NumberCell) saved.text = RecordText(record);
+    saved.status = core::RecordStatus(record);
+    if (saved.kind != TextCell) saved.value = core::RecordValue(record);
+    if (saved.kind != NumberCell) saved.text = core::RecordText(record);
     return saved;
 }
 
-bool CreateCell(int column, int row, CellKind kind, std::string_view text, Real80 value) {
+bool CreateCell(int column, int row, CellKind kind, std::string_view text, core::Real80 value) {
     switch (kind) {
         case TextCell:
-            return NewTextCell(column, row, text);
+            return core::NewTextCell(column, row, text);
         case NumberCell:
-            return NewNumberCell(column, row, value);
+            return core::NewNumberCell(column, row, value);
         default:
-            return NewFormulaCell(column, row, text, value);
+            return core::NewFormulaCell(column, row, text, value);
     }
 }
 
@@ -49,9 +57,9 @@ bool CreateCell(int column, int row, CellKind kind, std::string_view text, Real8
 void SettleNewCell(int column, int row) {
     if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
     if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
-    sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
-    if (column < kColumns) ClearSpill(column + 1, row, true);
-    if (RecordKind(CellAt(column, row)) == TextCell) MarkSpill(column, row, true);
+    sheet.formats[column][row] &= static_cast<CellFormat>(~core::format::kSpilled);
+    if (column < core::kColumns) core::ClearSpill(column + 1, row, true);
+    if (RecordKind(CellAt(column, row)) == TextCell) core::MarkSpill(column, row, true);
 }
 
 Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
@@ -61,31 +69,31 @@ Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
     const NotingSpills noting(outcome.change);
     outcome.change.Cell(column, row);
     // Cell texts hold at most 79 characters.
-    text = text.substr(0, kMaxTextLength);
+    text = text.substr(0, core::kMaxTextLength);
 
     // The old cell is gone while the text is evaluated (a formula may refer to its own
     // position), but comes back when the new one cannot be stored. What needs memory outside
     // the store is made before it goes.
     const SavedCell old = SaveCell(CellAt(column, row));
-    const std::string upperCase = UpperCaseText(text);
-    ::DeleteCell(column, row, true);
-    const Evaluation result = EvaluateFormula(text);
+    const std::string upperCase = formula::UpperCaseText(text);
+    core::DeleteCell(column, row, true);
+    const formula::Evaluation result = formula::EvaluateFormula(text);
 
     const auto kind = static_cast<CellKind>(result.code % 4 == 0   ? TextCell
                                             : result.code % 4 == 1 ? NumberCell
-                                                                   : FormulaCell);
-    const std::string_view stored = kind == FormulaCell ? std::string_view(upperCase) : text;
+                                                                   : core::FormulaCell);
+    const std::string_view stored = kind == core::FormulaCell ? std::string_view(upperCase) : text;
     const bool created = CreateCell(column, row, kind, stored, result.value);
     if (result.stackOverflow) outcome.AddError("Parser stack overflow.");
     if (created) {
-        SetRecordStatus(CellAt(column, row), result.code >= 4 ? 1 : 0);
+        core::SetRecordStatus(CellAt(column, row), result.code >= 4 ? 1 : 0);
         SettleNewCell(column, row);
         MarkModified();
         if (sheet.autoRecalc) Recalculate(feedback, outcome.change);
     } else {
         // The old record's bytes were just given back, so it fits again.
         if (old.present && CreateCell(column, row, old.kind, old.text, old.value)) {
-            SetRecordStatus(CellAt(column, row), old.status);
+            core::SetRecordStatus(CellAt(column, row), old.status);
             SettleNewCell(column, row);
         }
         outcome.OutOfMemory();
@@ -98,7 +106,7 @@ Outcome DeleteCell(int column, int row, const Feedback& feedback) {
     Outcome outcome;
     const NotingSpills noting(outcome.change);
     if (CellAt(column, row) != nullptr) {
-        ::DeleteCell(column, row, true);
+        core::DeleteCell(column, row, true);
         outcome.change.Cell(column, row);
         MarkModified();
     }
@@ -112,11 +120,11 @@ Outcome FormatRange(int column1, int row1, int column2, int row2, CellFormat cel
     if (row1 > row2) std::swap(row1, row2);
     const std::string first = CellName(column1, row1), last = CellName(column2, row2);
     const StepRecording step("format " + (first == last ? first : first + ":" + last));
-    const auto bits = static_cast<CellFormat>(cellFormat & ~format::kSpilled);
+    const auto bits = static_cast<CellFormat>(cellFormat & ~core::format::kSpilled);
     for (int c = column1; c <= column2; ++c) {
         for (int r = row1; r <= row2; ++r) {
             sheet.formats[c][r] =
-                static_cast<CellFormat>((sheet.formats[c][r] & format::kSpilled) | bits);
+                static_cast<CellFormat>((sheet.formats[c][r] & core::format::kSpilled) | bits);
             outcome.change.Cell(c, r);
         }
     }
@@ -125,15 +133,15 @@ Outcome FormatRange(int column1, int row1, int column2, int row2, CellFormat cel
 }
 
 Outcome SetColumnWidth(int column, int width) {
-    const StepRecording step("bredde kolonne " + ColumnName(column));
+    const StepRecording step("bredde kolonne " + core::ColumnName(column));
     Outcome outcome;
     sheet.columnWidths[column] = static_cast<std::uint8_t>(width);
     // Texts spill by the widths they cross, so every row's spill is worked out anew.
     for (int r = 1; r <= sheet.lastRow; ++r) {
-        const CellRecord* record = sheet.cells[column][r];
+        const core::CellRecord* record = sheet.cells[column][r];
         const bool text = record != nullptr && RecordKind(record) == TextCell;
-        ClearSpill(text ? column + 1 : column, r, false);
-        RespillFromLeft(column, r, false);
+        core::ClearSpill(text ? column + 1 : column, r, false);
+        core::RespillFromLeft(column, r, false);
     }
     outcome.change.widthOf = column;
     MarkModified();

@@ -20,7 +20,7 @@ Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
 // recalculation is on.
 Outcome DeleteCell(int column, int row, const Feedback& feedback);
 // Every position of the rectangle (corners in any order) takes the format's bits 0..6.
-Outcome FormatRange(int column1, int row1, int column2, int row2, CellFormat cellFormat);
+Outcome FormatRange(int column1, int row1, int column2, int row2, core::CellFormat cellFormat);
 // The column's width (3..77); the texts spill anew by it.
 Outcome SetColumnWidth(int column, int width);
 

@@ -9,34 +9,36 @@
 
 namespace operations {
 
-Outcome CopyFormula(int column, int row, CopyDirection direction, int last,
-                    AdjustSelection selection, const Feedback& feedback) {
+Outcome CopyFormula(int column, int row, formula::CopyDirection direction, int last,
+                    formula::AdjustSelection selection, const Feedback& feedback) {
     Outcome outcome;
-    const CellRecord* source = CellAt(column, row);
-    const bool down = direction == CopyDirection::Down;
-    if (source == nullptr || RecordKind(source) != FormulaCell || last < (down ? row : column))
+    const core::CellRecord* source = core::CellAt(column, row);
+    const bool down = direction == formula::CopyDirection::Down;
+    if (source == nullptr || core::RecordKind(source) != core::FormulaCell ||
+        last < (down ? row : column))
         return outcome;
     const StepRecording step("kopier " + CellName(column, row));
     const NotingSpills noting(outcome.change);
     // The formula is copied out of its record: records may move while copies are made.
-    FormulaText formula;
-    for (char c : RecordText(source)) formula.chars[formula.length++] = c;
+    formula::FormulaText formula;
+    for (char c : core::RecordText(source)) formula.chars[formula.length++] = c;
 
     const int copies = last - (down ? row : column);
     for (int i = 1; i <= copies; ++i) {
         const int c = down ? column : column + i;
         const int r = down ? row + i : row;
-        const RewrittenFormula next = AdvanceReferences(formula.View(), direction, selection);
-        ::DeleteCell(c, r, true);
-        const bool made = next.overflowed ? NewTextCell(c, r, next.text.View())
-                                          : NewFormulaCell(c, r, next.text.View(), 0);
+        const formula::RewrittenFormula next =
+            formula::AdvanceReferences(formula.View(), direction, selection);
+        core::DeleteCell(c, r, true);
+        const bool made = next.overflowed ? core::NewTextCell(c, r, next.text.View())
+                                          : core::NewFormulaCell(c, r, next.text.View(), 0);
         if (made) SettleNewCell(c, r);
         outcome.change.Cell(c, r);
         MarkModified();
         if (!made) outcome.OutOfMemory();
         if (made && next.overflowed)
-            outcome.AddNote("Kopieringen standsede i " + ColumnName(c) + std::to_string(r) +
-                         ": formlen blev for lang.");
+            outcome.AddNote("Kopieringen standsede i " + core::ColumnName(c) + std::to_string(r) +
+                            ": formlen blev for lang.");
         // The next copy would be made from a formula that is not there.
         if (!made || next.overflowed) break;
         formula = next.text;

@@ -13,7 +13,7 @@ namespace operations {
 // characters stops the copying with a text holding it, and a note; one the store cannot hold
 // stops it with the message. Nothing happens when the cell holds no formula or `last` lies
 // before it.
-Outcome CopyFormula(int column, int row, CopyDirection direction, int last,
-                    AdjustSelection selection, const Feedback& feedback);
+Outcome CopyFormula(int column, int row, formula::CopyDirection direction, int last,
+                    formula::AdjustSelection selection, const Feedback& feedback);
 
 }  // namespace operations

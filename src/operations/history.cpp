@@ -26,6 +26,13 @@
 
 namespace operations {
 
+using core::CellFormat;
+using core::CellRecord;
+using core::kColumns;
+using core::kRows;
+using core::RecordBytes;
+using core::sheet;
+
 namespace {
 
 constexpr std::size_t kPositions = (kColumns + 1) * (kRows + 1);
@@ -56,7 +63,7 @@ struct Snapshot {
                 }
                 at[Index(c, r)] = static_cast<std::uint32_t>(bytes.size());
                 const std::uint8_t* image = RecordBytes(record);
-                bytes.insert(bytes.end(), image, image + RecordSize(record));
+                bytes.insert(bytes.end(), image, image + core::RecordSize(record));
             }
         std::memcpy(formats, sheet.formats, sizeof formats);
         std::memcpy(widths, sheet.columnWidths, sizeof widths);
@@ -150,7 +157,7 @@ void MoveLines(const LineMove& move, bool forward) {
 }
 
 int ImageSize(const std::uint8_t* image) {
-    return image == nullptr ? 0 : RecordSize(reinterpret_cast<const CellRecord*>(image));
+    return image == nullptr ? 0 : core::RecordSize(reinterpret_cast<const CellRecord*>(image));
 }
 
 const std::uint8_t* Image(const CellRecord* record) {
@@ -287,7 +294,7 @@ bool PutSide(const Step& step, const std::vector<std::uint8_t>& cells, int side)
             std::memcpy(RecordBytes(record) + change.offset, change.bytes[side],
                         static_cast<std::size_t>(change.length));
         } else if (change.size[other] > 0) {
-            ReleaseCellRecord(record);
+            core::ReleaseCellRecord(record);
             record = nullptr;
         }
     });
@@ -391,7 +398,7 @@ std::size_t StepBytes(const Step& step) {
 }  // namespace
 
 std::string CellName(int column, int row) {
-    return ColumnName(column) + std::to_string(row);
+    return core::ColumnName(column) + std::to_string(row);
 }
 
 StepRecording::StepRecording(std::string name, Recording kind)
@@ -475,8 +482,8 @@ void SheetSaved() {
 }
 
 void StartAfresh() {
-    ReleaseAllCells();
-    ResetSheet();
+    core::ReleaseAllCells();
+    core::ResetSheet();
     Forget();
     SheetSaved();
 }

@@ -8,9 +8,16 @@
 
 namespace operations {
 
+using formula::ShiftKind;
+
+using core::kColumns;
+using core::kRows;
+using core::RecordKind;
+using core::sheet;
+
 namespace {
 
-constexpr auto kNotSpilled = static_cast<CellFormat>(~format::kSpilled);
+constexpr auto kNotSpilled = static_cast<core::CellFormat>(~core::format::kSpilled);
 
 void MoveColumn(int from, int to) {
     for (int r = 1; r <= kRows; ++r) {
@@ -23,7 +30,7 @@ void MoveColumn(int from, int to) {
 void EmptyColumn(int column) {
     for (int r = 1; r <= kRows; ++r) {
         sheet.cells[column][r] = nullptr;
-        sheet.formats[column][r] = format::kDefault;
+        sheet.formats[column][r] = core::format::kDefault;
     }
     sheet.columnWidths[column] = 10;
 }
@@ -42,7 +49,7 @@ void EmptyRow(int row, int usedColumns) {
     for (int c = 1; c <= kColumns; ++c) {
         sheet.cells[c][row] = nullptr;
         if (c <= usedColumns)
-            sheet.formats[c][row] = format::kDefault;
+            sheet.formats[c][row] = core::format::kDefault;
         else
             sheet.formats[c][row] &= kNotSpilled;
     }
@@ -57,12 +64,12 @@ bool AdjustAllReferences(ShiftKind kind, int k, Change& change) {
     bool enoughMemory = true;
     for (int c = 1; c <= lastColumn; ++c) {
         for (int r = 1; r <= lastRow; ++r) {
-            switch (AdjustReferences(c, r, kind, k)) {
-                case AdjustOutcome::BecameText:
-                    MarkSpill(c, r, false);
+            switch (formula::AdjustReferences(c, r, kind, k)) {
+                case formula::AdjustOutcome::BecameText:
+                    core::MarkSpill(c, r, false);
                     change.rows.set(static_cast<std::size_t>(r));
                     break;
-                case AdjustOutcome::OutOfMemory:
+                case formula::AdjustOutcome::OutOfMemory:
                     enoughMemory = false;
                     break;
                 default:
@@ -80,10 +87,11 @@ void RespillFrom(int column) {
     for (int r = 1; r <= sheet.lastRow; ++r) {
         for (int c = column; c <= kColumns; ++c)
             if (sheet.cells[c][r] == nullptr) sheet.formats[c][r] &= kNotSpilled;
-        RespillFromLeft(column, r, false);
+        core::RespillFromLeft(column, r, false);
         for (int c = column + 1; c <= kColumns; ++c) {
-            const CellRecord* record = sheet.cells[c][r];
-            if (record != nullptr && RecordKind(record) == TextCell) MarkSpill(c, r, false);
+            const core::CellRecord* record = sheet.cells[c][r];
+            if (record != nullptr && RecordKind(record) == core::TextCell)
+                core::MarkSpill(c, r, false);
         }
     }
 }
@@ -98,14 +106,14 @@ void Finish(bool enoughMemory, const Feedback& feedback, Outcome& outcome) {
 void FinishColumns(int column, bool enoughMemory, const Feedback& feedback, Outcome& outcome) {
     RespillFrom(column);
     sheet.lastColumn = kColumns;
-    RecomputeLastColumn();
+    core::RecomputeLastColumn();
     outcome.change.columnsFrom = column;
     Finish(enoughMemory, feedback, outcome);
 }
 
 void FinishRows(int row, bool enoughMemory, const Feedback& feedback, Outcome& outcome) {
     sheet.lastRow = kRows;
-    RecomputeLastRow();
+    core::RecomputeLastRow();
     outcome.change.rowsFrom = row;
     Finish(enoughMemory, feedback, outcome);
 }
@@ -132,7 +140,7 @@ Outcome RunShift(const Shift& shift, int at, int last, const Feedback& feedback,
     if (feedback.starts != nullptr)
         feedback.starts(shift.insert ? Work::kInserting : Work::kDeleting);
     StepRecording step(std::string(shift.name) +
-                       (shift.columns ? ColumnName(at) : std::to_string(at)));
+                       (shift.columns ? core::ColumnName(at) : std::to_string(at)));
     step.LineMoved({shift.columns ? LineMove::Kind::kColumns : LineMove::Kind::kRows, at,
                     shift.insert ? last + 1 : last, shift.insert});
     moveCells();
@@ -152,7 +160,7 @@ Outcome DeleteColumn(int column, const Feedback& feedback) {
     return RunShift(kDeleteColumn, column, last, feedback, [&] {
         // Deleting may shrink the extent: the rows are those used as the delete starts.
         const int lastRow = sheet.lastRow;
-        for (int r = 1; r <= lastRow; ++r) ::DeleteCell(column, r, false);
+        for (int r = 1; r <= lastRow; ++r) core::DeleteCell(column, r, false);
         for (int c = column; c < last; ++c) MoveColumn(c + 1, c);
         EmptyColumn(last);
         if (sheet.lastColumn == last && last > 1)
@@ -175,7 +183,7 @@ Outcome DeleteRow(int row, const Feedback& feedback) {
     const int last = sheet.lastRow;
     return RunShift(kDeleteRow, row, last, feedback, [&] {
         const int lastColumn = sheet.lastColumn;
-        for (int c = 1; c <= lastColumn; ++c) ::DeleteCell(c, row, false);
+        for (int c = 1; c <= lastColumn; ++c) core::DeleteCell(c, row, false);
         for (int r = row; r < last; ++r) MoveRow(r + 1, r);
         EmptyRow(last, sheet.lastColumn);
         if (sheet.lastRow == last && last > 1) sheet.lastRow = static_cast<std::uint16_t>(last - 1);

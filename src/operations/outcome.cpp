@@ -2,6 +2,8 @@
 
 namespace operations {
 
+using core::sheet;
+
 namespace {
 
 int Lower(int a, int b) {

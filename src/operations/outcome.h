@@ -24,8 +24,8 @@ struct Place {
 
 // What changed on the sheet, as the display needs to know it.
 struct Change {
-    std::bitset<(kColumns + 1) * (kRows + 1)> cells;  // single positions
-    std::bitset<kRows + 1> rows;                      // whole rows
+    std::bitset<(core::kColumns + 1) * (core::kRows + 1)> cells;  // single positions
+    std::bitset<core::kRows + 1> rows;                            // whole rows
     int rowsFrom = 0;     // rows moved from this one down (0: none)
     int columnsFrom = 0;  // columns moved from this one right, widths with them (0: none)
     int widthOf = 0;      // this column took a new width (0: none)
@@ -44,7 +44,7 @@ struct Change {
 
   private:
     static std::size_t Index(int column, int row) {
-        return static_cast<std::size_t>(column * (kRows + 1) + row);
+        return static_cast<std::size_t>(column * (core::kRows + 1) + row);
     }
 };
 

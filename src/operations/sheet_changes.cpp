@@ -4,6 +4,9 @@
 
 namespace operations {
 
+using core::cellShownChanged;
+using core::sheet;
+
 namespace {
 
 Change* noting = nullptr;
@@ -30,7 +33,7 @@ void MarkModified() {
 
 void Recalculate(const Feedback& feedback, Change& change) {
     if (feedback.starts != nullptr) feedback.starts(Work::kRecalculating);
-    RecalculateSheet(feedback.formulaTooDeep);
+    formula::RecalculateSheet(feedback.formulaTooDeep);
     if (feedback.recalculated != nullptr) feedback.recalculated();
     change.formulas = true;
 }

@@ -11,6 +11,13 @@
 
 namespace operations {
 
+using core::CellRecord;
+using core::kColumns;
+using core::kRows;
+using core::RecordKind;
+using core::sheet;
+using core::TextCell;
+
 namespace {
 
 constexpr std::string_view SheetFileHeader = "Tavlekalk Arkformat v1 Spreadsheet";
@@ -70,7 +77,8 @@ unsigned StoredU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
 
 // A text in an image: a length byte at 'offset', then that many characters up to the end.
 bool TextFillsImage(const std::uint8_t* image, unsigned size, std::size_t offset) {
-    return size > offset && image[offset] <= kMaxTextLength && size == offset + 1 + image[offset];
+    return size > offset && image[offset] <= core::kMaxTextLength &&
+           size == offset + 1 + image[offset];
 }
 
 bool ImageIsValid(const std::uint8_t* image, unsigned size) {
@@ -78,9 +86,9 @@ bool ImageIsValid(const std::uint8_t* image, unsigned size) {
     switch (image[kImageKindOffset]) {
         case TextCell:
             return TextFillsImage(image, size, kImageTextOffset);
-        case NumberCell:
+        case core::NumberCell:
             return size == kNumberImageSize;
-        case FormulaCell:
+        case core::FormulaCell:
             return TextFillsImage(image, size, kImageFormulaOffset);
         default:
             return false;
@@ -135,7 +143,7 @@ void MarkAllSpills() {
     for (int r = 1; r <= kRows; ++r)
         for (int c = 1; c <= kColumns; ++c) {
             const CellRecord* record = sheet.cells[c][r];
-            if (record != nullptr && RecordKind(record) == TextCell) MarkSpill(c, r, false);
+            if (record != nullptr && RecordKind(record) == TextCell) core::MarkSpill(c, r, false);
         }
 }
 
@@ -146,7 +154,7 @@ std::string EncodeSheet() {
     for (int r = 1; r <= sheet.lastRow; ++r)
         for (int c = 1; c <= sheet.lastColumn; ++c)
             if (const CellRecord* record = sheet.cells[c][r])
-                fileSize += kRecordHeadSize + static_cast<std::size_t>(RecordSize(record));
+                fileSize += kRecordHeadSize + static_cast<std::size_t>(core::RecordSize(record));
     std::string out;
     out.reserve(fileSize);
     out += SheetFileHeader;
@@ -162,12 +170,12 @@ std::string EncodeSheet() {
         for (int c = sheet.lastColumn; c >= 1; --c) {
             const CellRecord* record = sheet.cells[c][r];
             if (record == nullptr) continue;
-            int size = RecordSize(record);
+            int size = core::RecordSize(record);
             AppendU16(out, static_cast<unsigned>(c));
             AppendU16(out, static_cast<unsigned>(r));
             out += static_cast<char>(sheet.formats[c][r]);
             AppendU16(out, static_cast<unsigned>(size));
-            out.append(reinterpret_cast<const char*>(RecordBytes(record)),
+            out.append(reinterpret_cast<const char*>(core::RecordBytes(record)),
                        static_cast<std::size_t>(size));
         }
     }
@@ -199,22 +207,22 @@ bool CreateCellFromImage(int column, int row, const std::uint8_t* image) {
     bool made = false;
     switch (image[kImageKindOffset]) {
         case TextCell:
-            made = NewTextCell(column, row,
-                               {reinterpret_cast<const char*>(image + kImageTextOffset + 1),
-                                image[kImageTextOffset]});
+            made = core::NewTextCell(column, row,
+                                     {reinterpret_cast<const char*>(image + kImageTextOffset + 1),
+                                      image[kImageTextOffset]});
             break;
-        case NumberCell:
-            made = NewNumberCellFromBytes(column, row, image + kImageValueOffset);
+        case core::NumberCell:
+            made = core::NewNumberCellFromBytes(column, row, image + kImageValueOffset);
             break;
         default:
-            made = NewFormulaCellFromBytes(
+            made = core::NewFormulaCellFromBytes(
                 column, row,
                 {reinterpret_cast<const char*>(image + kImageFormulaOffset + 1),
                  image[kImageFormulaOffset]},
                 image + kImageValueOffset);
             break;
     }
-    if (made) SetRecordStatus(sheet.cells[column][row], image[kImageStatusOffset]);
+    if (made) core::SetRecordStatus(sheet.cells[column][row], image[kImageStatusOffset]);
     return made;
 }
 
@@ -235,13 +243,13 @@ bool DecodeSheet(std::span<const std::uint8_t> bytes) {
             whole = false;
             lastColumn = largestColumn;
             lastRow = largestRow;
-            sheet.formats[record.column][record.row] = format::kDefault;
+            sheet.formats[record.column][record.row] = core::format::kDefault;
             break;
         }
         // Any status but 0 and 1 counts as a failed evaluation.
         texts = texts || record.image[kImageKindOffset] == TextCell;
         const std::uint8_t status = record.image[kImageStatusOffset];
-        SetRecordStatus(sheet.cells[record.column][record.row], status == 0 ? 0 : 1);
+        core::SetRecordStatus(sheet.cells[record.column][record.row], status == 0 ? 0 : 1);
         largestColumn = std::max(largestColumn, record.column);
         largestRow = std::max(largestRow, record.row);
         lastColumn = std::max(lastColumn, record.column);

@@ -8,11 +8,13 @@
 
 namespace operations {
 
+using core::sheet;
+
 namespace {
 
 void Clear(Outcome& outcome) {
-    ReleaseAllCells();
-    ResetSheet();
+    core::ReleaseAllCells();
+    core::ResetSheet();
     outcome.change.sheet = true;
 }
 
@@ -45,14 +47,14 @@ Outcome LoadSheet(std::span<const std::uint8_t> image, Loaded loaded) {
 Outcome Recalculate(const Feedback& feedback) {
     const StepRecording withLastStep("", Recording::kFoldIntoLast);
     Outcome outcome;
-    operations::Recalculate(feedback, outcome.change);
+    Recalculate(feedback, outcome.change);
     return outcome;
 }
 
 Outcome SetAutoRecalc(bool on, const Feedback& feedback) {
     const StepRecording withLastStep("", Recording::kFoldIntoLast);
     Outcome outcome;
-    if (!sheet.autoRecalc && on) operations::Recalculate(feedback, outcome.change);
+    if (!sheet.autoRecalc && on) Recalculate(feedback, outcome.change);
     sheet.autoRecalc = on;
     return outcome;
 }

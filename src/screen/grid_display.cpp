@@ -12,28 +12,33 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+namespace screen {
+
+using core::ColumnWidth;
+using core::sheet;
+
 namespace {
 
 constexpr int kGridLeft = 4;      // first screen column of the cells
 constexpr int kGridTop = 3;       // screen row of the first visible sheet row
 constexpr int kScreenRight = 80;  // last screen column
-constexpr int kMaxVisibleColumns = static_cast<int>(sizeof(screen::SheetView::columnX));
+constexpr int kMaxVisibleColumns = static_cast<int>(sizeof(SheetView::columnX));
 
 int VisibleRows() {
-    return screen::view.visibleRows;
+    return view.visibleRows;
 }
 
 // Whether the position lies in the window, so that its place on screen is known. Before the
 // first layout no column has a place, and nothing is drawn.
 bool OnScreen(int column, int row) {
-    return column >= screen::view.firstColumn && column <= screen::view.lastVisibleColumn &&
-           column - screen::view.firstColumn < kMaxVisibleColumns &&
-           screen::view.columnX[column - screen::view.firstColumn] >= kGridLeft && row >= screen::view.firstRow &&
-           row < screen::view.firstRow + VisibleRows();
+    return column >= view.firstColumn && column <= view.lastVisibleColumn &&
+           column - view.firstColumn < kMaxVisibleColumns &&
+           view.columnX[column - view.firstColumn] >= kGridLeft && row >= view.firstRow &&
+           row < view.firstRow + VisibleRows();
 }
 
 int ColumnStart(int column) {
-    return screen::view.columnX[column - screen::view.firstColumn];
+    return view.columnX[column - view.firstColumn];
 }
 
 }  // namespace
@@ -41,56 +46,57 @@ int ColumnStart(int column) {
 void DisplayCell(int column, int row, bool highlighted, bool formulasOnly) {
     if (!OnScreen(column, row)) return;
     if (formulasOnly) {
-        const CellRecord* record = CellAt(column, row);
-        if (record == nullptr || RecordKind(record) != FormulaCell) return;
+        const core::CellRecord* record = core::CellAt(column, row);
+        if (record == nullptr || core::RecordKind(record) != core::FormulaCell) return;
     }
-    DisplayText shown = CellDisplayText(column, row, DisplayMode::Grid);
+    formula::DisplayText shown = formula::CellDisplayText(column, row, formula::DisplayMode::Grid);
     if (highlighted) shown.color = shown.color == 140 ? 159 : 31;
     SetColor(shown.color);
-    WriteGlyphsAt(shown.text, ColumnStart(column), row - screen::view.firstRow + kGridTop);
+    WriteGlyphsAt(shown.text, ColumnStart(column), row - view.firstRow + kGridTop);
 }
 
 void DrawRow(int row, bool formulasOnly) {
-    for (int column = screen::view.firstColumn; column <= screen::view.lastVisibleColumn; ++column)
+    for (int column = view.firstColumn; column <= view.lastVisibleColumn; ++column)
         DisplayCell(column, row, false, formulasOnly);
 }
 
 void DrawColumn(int column, bool formulasOnly) {
-    for (int row = screen::view.firstRow; row <= screen::view.lastVisibleRow; ++row)
+    for (int row = view.firstRow; row <= view.lastVisibleRow; ++row)
         DisplayCell(column, row, false, formulasOnly);
 }
 
 void DrawGrid(bool formulasOnly) {
-    for (int row = screen::view.firstRow; row <= screen::view.lastVisibleRow; ++row) DrawRow(row, formulasOnly);
+    for (int row = view.firstRow; row <= view.lastVisibleRow; ++row) DrawRow(row, formulasOnly);
     ClearRightOfGrid();
 }
 
 void ClearRightOfGrid() {
-    const int visible = screen::view.lastVisibleColumn - screen::view.firstColumn;
+    const int visible = view.lastVisibleColumn - view.firstColumn;
     if (visible < 0 || visible >= kMaxVisibleColumns) return;  // no layout yet
-    const int right = ColumnStart(screen::view.lastVisibleColumn) + ColumnWidth(screen::view.lastVisibleColumn);
+    const int right = ColumnStart(view.lastVisibleColumn) + ColumnWidth(view.lastVisibleColumn);
     if (right <= kScreenRight)
         ScrollRegion(ScrollLeft, 0, right, kGridTop, kScreenRight, VisibleRows() + 2, 15);
 }
 
 void LayoutColumnsFromFirst() {
-    const int first = screen::view.firstColumn;
+    const int first = view.firstColumn;
     int x = kGridLeft;
     int last = first;
-    for (int column = first; column <= kColumns && column - first < kMaxVisibleColumns; ++column) {
-        screen::view.columnX[column - first] = static_cast<std::uint8_t>(x);
+    for (int column = first; column <= core::kColumns && column - first < kMaxVisibleColumns;
+         ++column) {
+        view.columnX[column - first] = static_cast<std::uint8_t>(x);
         x += ColumnWidth(column);
         // A column that ends beyond the screen does not count; the first one always does.
         if (x > kScreenRight + 1 && column > first) break;
         last = column;
         if (x > kScreenRight + 1) break;
     }
-    screen::view.lastVisibleColumn = static_cast<std::uint16_t>(last);
+    view.lastVisibleColumn = static_cast<std::uint16_t>(last);
     DrawColumnHeaders();
 }
 
 void LayoutColumnsFromLast() {
-    const int last = screen::view.lastVisibleColumn;
+    const int last = view.lastVisibleColumn;
     int x = kScreenRight + 1;
     int first = last;
     for (int column = last; column >= 1 && last - column < kMaxVisibleColumns; --column) {
@@ -99,10 +105,10 @@ void LayoutColumnsFromLast() {
         first = column;
     }
     // Packed tight from the left edge of the grid; spare room stays at the right.
-    screen::view.firstColumn = static_cast<std::uint16_t>(first);
+    view.firstColumn = static_cast<std::uint16_t>(first);
     int start = kGridLeft;
     for (int column = first; column <= last; ++column) {
-        screen::view.columnX[column - first] = static_cast<std::uint8_t>(start);
+        view.columnX[column - first] = static_cast<std::uint8_t>(start);
         start += ColumnWidth(column);
     }
     DrawColumnHeaders();
@@ -110,37 +116,37 @@ void LayoutColumnsFromLast() {
 
 void AnchorRowsAtTop() {
     const int rows = VisibleRows();
-    if (screen::view.firstRow + rows > kRows + 1)
-        screen::view.firstRow = static_cast<std::uint16_t>(kRows + 1 - rows);
-    screen::view.lastVisibleRow = static_cast<std::uint16_t>(screen::view.firstRow + rows - 1);
+    if (view.firstRow + rows > core::kRows + 1)
+        view.firstRow = static_cast<std::uint16_t>(core::kRows + 1 - rows);
+    view.lastVisibleRow = static_cast<std::uint16_t>(view.firstRow + rows - 1);
     DrawRowHeaders();
 }
 
 void AnchorRowsAtBottom() {
     const int rows = VisibleRows();
-    if (screen::view.lastVisibleRow < rows) screen::view.lastVisibleRow = static_cast<std::uint16_t>(rows);
-    screen::view.firstRow = static_cast<std::uint16_t>(screen::view.lastVisibleRow - rows + 1);
+    if (view.lastVisibleRow < rows) view.lastVisibleRow = static_cast<std::uint16_t>(rows);
+    view.firstRow = static_cast<std::uint16_t>(view.lastVisibleRow - rows + 1);
     DrawRowHeaders();
 }
 
 void DrawColumnHeaders() {
     ScrollRegion(ScrollLeft, 0, 1, 2, kScreenRight, 2, 79);  // leaves colour 79 set
-    for (int column = screen::view.firstColumn; column <= screen::view.lastVisibleColumn; ++column)
-        WriteAt(ColumnHeader(column), ColumnStart(column), 2);
+    for (int column = view.firstColumn; column <= view.lastVisibleColumn; ++column)
+        WriteAt(core::ColumnHeader(column), ColumnStart(column), 2);
 }
 
 void DrawRowHeaders() {
     SetColor(79);
     for (int i = 0; i < VisibleRows(); ++i) {
-        WriteAt(PadRight(std::to_string(screen::view.firstRow + i), 3), 1, i + kGridTop);
+        WriteAt(core::PadRight(std::to_string(view.firstRow + i), 3), 1, i + kGridTop);
     }
 }
 
 void HomeWindow() {
-    screen::view.cursorColumn = 1;
-    screen::view.cursorRow = 1;
-    screen::view.firstColumn = 1;
-    screen::view.firstRow = 1;
+    view.cursorColumn = 1;
+    view.cursorRow = 1;
+    view.firstColumn = 1;
+    view.firstRow = 1;
     LayoutColumnsFromFirst();
     AnchorRowsAtTop();
 }
@@ -166,7 +172,7 @@ void DrawSheetScreen() {
 void ShowFreeMemory() {
     SetColor(12);
     console::PlaceCursor(18, 1);
-    console::WriteText(IntToText(static_cast<unsigned>(CellStoreFreeBytes()), 6));
+    console::WriteText(core::IntToText(static_cast<unsigned>(core::CellStoreFreeBytes()), 6));
 }
 
 void ShowAutoIndicator(bool on) {
@@ -180,3 +186,5 @@ void ShowFormulaIndicator(bool on) {
     console::PlaceCursor(65, 1);
     console::WriteText(on ? "Formel" : "      ");
 }
+
+}  // namespace screen

@@ -1,5 +1,8 @@
 #pragma once
+
 // Drawing the sheet screen: top line, column header bar, row numbers and cells.
+
+namespace screen {
 
 void DisplayCell(int column, int row, bool highlighted, bool formulasOnly = false);
 void DrawRow(int row, bool formulasOnly);
@@ -20,3 +23,5 @@ void DrawSheetScreen();
 void ShowFreeMemory();
 void ShowAutoIndicator(bool on);
 void ShowFormulaIndicator(bool on);
+
+}  // namespace screen

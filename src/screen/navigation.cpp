@@ -10,13 +10,17 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+namespace screen {
+
+using core::kColumns;
+using core::kRows;
+using core::sheet;
+
 namespace {
 
 constexpr int kGridLeft = 4;
 constexpr int kGridTop = 3;
 constexpr int kScreenRight = 80;
-
-using screen::view;
 
 int VisibleRows() {
     return view.visibleRows;
@@ -192,7 +196,7 @@ void PageRight() {
     DrawGrid(false);
 }
 
-void screen::JumpToCell(int column, int row) {
+void JumpToCell(int column, int row) {
     view.cursorColumn = U16(column);
     view.cursorRow = U16(row);
     view.firstColumn = view.cursorColumn;
@@ -202,3 +206,5 @@ void screen::JumpToCell(int column, int row) {
     LayoutColumnsFromLast();
     DrawGrid(false);
 }
+
+}  // namespace screen

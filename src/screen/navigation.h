@@ -1,6 +1,9 @@
 #pragma once
+
 // Moving the cell cursor: single steps that scroll at the window's edges, the page moves, and
 // the jump to a cell. Each draws what it brings into view.
+
+namespace screen {
 
 void MoveCursorUp();
 void MoveCursorDown();
@@ -12,7 +15,6 @@ void GoHome();
 void GoEnd();
 void PageLeft();
 void PageRight();
-namespace screen {
 
 // The cursor to the cell, which becomes the window's top left corner (as far as the sheet's
 // edges allow).

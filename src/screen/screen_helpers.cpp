@@ -10,6 +10,10 @@
 #include "formula/cell_format.h"
 #include "screen/sheet_view.h"
 
+namespace screen {
+
+using core::sheet;
+
 // The colour table starts as the identity, so colours are right even before the start-up.
 ScreenHelpers screenHelpers = [] {
     ScreenHelpers helpers;
@@ -23,7 +27,7 @@ namespace {
 constexpr int kStatusNoteColumn = 24;
 
 int VisibleRows() {
-    return screen::view.visibleRows;
+    return view.visibleRows;
 }
 
 bool InsideScreen(int x, int y) {
@@ -155,21 +159,21 @@ void ShowEditCursor(bool insert) {
 }
 
 void ShowCellStatus() {
-    const int column = screen::view.cursorColumn;
-    const int row = screen::view.cursorRow;
+    const int column = view.cursorColumn;
+    const int row = view.cursorRow;
     // The contents line shows the other face of a formula: its text while the grid shows
     // values, its value while the grid shows formula texts.
-    const DisplayText contents =
-        CellDisplayText(column, row, DisplayMode::Status, !sheet.formulaView);
+    const formula::DisplayText contents =
+        formula::CellDisplayText(column, row, formula::DisplayMode::Status, !sheet.formulaView);
 
-    const CellRecord* record = CellAt(column, row);
+    const core::CellRecord* record = core::CellAt(column, row);
     std::string_view kind = "Tom";
     if (record != nullptr) {
-        switch (RecordKind(record)) {
-            case TextCell:
+        switch (core::RecordKind(record)) {
+            case core::TextCell:
                 kind = "Tekst";
                 break;
-            case NumberCell:
+            case core::NumberCell:
                 kind = "Data";
                 break;
             default:
@@ -177,9 +181,9 @@ void ShowCellStatus() {
                 break;
         }
     }
-    std::string status = ColumnName(column) + std::to_string(row) + " ";
+    std::string status = core::ColumnName(column) + std::to_string(row) + " ";
     status += kind;
-    status += Spaces(10);
+    status += core::Spaces(10);
     SetColor(10);
     WriteAt(status, 1, StatusLineRow());
     if (screenHelpers.statusNoteKept) {
@@ -191,7 +195,7 @@ void ShowCellStatus() {
     }
 
     SetColor(14);
-    WriteGlyphsAt(PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
+    WriteGlyphsAt(core::PadRight(contents.text, console::kScreenWidth), 1, PromptLineRow());
 }
 
 void ShowStatusNote(std::string_view text) {
@@ -217,11 +221,13 @@ void ClearInputLine() {
 }
 
 int StatusLineRow() {
-    return screen::view.visibleRows + 3;
+    return view.visibleRows + 3;
 }
 int PromptLineRow() {
-    return screen::view.visibleRows + 4;
+    return view.visibleRows + 4;
 }
 int InputLineRow() {
-    return screen::view.visibleRows + 5;
+    return view.visibleRows + 5;
 }
+
+}  // namespace screen

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace screen {
+
 struct ScreenHelpers {
     bool colorDisplay = true;
     std::uint8_t colorTable[256]{};
@@ -51,3 +53,5 @@ void ClearInputLine();
 int StatusLineRow();
 int PromptLineRow();
 int InputLineRow();
+
+}  // namespace screen

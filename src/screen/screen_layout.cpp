@@ -9,12 +9,14 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+namespace screen {
+
 namespace {
 
 constexpr int kLinesBesideGrid = 5;  // top line, header bar, status, prompt and input line
 
 int SheetScreenBottom() {
-    return screen::view.visibleRows + kLinesBesideGrid;
+    return view.visibleRows + kLinesBesideGrid;
 }
 
 // The console as an operation waiting for a key left it (0-based, absolute).
@@ -33,22 +35,22 @@ ConsoleView NoteConsole() {
 // Gives the console back to the waiting operation after the sheet screen moved its bottom from
 // oldBottom to the current one (1-based rows): the whole sheet window stays the whole window, a
 // cursor on the bottom lines moves with them, and what no longer fits takes the input line.
-void GiveConsoleBack(const ConsoleView& view, int oldBottom) {
+void GiveConsoleBack(const ConsoleView& noted, int oldBottom) {
     const int bottom = SheetScreenBottom();
     const int shift = bottom - oldBottom;
-    if (view.windowBottom == oldBottom - 1 && view.windowTop == 0)
-        console::SetWindow(view.windowLeft + 1, 1, view.windowRight + 1, bottom);
-    else if (view.windowBottom < bottom)
-        console::SetWindow(view.windowLeft + 1, view.windowTop + 1, view.windowRight + 1,
-                           view.windowBottom + 1);
+    if (noted.windowBottom == oldBottom - 1 && noted.windowTop == 0)
+        console::SetWindow(noted.windowLeft + 1, 1, noted.windowRight + 1, bottom);
+    else if (noted.windowBottom < bottom)
+        console::SetWindow(noted.windowLeft + 1, noted.windowTop + 1, noted.windowRight + 1,
+                           noted.windowBottom + 1);
     else
         FullWindow();
-    int row = view.cursorRow + 1;
+    int row = noted.cursorRow + 1;
     if (row >= oldBottom - 2) row += shift;
     if (row < 1 || row > bottom) row = bottom;
-    console::PlaceCursor(view.cursorColumn - console::state.windowLeft + 1,
+    console::PlaceCursor(noted.cursorColumn - console::state.windowLeft + 1,
                          row - console::state.windowTop);
-    console::SetTextAttribute(view.textAttribute);
+    console::SetTextAttribute(noted.textAttribute);
 }
 
 // Copies the three bottom lines from the rows ending at oldBottom to the rows ending at
@@ -73,12 +75,12 @@ void DrawSwitchedLayout() {
 }  // namespace
 
 void FitLayoutToScreen() {
-    screen::view.visibleRows = static_cast<std::uint8_t>(console::ScreenHeight() - kLinesBesideGrid);
+    view.visibleRows = static_cast<std::uint8_t>(console::ScreenHeight() - kLinesBesideGrid);
 }
 
 void ToggleTallLayout() {
     const int mode = console::state.lastMode;
-    if (screen::view.visibleRows == kTallVisibleRows) {
+    if (view.visibleRows == kTallVisibleRows) {
         console::SetTextMode(mode & ~console::kFont8x8);
         DrawSwitchedLayout();
         return;
@@ -88,7 +90,7 @@ void ToggleTallLayout() {
 }
 
 ScreenLayout CurrentLayout() {
-    return screen::view.visibleRows == kTallVisibleRows ? ScreenLayout::kTall : ScreenLayout::kNormal;
+    return view.visibleRows == kTallVisibleRows ? ScreenLayout::kTall : ScreenLayout::kNormal;
 }
 
 void ReturnToLayout(ScreenLayout layout) {
@@ -102,15 +104,17 @@ void ReturnToLayout(ScreenLayout layout) {
 void FollowScreenHeight() {
     const int oldBottom = SheetScreenBottom();
     if (console::ScreenHeight() == oldBottom) return;
-    const ConsoleView view = NoteConsole();
+    const ConsoleView noted = NoteConsole();
     MoveBottomLines(oldBottom, console::ScreenHeight());
     FitLayoutToScreen();
     FullWindow();
-    const int lastRow = screen::view.firstRow + screen::view.visibleRows - 1;
-    if (screen::view.cursorRow > lastRow)
-        screen::view.firstRow = static_cast<std::uint16_t>(screen::view.firstRow + screen::view.cursorRow - lastRow);
+    const int lastRow = view.firstRow + view.visibleRows - 1;
+    if (view.cursorRow > lastRow)
+        view.firstRow = static_cast<std::uint16_t>(view.firstRow + view.cursorRow - lastRow);
     AnchorRowsAtTop();
     DrawGrid(false);
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
-    GiveConsoleBack(view, oldBottom);
+    DisplayCell(view.cursorColumn, view.cursorRow, true);
+    GiveConsoleBack(noted, oldBottom);
 }
+
+}  // namespace screen

@@ -1,7 +1,10 @@
 #pragma once
+
 // The sheet screen's layout by the console's height: 20 grid rows on 25 lines, 19 on a terminal
 // of 24 lines, and the tall layout of 38 grid rows on the 43 lines of the text mode with the
 // 8 x 8 font. The three bottom lines always follow the grid.
+
+namespace screen {
 
 enum class ScreenLayout { kNormal, kTall };
 
@@ -30,3 +33,5 @@ void ReturnToLayout(ScreenLayout layout);
 // for the tall layout. What a key wait shows (menu, question, editor) stays on the bottom
 // lines; the console's window, cursor and colour are given back to it.
 void FollowScreenHeight();
+
+}  // namespace screen

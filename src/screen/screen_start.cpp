@@ -4,6 +4,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_layout.h"
 
+namespace screen {
+
 void InitScreenHelpers() {
     DetectVideo();
     screenHelpers.startupCursor = ExchangeCursorShape(screenHelpers.hiddenCursor);
@@ -19,3 +21,5 @@ void InitScreenHelpers() {
         screenHelpers.insertCursor = 0x090C;
     }
 }
+
+}  // namespace screen

@@ -12,7 +12,7 @@
 inline void RunQueuedKeys() {
     memory_console::state.onEmptyQueue = [] {
         quitRequested = true;
-        memory_console::QueueKey(keys::kEsc);
+        memory_console::QueueKey(core::keys::kEsc);
     };
     RunMainLoop();
     memory_console::state.onEmptyQueue = nullptr;

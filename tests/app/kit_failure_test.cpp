@@ -11,12 +11,17 @@
 #include "app_fixture.h"
 #include "kit/kit_fixture.h"
 
+using kit::ChildOutcome;
+
+using core::sheet;
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kError = 7;
-const std::string kTwoLines = KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering");
+const std::string kTwoLines =
+    kit::KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering");
 
 class KitFailureTest : public CoreTest {
   protected:
@@ -36,13 +41,13 @@ class KitFailureTest : public CoreTest {
     // screen lines (first time only) and the prompt line to standard output, then answers with
     // the next of the given keys.
     ChildOutcome RaiseWithAnswers(std::vector<std::string> answers) {
-        return RunInChild([&] {
+        return kit::RunInChild([&] {
             exit_guard::exitExpected = true;
             if (chdir(directory.c_str()) != 0) _exit(98);
             std::size_t next = 0;
             memory_console::state.onEmptyQueue = [&] {
                 if (next == 0) std::printf("%s\n%s\n", ScreenRow(1).c_str(), ScreenRow(2).c_str());
-                std::printf("%s\n", ScreenRow(PromptLineRow()).c_str());
+                std::printf("%s\n", ScreenRow(screen::PromptLineRow()).c_str());
                 if (next < answers.size()) memory_console::QueueText(answers[next++]);
             };
             kit::RaiseKitError(kError);

@@ -9,6 +9,12 @@
 #include "kit/graphics_screen.h"
 #include "screen/sheet_view.h"
 
+namespace keys = core::keys;
+using core::CellAt;
+using core::KeyCode;
+using core::RecordValue;
+using core::sheet;
+
 namespace {
 
 struct Window {
@@ -30,8 +36,8 @@ std::string Describe(const Window& w) {
 void PlaceRows(int firstRow, int cursorRow) {
     screen::view.firstRow = static_cast<std::uint16_t>(firstRow);
     screen::view.cursorRow = static_cast<std::uint16_t>(cursorRow);
-    AnchorRowsAtTop();
-    DrawGrid(false);
+    screen::AnchorRowsAtTop();
+    screen::DrawGrid(false);
 }
 
 // Row moves from a placed window: the window and cursor after the keys.
@@ -93,7 +99,7 @@ TEST_F(ShortTerminalLoopTest, PagesMoveByTheNineteenRowsShown) {
         {"PgUp by a page", 41, 50, {keys::kPgUp}, 22, 31},
     });
     EXPECT_EQ(ScreenRow(22).substr(0, 8), "A31 Tom");
-    EXPECT_EQ(InputLineRow(), 24);
+    EXPECT_EQ(screen::InputLineRow(), 24);
 }
 
 TEST_F(MainLoopTest, ColumnMovesWithEqualWidths) {
@@ -158,8 +164,8 @@ TEST_F(MainLoopTest, ColumnMovesWithMixedWidths) {
     sheet.columnWidths[3] = 57;  // C
     sheet.columnWidths[4] = 17;  // D
     sheet.columnWidths[5] = 3;   // E
-    LayoutColumnsFromFirst();
-    DrawGrid(false);
+    screen::LayoutColumnsFromFirst();
+    screen::DrawGrid(false);
     EXPECT_EQ(screen::view.lastVisibleColumn, 3);  // A, B and C fill 80 columns exactly
 
     PressRepeated(keys::kRight, 3);  // onto D: C and D fit, with E after them
@@ -218,13 +224,13 @@ TEST_F(MainLoopTest, TypedEntryAndDelete) {
 
     // Del removes the cursor's cell, redraws it and gives its bytes back.
     PutText(1, 2, "hello");
-    DisplayCell(1, 2, false);
-    ASSERT_EQ(CellStoreFreeBytes(), 655360u - 8);
+    screen::DisplayCell(1, 2, false);
+    ASSERT_EQ(core::CellStoreFreeBytes(), 655360u - 8);
     ASSERT_NE(memory_console::RowText(4).substr(3, 10).find("hello"), std::string::npos);
     Press({keys::kDel});
     RunQueuedKeys();
     EXPECT_EQ(CellAt(1, 2), nullptr);
-    EXPECT_EQ(CellStoreFreeBytes(), 655360u);
+    EXPECT_EQ(core::CellStoreFreeBytes(), 655360u);
     EXPECT_EQ(memory_console::RowText(4).substr(3, 10), std::string(10, ' '));
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655360");
     EXPECT_EQ(ScreenRow(23), "A2 Tom");
@@ -247,7 +253,7 @@ TEST_F(MainLoopTest, PrintableKeysAndDanishLettersStartAnEntry) {
         EXPECT_EQ(CellAt(1, 1) != nullptr, c.starts);
         const std::string typed{static_cast<char>(c.key), 'x'};
         if (c.starts) {
-            EXPECT_EQ(RecordText(CellAt(1, 1)), typed);
+            EXPECT_EQ(core::RecordText(CellAt(1, 1)), typed);
         }
         DeleteAllCells();
     }
@@ -255,7 +261,7 @@ TEST_F(MainLoopTest, PrintableKeysAndDanishLettersStartAnEntry) {
 
 TEST_F(MainLoopTest, F2EditsInPlaceAndDelRecalculates) {
     PutNumber(1, 1, 4);
-    ASSERT_TRUE(NewFormulaCell(2, 1, "A1*2", 8));
+    ASSERT_TRUE(core::NewFormulaCell(2, 1, "A1*2", 8));
     Occupy(2, 1);
 
     // F2 opens the editor on the cursor's cell; the cursor stays.
@@ -276,7 +282,7 @@ TEST_F(MainLoopTest, F2EditsInPlaceAndDelRecalculates) {
 
     // Without it the formula keeps its value until recalculated on demand.
     PutNumber(1, 1, 3);
-    SetRecordValue(CellAt(2, 1), 7);
+    core::SetRecordValue(CellAt(2, 1), 7);
     sheet.autoRecalc = false;
     Press({keys::kDel});
     RunQueuedKeys();

@@ -20,6 +20,9 @@
 #include "kit/kit_fixture.h"
 #include "support/refused_memory.h"
 
+using core::CellAt;
+using core::sheet;
+
 using refused_memory::refusedFrom;
 
 namespace {
@@ -51,17 +54,17 @@ class OutOfMemory : public CoreTest {
 TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     // A sheet file of some 30,000 bytes: reading it in needs more than the limit.
     for (int r = 1; r <= 100; ++r)
-        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(NewTextCell(c, r, std::string(55, 'x')));
+        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(core::NewTextCell(c, r, std::string(55, 'x')));
     sheet.lastColumn = 5;
     sheet.lastRow = 100;
     {
         std::ofstream file("STOR.QRB", std::ios::binary);
-        file << sheet_file::EncodeSheet();
+        file << commands::sheet_file::EncodeSheet();
     }
     ASSERT_GT(fs::file_size("STOR.QRB"), kLimit);
     DeleteAllCells();
-    ResetSheet();
-    ResetScreen();
+    core::ResetSheet();
+    screen::ResetScreen();
 
     memory_console::QueueText("7\r");
     RunQueuedKeys();
@@ -74,7 +77,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
             return;
         }
         quitRequested = true;
-        memory_console::QueueKey(keys::kEsc);
+        memory_console::QueueKey(core::keys::kEsc);
     };
     memory_console::QueueKey(0, 59);  // F1, Ark, Hent, no save, the file's name
     memory_console::QueueText("ahnstor\r");
@@ -82,7 +85,7 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     refusedFrom = 0;
     ASSERT_FALSE(inputLines.empty());
     EXPECT_EQ(inputLines[0].rfind("Ikke nok hukommelse !", 0), 0u) << inputLines[0];
-    EXPECT_EQ(RecordValue(CellAt(1, 1)), 7);
+    EXPECT_EQ(core::RecordValue(CellAt(1, 1)), 7);
     EXPECT_EQ(CellAt(2, 1), nullptr);
     EXPECT_TRUE(sheet.modified);
 
@@ -91,18 +94,18 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     memory_console::QueueKey(0, 59);
     memory_console::QueueText("ahnstor\r");
     RunQueuedKeys();
-    EXPECT_EQ(RecordText(CellAt(5, 100)), std::string(55, 'x'));
+    EXPECT_EQ(core::RecordText(CellAt(5, 100)), std::string(55, 'x'));
 }
 
 TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {
     memory_console::QueueText("42\r");
     RunQueuedKeys();
-    const ChildOutcome outcome = RunInChild([] {
+    const kit::ChildOutcome outcome = kit::RunInChild([] {
         exit_guard::exitExpected = true;
         ::alarm(60);  // a program that neither ends nor asks fails instead of hanging
         std::size_t answered = 0;
         memory_console::state.onEmptyQueue = [&answered] {
-            std::printf("%s\n", ScreenRow(PromptLineRow()).c_str());
+            std::printf("%s\n", ScreenRow(screen::PromptLineRow()).c_str());
             const char* answers[] = {"j", "gemt\r"};
             if (answered == std::size(answers)) _exit(97);  // the program went on
             memory_console::QueueText(answers[answered++]);
@@ -113,10 +116,11 @@ TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {
         RunMainLoop();
     });
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.output,
-              "Gem regnearket?\n"
-              "Angiv filnavn til regnearket:\n" +
-                  KitErrorOutput("TGK-graf: Lageret er opbrugt - brug \"standalone\" kompiler"));
+    EXPECT_EQ(
+        outcome.output,
+        "Gem regnearket?\n"
+        "Angiv filnavn til regnearket:\n" +
+            kit::KitErrorOutput("TGK-graf: Lageret er opbrugt - brug \"standalone\" kompiler"));
     EXPECT_TRUE(fs::is_regular_file(directory / "gemt.QRB"));
 }
 

@@ -6,6 +6,10 @@
 
 #include "app_fixture.h"
 #include "screen/sheet_view.h"
+#include "support/real80_literal.h"
+
+namespace keys = core::keys;
+using core::sheet;
 
 namespace {
 
@@ -44,29 +48,29 @@ TEST_F(SheetScreenTest, FreshStartScreenIsExact) {
 TEST_F(SheetScreenTest, ScrolledScreenEqualsAFullRedraw) {
     // Mixed widths, long texts that spill, numbers, an error cell and a formula.
     const int widths[] = {10, 4, 25, 3, 12, 77, 8, 30, 5, 10, 40, 3, 3, 3, 20, 15};
-    for (int column = 1; column <= kColumns; ++column)
+    for (int column = 1; column <= core::kColumns; ++column)
         sheet.columnWidths[column] = static_cast<std::uint8_t>(widths[(column - 1) % 16]);
-    for (int column = 1; column <= kColumns; column += 3) {
-        for (int row = 1; row <= kRows; row += 7) {
+    for (int column = 1; column <= core::kColumns; column += 3) {
+        for (int row = 1; row <= core::kRows; row += 7) {
             if ((column + row) % 2 == 0)
                 PutText(column, row,
-                        "Tekst " + ColumnName(column) + std::to_string(row) +
+                        "Tekst " + core::ColumnName(column) + std::to_string(row) +
                             " der er lang nok til at flyde over");
             else
-                PutNumber(column, row, column * 1000.25L + row);
+                PutNumber(column, row, column * 1000.25_r80 + row);
         }
     }
-    SetRecordStatus(CellAt(4, 8), 1);
-    ASSERT_TRUE(NewFormulaCell(2, 2, "A1+1", 3));
+    core::SetRecordStatus(core::CellAt(4, 8), 1);
+    ASSERT_TRUE(core::NewFormulaCell(2, 2, "A1+1", 3));
     Occupy(2, 2);
-    LayoutColumnsFromFirst();
-    DrawGrid(false);
+    screen::LayoutColumnsFromFirst();
+    screen::DrawGrid(false);
 
     // Sweeps in all four directions, one key at a time, with a check after each stretch.
     std::mt19937 random(865);
-    const KeyCode steps[] = {keys::kRight, keys::kDown, keys::kLeft, keys::kUp};
+    const core::KeyCode steps[] = {keys::kRight, keys::kDown, keys::kLeft, keys::kUp};
     for (int stretch = 0; stretch < 24; ++stretch) {
-        const KeyCode key = steps[random() % 4];
+        const core::KeyCode key = steps[random() % 4];
         PressRepeated(key, 5 + static_cast<int>(random() % 40));
         RunQueuedKeys();
         SCOPED_TRACE("after stretch " + std::to_string(stretch) + " at column " +

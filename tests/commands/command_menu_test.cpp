@@ -11,6 +11,15 @@
 #include "console/cp865.h"
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
+#include "support/real80_literal.h"
+
+namespace commands {
+
+namespace format = core::format;
+using core::CellAt;
+using core::RecordText;
+using core::RecordValue;
+using core::sheet;
 
 namespace {
 
@@ -139,8 +148,8 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     PutText(3, 4, "gone");
     // Cells in the last row and the last column, and one in neither.
     for (auto [column, row] : {std::pair{50, 100}, {1, 100}, {26, 100}, {50, 1}, {50, 50}})
-        PutNumber(column, row, 1.0L);
-    ASSERT_EQ(CellStoreFreeBytes(), 655360u - 7 - 5 * 12);
+        PutNumber(column, row, 1.0_r80);
+    ASSERT_EQ(core::CellStoreFreeBytes(), 655360u - 7 - 5 * 12);
     sheet.formats[2][2] = 0x17;
     sheet.columnWidths[5] = 30;
     sheet.formulaView = true;
@@ -154,9 +163,9 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     RunCommandMenu();
 
     EXPECT_TRUE(PromptLineShowed("Gem regnearket?"));
-    for (int c = 1; c <= kColumns; ++c) {
+    for (int c = 1; c <= core::kColumns; ++c) {
         EXPECT_EQ(sheet.columnWidths[c], 10);
-        for (int r = 1; r <= kRows; ++r) {
+        for (int r = 1; r <= core::kRows; ++r) {
             EXPECT_EQ(CellAt(c, r), nullptr);
             EXPECT_EQ(sheet.formats[c][r], format::kDefault);
         }
@@ -168,7 +177,7 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     EXPECT_FALSE(sheet.modified);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
     // Every record given back: the whole store is free again, and the top line says so.
-    EXPECT_EQ(CellStoreFreeBytes(), 655360u);
+    EXPECT_EQ(core::CellStoreFreeBytes(), 655360u);
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), "655360");
 
     // An unmodified sheet is cleared without the question; so is the load prompt reached.
@@ -197,7 +206,7 @@ TEST_F(CommandMenu, FormatRangeSetsTheRectangleBetweenAnyTwoCornersAndKeepsSpill
     RunCommandMenu();
     for (int c = 1; c <= 5; ++c) {
         for (int r = 1; r <= 6; ++r) {
-            SCOPED_TRACE(ColumnName(c) + std::to_string(r));
+            SCOPED_TRACE(core::ColumnName(c) + std::to_string(r));
             bool inside = c <= 3 && r >= 2 && r <= 5;
             bool spilled = r == 3 && (c == 2 || c == 3);
             EXPECT_EQ(sheet.formats[c][r], inside ? (spilled ? 0xE3 : 0x63) : 0x42);
@@ -280,28 +289,28 @@ TEST_F(CommandMenu, GotoMovesCursorAndWindowOrLeavesThemOnEsc) {
 }
 
 TEST_F(CommandMenu, BeregnRecalculatesWhenSwitchingOnOnly) {
-    PutNumber(1, 1, 2.0L);
-    PutFormula(2, 1, "A1*3", 0.0L);
+    PutNumber(1, 1, 2.0_r80);
+    PutFormula(2, 1, "A1*3", 0.0_r80);
     memory_console::QueueText("b");
     RunCommandMenu();
     EXPECT_FALSE(sheet.autoRecalc);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "    ");
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 0.0L);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 0.0_r80);
 
     memory_console::QueueText("b");
     RunCommandMenu();
     EXPECT_TRUE(sheet.autoRecalc);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 6.0L);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 6.0_r80);
 }
 
 TEST_F(CommandMenu, SletDeletesTheCursorCellAndRecalculates) {
-    PutNumber(1, 1, 5.0L);
-    PutFormula(2, 1, "A1+1", 6.0L);
+    PutNumber(1, 1, 5.0_r80);
+    PutFormula(2, 1, "A1+1", 6.0_r80);
     memory_console::QueueText("s");
     RunCommandMenu();
     EXPECT_EQ(CellAt(1, 1), nullptr);
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 1.0L);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 1.0_r80);
     EXPECT_TRUE(sheet.modified);
 }
 
@@ -313,3 +322,5 @@ TEST_F(CommandMenu, EditOpensTheEditorOnTheCursorCell) {
 }
 
 }  // namespace
+
+}  // namespace commands

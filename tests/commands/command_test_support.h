@@ -19,6 +19,8 @@
 #include "screen/grid_display.h"
 #include "screen/sheet_view.h"
 
+namespace commands {
+
 namespace command_test {
 
 // What the screen showed while the program waited for a key.
@@ -40,19 +42,19 @@ class CommandTest : public ::testing::Test {
 
         console::InitConsole(memory_console::Install());
         memory_console::state.onEmptyQueue = [this] { OnEmptyQueue(); };
-        for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) sheet.cells[c][r] = nullptr;
-        InitCellStore();
-        ResetSheet();
+        for (int c = 1; c <= core::kColumns; ++c)
+            for (int r = 1; r <= core::kRows; ++r) core::sheet.cells[c][r] = nullptr;
+        core::InitCellStore();
+        core::ResetSheet();
         screen::view.visibleRows = 20;
-        ResetScreen();
-        sheet.modified = false;
+        screen::ResetScreen();
+        core::sheet.modified = false;
     }
 
     void TearDown() override {
         memory_console::state.onEmptyQueue = nullptr;
-        for (int c = 1; c <= kColumns; ++c)
-            for (int r = 1; r <= kRows; ++r) DeleteCell(c, r, false);
+        for (int c = 1; c <= core::kColumns; ++c)
+            for (int r = 1; r <= core::kRows; ++r) core::DeleteCell(c, r, false);
         console::CloseConsole();
         std::filesystem::current_path(previousDirectory);
         std::filesystem::remove_all(directory);
@@ -96,27 +98,30 @@ class CommandTest : public ::testing::Test {
 
 // Cells made the way cell entry makes them: the record, its spill and the used extent.
 inline void FinishCell(int column, int row, std::uint8_t status) {
-    SetRecordStatus(sheet.cells[column][row], status);
-    ClearSpill(column + 1, row, false);
-    if (column > sheet.lastColumn) sheet.lastColumn = static_cast<std::uint16_t>(column);
-    if (row > sheet.lastRow) sheet.lastRow = static_cast<std::uint16_t>(row);
+    core::SetRecordStatus(core::sheet.cells[column][row], status);
+    core::ClearSpill(column + 1, row, false);
+    if (column > core::sheet.lastColumn)
+        core::sheet.lastColumn = static_cast<std::uint16_t>(column);
+    if (row > core::sheet.lastRow) core::sheet.lastRow = static_cast<std::uint16_t>(row);
 }
 
 inline void PutText(int column, int row, std::string_view text, std::uint8_t status = 0) {
-    ASSERT_TRUE(NewTextCell(column, row, text));
+    ASSERT_TRUE(core::NewTextCell(column, row, text));
     FinishCell(column, row, status);
-    MarkSpill(column, row, false);
+    core::MarkSpill(column, row, false);
 }
 
-inline void PutNumber(int column, int row, Real80 value, std::uint8_t status = 0) {
-    ASSERT_TRUE(NewNumberCell(column, row, value));
+inline void PutNumber(int column, int row, core::Real80 value, std::uint8_t status = 0) {
+    ASSERT_TRUE(core::NewNumberCell(column, row, value));
     FinishCell(column, row, status);
 }
 
-inline void PutFormula(int column, int row, std::string_view formula, Real80 value,
+inline void PutFormula(int column, int row, std::string_view formula, core::Real80 value,
                        std::uint8_t status = 0) {
-    ASSERT_TRUE(NewFormulaCell(column, row, formula, value));
+    ASSERT_TRUE(core::NewFormulaCell(column, row, formula, value));
     FinishCell(column, row, status);
 }
 
 }  // namespace command_test
+
+}  // namespace commands

@@ -9,6 +9,12 @@
 #include "console/cp865.h"
 #include "formula/evaluator.h"
 
+namespace commands {
+
+namespace format = core::format;
+using core::CellAt;
+using core::sheet;
+
 namespace {
 
 using command_test::CommandTest;
@@ -18,8 +24,8 @@ using command_test::PutText;
 
 // A formula of exactly 79 characters: the start, then "+1" pairs and a blank.
 std::string Fill79(std::string start) {
-    while (start.size() + 2 <= kMaxTextLength) start += "+1";
-    if (start.size() < kMaxTextLength) start += " ";
+    while (start.size() + 2 <= core::kMaxTextLength) start += "+1";
+    if (start.size() < core::kMaxTextLength) start += " ";
     return start;
 }
 
@@ -27,7 +33,7 @@ class CopyFormula : public CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        InitFormulaEngine();
+        formula::InitFormulaEngine();
         // Each wait also notes which characters of the line above the prompt stand out.
         memory_console::state.onEmptyQueue = [this] {
             std::string marked;
@@ -39,10 +45,12 @@ class CopyFormula : public CommandTest {
         };
     }
     static std::string Text(int column, int row) {
-        const CellRecord* record = CellAt(column, row);
-        return record == nullptr ? "(empty)" : RecordText(record);
+        const core::CellRecord* record = CellAt(column, row);
+        return record == nullptr ? "(empty)" : core::RecordText(record);
     }
-    static Real80 Value(int column, int row) { return RecordValue(CellAt(column, row)); }
+    static core::Real80 Value(int column, int row) {
+        return core::RecordValue(CellAt(column, row));
+    }
     std::vector<std::string> highlighted;
 };
 
@@ -135,7 +143,7 @@ TEST_F(CopyFormula, ACopyThatCannotGrowBecomesATextAndTheCopyingStops) {
     replies = {"E1\r", "j"};
     CopyFormulaRight(1, 1);
     EXPECT_EQ(Text(2, 1), Fill79("Z5"));
-    ASSERT_EQ(RecordKind(CellAt(3, 1)), TextCell);
+    ASSERT_EQ(core::RecordKind(CellAt(3, 1)), core::TextCell);
     EXPECT_EQ(Text(3, 1), Fill79("Z5"));
     EXPECT_EQ(CellAt(4, 1), nullptr);
     EXPECT_EQ(Value(5, 1), 9);
@@ -224,7 +232,7 @@ TEST_F(CopyFormula, ACopyOverATextClearsItsSpillAndKeepsTheExtent) {
 }
 
 TEST_F(CopyFormula, WhenTheStoreRunsOutTheCopiesMadeStayAndAreCalculated) {
-    InitCellStore(12 + 3 * (13 + 4));  // B1, the formula and two copies
+    core::InitCellStore(12 + 3 * (13 + 4));  // B1, the formula and two copies
     PutNumber(2, 1, 5);
     PutFormula(1, 1, "B1+1", 0);
     replies = {"A6\r", "n", " "};
@@ -234,7 +242,9 @@ TEST_F(CopyFormula, WhenTheStoreRunsOutTheCopiesMadeStayAndAreCalculated) {
     EXPECT_EQ(Value(1, 3), 6);
     EXPECT_EQ(CellAt(1, 4), nullptr);
     EXPECT_EQ(sheet.lastRow, 3);
-    EXPECT_EQ(CellStoreFreeBytes(), 0u);
+    EXPECT_EQ(core::CellStoreFreeBytes(), 0u);
 }
 
 }  // namespace
+
+}  // namespace commands

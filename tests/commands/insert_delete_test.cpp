@@ -16,6 +16,19 @@
 #include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
+namespace commands {
+
+namespace format = core::format;
+using core::CellAt;
+using core::CellRecord;
+using core::CellStoreFreeBytes;
+using core::ColumnName;
+using core::DeleteCell;
+using core::kColumns;
+using core::kRows;
+using core::RecordKind;
+using core::sheet;
+
 namespace {
 
 using command_test::CommandTest;
@@ -27,13 +40,15 @@ class InsertDelete : public CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        InitFormulaEngine();
+        formula::InitFormulaEngine();
     }
     static std::string Text(int column, int row) {
         const CellRecord* record = CellAt(column, row);
-        return record == nullptr ? "(empty)" : RecordText(record);
+        return record == nullptr ? "(empty)" : core::RecordText(record);
     }
-    static Real80 Value(int column, int row) { return RecordValue(CellAt(column, row)); }
+    static core::Real80 Value(int column, int row) {
+        return core::RecordValue(CellAt(column, row));
+    }
     static bool Spilled(int column, int row) {
         return (sheet.formats[column][row] & format::kSpilled) != 0;
     }
@@ -50,7 +65,8 @@ std::size_t FreeBytesOfTheCellsLeft(std::size_t capacity) {
     std::size_t used = 0;
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r)
-            if (CellAt(c, r) != nullptr) used += static_cast<std::size_t>(RecordSize(CellAt(c, r)));
+            if (CellAt(c, r) != nullptr)
+                used += static_cast<std::size_t>(core::RecordSize(CellAt(c, r)));
     return capacity - used;
 }
 
@@ -149,7 +165,7 @@ TEST_F(InsertDelete, RowsMoveInEveryColumnWithTheirFormats) {
     EXPECT_EQ(CellAt(1, 100), nullptr);
     EXPECT_EQ(CellAt(2, 100), nullptr);
     EXPECT_EQ(sheet.lastRow, 1);
-    EXPECT_EQ(CellStoreFreeBytes(), DefaultCellStoreCapacity());
+    EXPECT_EQ(CellStoreFreeBytes(), core::DefaultCellStoreCapacity());
 }
 
 TEST_F(InsertDelete, NothingHappensBeyondTheUsedAreaOrInAFullSheet) {
@@ -177,13 +193,13 @@ TEST_F(InsertDelete, NothingHappensBeyondTheUsedAreaOrInAFullSheet) {
 
 TEST_F(InsertDelete, AFullFormulaThatCannotTakeALongerReferenceBecomesATextThatSpills) {
     std::string formula = "Z5";
-    while (formula.size() < kMaxTextLength) formula += "+1";
-    formula.resize(kMaxTextLength);
+    while (formula.size() < core::kMaxTextLength) formula += "+1";
+    formula.resize(core::kMaxTextLength);
     PutFormula(1, 3, formula, 0);
     PutFormula(1, 4, "Z5", 0);
     PutNumber(3, 1, 1);
     InsertColumn(2);
-    ASSERT_EQ(RecordKind(CellAt(1, 3)), TextCell);
+    ASSERT_EQ(RecordKind(CellAt(1, 3)), core::TextCell);
     EXPECT_EQ(Text(1, 3), formula);
     EXPECT_EQ(Text(1, 4), "AA5");
     for (int c = 2; c <= 8; ++c) EXPECT_TRUE(Spilled(c, 3)) << c;  // 79 characters over 8 columns
@@ -219,7 +235,7 @@ TEST_F(InsertDelete, TheEmptiedRowKeepsNoSpillMarksBeyondTheUsedColumns) {
 TEST_F(InsertDelete, TheCursorColumnStaysOnScreen) {
     for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = 3;
     PutNumber(30, 1, 1);
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     screen::view.cursorColumn = 25;
     ASSERT_LE(screen::view.cursorColumn, screen::view.lastVisibleColumn);
     InsertColumn(1);
@@ -243,8 +259,8 @@ TEST_F(InsertDelete, EveryColumnLetterStandsOverItsOwnCellWhenTheWindowMoves) {
         }
         sheet.columnWidths[8] = 3;
         for (int column = 1; column <= 10; ++column) PutNumber(column, 1, column);
-        HomeWindow();
-        DrawGrid(false);
+        screen::HomeWindow();
+        screen::DrawGrid(false);
         ASSERT_EQ(screen::view.lastVisibleColumn, 8);
         screen::view.cursorColumn = 8;
         c.command(8);
@@ -255,14 +271,14 @@ TEST_F(InsertDelete, EveryColumnLetterStandsOverItsOwnCellWhenTheWindowMoves) {
         EXPECT_EQ(memory_console::RowText(3).substr(3, 10), "      2.00");
         EXPECT_EQ(memory_console::RowText(3).substr(53, 10), "      7.00");  // G
         // The whole grid as a full redraw shows it, with the cell cursor as the main loop draws it.
-        DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+        screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
         const ScreenImage shown = TakeScreen();
         EXPECT_TRUE(SameRows(FreshRedraw(), shown, 2, 22));
     }
 }
 
 TEST_F(InsertDelete, WithoutMemoryTheOldCellsStayAndTheMessageComesOnceAfterwards) {
-    InitCellStore(2 * (13 + 4) + 12 + 3);  // the sheet is empty: the store starts afresh
+    core::InitCellStore(2 * (13 + 4) + 12 + 3);  // the sheet is empty: the store starts afresh
     PutFormula(1, 1, "Z1+1", 0);
     PutFormula(1, 2, "Z2+1", 0);
     PutNumber(26, 1, 4);
@@ -289,7 +305,7 @@ TEST_F(InsertDelete, TheFreeMemoryFigureAccountsForTheCellsLeft) {
     InsertColumn(26);
     DeleteColumn(1);
     DeleteRow(11);
-    EXPECT_EQ(CellStoreFreeBytes(), FreeBytesOfTheCellsLeft(DefaultCellStoreCapacity()));
+    EXPECT_EQ(CellStoreFreeBytes(), FreeBytesOfTheCellsLeft(core::DefaultCellStoreCapacity()));
     std::string figure = std::to_string(CellStoreFreeBytes());
     figure.insert(0, 6 - figure.size(), ' ');
     EXPECT_EQ(memory_console::RowText(1).substr(17, 6), figure);
@@ -323,14 +339,15 @@ namespace {
             const bool marked = (sheet.formats[c][r] & format::kSpilled) != 0;
             if (record != nullptr) {
                 if (marked) return ::testing::AssertionFailure() << "marked cell " << c << "," << r;
-                reach = RecordKind(record) == TextCell
-                            ? static_cast<int>(RecordText(record).size()) - ColumnWidth(c)
-                            : 0;
+                reach =
+                    RecordKind(record) == core::TextCell
+                        ? static_cast<int>(core::RecordText(record).size()) - core::ColumnWidth(c)
+                        : 0;
                 continue;
             }
             if (marked != (reach > 0))
                 return ::testing::AssertionFailure() << "spill mark at " << c << "," << r;
-            if (reach > 0) reach -= ColumnWidth(c);
+            if (reach > 0) reach -= core::ColumnWidth(c);
         }
     }
     return ::testing::AssertionSuccess();
@@ -342,7 +359,7 @@ TEST_F(InsertDelete, RandomInsertsDeletesAndCopiesKeepTheSheetsRules) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     const std::size_t capacity = 3000;  // small enough to run out now and then
-    InitCellStore(capacity);
+    core::InitCellStore(capacity);
     const char* const texts[] = {"a text that spills over two columns", "x", "Total"};
     int copies = 0, outOfMemory = 0;
     for (int step = 0; step < 400; ++step) {
@@ -370,7 +387,8 @@ TEST_F(InsertDelete, RandomInsertsDeletesAndCopiesKeepTheSheetsRules) {
                 std::vector<std::pair<int, int>> formulas;
                 for (int c = 1; c <= kColumns; ++c)
                     for (int r = 1; r <= kRows; ++r)
-                        if (CellAt(c, r) != nullptr && RecordKind(CellAt(c, r)) == FormulaCell)
+                        if (CellAt(c, r) != nullptr &&
+                            RecordKind(CellAt(c, r)) == core::FormulaCell)
                             formulas.emplace_back(c, r);
                 if (formulas.empty()) break;
                 const auto [c, r] = formulas[static_cast<std::size_t>(
@@ -392,15 +410,16 @@ TEST_F(InsertDelete, RandomInsertsDeletesAndCopiesKeepTheSheetsRules) {
             default: {
                 DeleteCell(column, row, false);
                 const int kind = pick(0, 2);
-                if (kind == 0 && !NewTextCell(column, row, texts[pick(0, 2)])) break;
-                if (kind == 1 && !NewNumberCell(column, row, pick(0, 9))) break;
+                if (kind == 0 && !core::NewTextCell(column, row, texts[pick(0, 2)])) break;
+                if (kind == 1 && !core::NewNumberCell(column, row, pick(0, 9))) break;
                 std::string formula = ColumnName(pick(1, 27)) + std::to_string(pick(1, 99));
                 while (kind == 2 && static_cast<int>(formula.size()) < pick(2, 79))
                     formula += "+" + ColumnName(pick(1, 27)) + std::to_string(pick(1, 12));
-                if (kind == 2 && !NewFormulaCell(column, row, formula.substr(0, 79), 0)) break;
+                if (kind == 2 && !core::NewFormulaCell(column, row, formula.substr(0, 79), 0))
+                    break;
                 command_test::FinishCell(column, row, 0);
-                sheet.formats[column][row] &= static_cast<CellFormat>(~format::kSpilled);
-                if (kind == 0) MarkSpill(column, row, false);
+                sheet.formats[column][row] &= static_cast<core::CellFormat>(~format::kSpilled);
+                if (kind == 0) core::MarkSpill(column, row, false);
             }
         }
         ASSERT_TRUE(SheetHoldsItsRules(capacity))
@@ -413,3 +432,5 @@ TEST_F(InsertDelete, RandomInsertsDeletesAndCopiesKeepTheSheetsRules) {
 }
 
 }  // namespace
+
+}  // namespace commands

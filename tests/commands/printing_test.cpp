@@ -16,6 +16,14 @@
 #include "console/cp865.h"
 #include "support/child_processes.h"
 
+namespace commands {
+
+using core::CellAt;
+using core::kColumns;
+using core::kRows;
+using core::RecordValue;
+using core::sheet;
+
 namespace {
 
 using command_test::CommandTest;
@@ -79,7 +87,7 @@ class Printing : public CommandTest {
 
     // Row 1 of columns A..P holds the numbers 1..16.
     void SixteenColumns() {
-        for (int c = 1; c <= 16; ++c) PutNumber(c, 1, static_cast<Real80>(c));
+        for (int c = 1; c <= 16; ++c) PutNumber(c, 1, static_cast<core::Real80>(c));
     }
     // Every column 77 wide and a cell at AX100: a printout of 385,000 bytes or so.
     static void LargeSheet() {
@@ -149,8 +157,8 @@ TEST_F(Printing, PagesOf66LinesAndAFormFeedAfterAShorterOne) {
                  {100, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + (c.frame ? " framed" : ""));
-        for (int r = 1; r <= kRows; ++r) DeleteCell(1, r, false);
-        for (int r = 1; r <= c.rows; ++r) PutNumber(1, r, static_cast<Real80>(r));
+        for (int r = 1; r <= kRows; ++r) core::DeleteCell(1, r, false);
+        for (int r = 1; r <= c.rows; ++r) PutNumber(1, r, static_cast<core::Real80>(r));
         std::string expected = kTopMargin + (c.frame ? "   " + Header('A') + kCrLf : "");
         for (int r = 1; r <= c.rows; ++r)
             expected += (c.frame ? RowNumber(r) : "") + Number(r) + kCrLf;
@@ -411,3 +419,5 @@ TEST_F(PrintingToThePrinter, ASpoolerEndingWithAnErrorIsReported) {
 }
 
 }  // namespace
+
+}  // namespace commands

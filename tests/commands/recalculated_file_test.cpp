@@ -11,6 +11,10 @@
 #include "formula/evaluator.h"
 #include "formula/recalc.h"
 
+namespace commands {
+
+using core::sheet;
+
 namespace {
 
 class RecalculatedFile : public command_test::CommandTest {};
@@ -22,7 +26,7 @@ std::string RandomFormula(std::mt19937& random) {
     std::string text;
     const int n = 1 + static_cast<int>(random() % 12);
     for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
-    return text.substr(0, kMaxTextLength);
+    return text.substr(0, core::kMaxTextLength);
 }
 
 }  // namespace
@@ -32,9 +36,10 @@ TEST_F(RecalculatedFile, CompiledAndTextPassesSaveTheSameBytes) {
     for (int column = 1; column <= 6; ++column)
         for (int row = 1; row <= 10; ++row) {
             if (random() % 3 == 0)
-                ASSERT_TRUE(NewNumberCell(column, row, static_cast<Real80>(random() % 50) / 4));
+                ASSERT_TRUE(
+                    core::NewNumberCell(column, row, static_cast<core::Real80>(random() % 50) / 4));
             else
-                ASSERT_TRUE(NewFormulaCell(column, row, RandomFormula(random), 0));
+                ASSERT_TRUE(core::NewFormulaCell(column, row, RandomFormula(random), 0));
         }
     sheet.lastColumn = 6;
     sheet.lastRow = 10;
@@ -42,13 +47,15 @@ TEST_F(RecalculatedFile, CompiledAndTextPassesSaveTheSameBytes) {
     const std::vector<std::uint8_t> image(original.begin(), original.end());
 
     ASSERT_TRUE(sheet_file::LoadSheetImage(image));
-    for (int pass = 0; pass < 3; ++pass) RecalculateSheet();
+    for (int pass = 0; pass < 3; ++pass) formula::RecalculateSheet();
     const std::string compiled = sheet_file::EncodeSheet();
 
     ASSERT_TRUE(sheet_file::LoadSheetImage(image));
-    for (int pass = 0; pass < 3; ++pass) RecalculateSheetFromTexts();
+    for (int pass = 0; pass < 3; ++pass) formula::RecalculateSheetFromTexts();
     const std::string text = sheet_file::EncodeSheet();
 
     EXPECT_EQ(compiled, text);
     EXPECT_NE(compiled, original);  // the passes changed values
 }
+
+}  // namespace commands

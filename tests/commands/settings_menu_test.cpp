@@ -11,6 +11,10 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_start.h"
 
+namespace commands {
+
+using core::sheet;
+
 namespace {
 
 using command_test::CommandTest;
@@ -34,8 +38,8 @@ class SettingsMenu : public CommandTest {
         options.ega = ega;
         console::InitConsole(memory_console::Install(options));
         memory_console::state.onEmptyQueue = [this] { OnEmptyQueue(); };
-        InitScreenHelpers();
-        ResetScreen();
+        screen::InitScreenHelpers();
+        screen::ResetScreen();
     }
     static std::string Trimmed(std::string row) {
         row.erase(row.find_last_not_of(' ') + 1);
@@ -72,7 +76,7 @@ TEST_F(SettingsMenu, BeregnRecalculatesEvenWithAutomaticRecalculationOff) {
     replies = {"b"};
     RunSettingsMenu();
     screen::DrawChanges();
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 10);
+    EXPECT_EQ(core::RecordValue(core::CellAt(2, 1)), 10);
     EXPECT_FALSE(sheet.autoRecalc);
     EXPECT_NE(memory_console::RowText(3).find("10.00"), std::string::npos);
 }
@@ -140,3 +144,5 @@ TEST_F(SettingsMenu, ClearingAndLoadingGoBackToMp140) {
 }
 
 }  // namespace
+
+}  // namespace commands

@@ -11,6 +11,14 @@
 #include "formula/cell_format.h"
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
+#include "support/real80_literal.h"
+
+namespace commands {
+
+namespace format = core::format;
+using core::CellAt;
+using core::RecordValue;
+using core::sheet;
 
 namespace {
 
@@ -48,9 +56,9 @@ const std::string kMixedFile =
 
 void BuildMixedSheet() {
     sheet.columnWidths[2] = 12;
-    PutNumber(1, 1, 1.0L);
+    PutNumber(1, 1, 1.0_r80);
     sheet.formats[1][1] = 0x63;
-    PutFormula(3, 1, "A1+B1", 2.5L, 1);
+    PutFormula(3, 1, "A1+B1", 2.5_r80, 1);
     PutText(4, 1, "X");
     PutText(2, 3, "ABC");
 }
@@ -60,10 +68,10 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
 }
 
 std::string RecordImage(int column, int row) {
-    const CellRecord* record = CellAt(column, row);
+    const core::CellRecord* record = CellAt(column, row);
     if (record == nullptr) return "(empty)";
-    return std::string(reinterpret_cast<const char*>(RecordBytes(record)),
-                       static_cast<std::size_t>(RecordSize(record)));
+    return std::string(reinterpret_cast<const char*>(core::RecordBytes(record)),
+                       static_cast<std::size_t>(core::RecordSize(record)));
 }
 
 class SheetFileFormat : public CommandTest {};
@@ -82,7 +90,7 @@ TEST_F(SheetFileFormat, WritesEveryKindWithFormatsStatusAndRecordOrder) {
 }
 
 TEST_F(SheetFileFormat, LoadGivesBackTheStoredCellsWithoutRecalculating) {
-    PutNumber(5, 5, 7.0L);
+    PutNumber(5, 5, 7.0_r80);
     sheet.autoRecalc = false;
     sheet.formulaView = true;
     screen::view.cursorColumn = 5;
@@ -119,7 +127,7 @@ TEST_F(SheetFileFormat, LoadedTextsSpillIntoTheEmptyPositionsOnTheirRight) {
         ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(FixedPart(4, 2) + records)));
         EXPECT_EQ(sheet.formats[2][2], 0x42 | format::kSpilled);
         for (int c = 3; c <= 6; ++c) EXPECT_EQ(sheet.formats[c][2], 0x42) << c;
-        EXPECT_EQ(RecordValue(CellAt(3, 2)), -3.0L);
+        EXPECT_EQ(RecordValue(CellAt(3, 2)), -3.0_r80);
     }
 }
 
@@ -127,20 +135,21 @@ TEST_F(SheetFileFormat, SaveClearLoadGivesBackTheSameSheet) {
     BuildMixedSheet();
     PutText(50, 100, std::string(79, 'z'));
     PutText(1, 100, "Bøger og æbler på hylden"_cp);
-    PutFormula(2, 50, std::string(79, '1'), -1e4000L);
-    PutNumber(20, 7, 0.1L, 1);
+    PutFormula(2, 50, std::string(79, '1'), -1e4000_r80);
+    PutNumber(20, 7, 0.1_r80, 1);
     PutText(21, 7, "");
     sheet.formats[20][7] = 0x18;
     sheet.formats[30][30] = 0x05;  // empty positions keep no format in the file
-    for (int c = 1; c <= kColumns; ++c) sheet.columnWidths[c] = static_cast<std::uint8_t>(3 + c);
+    for (int c = 1; c <= core::kColumns; ++c)
+        sheet.columnWidths[c] = static_cast<std::uint8_t>(3 + c);
 
     std::string saved = sheet_file::EncodeSheet();
     ClearSheet();
     ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(saved)));
 
     EXPECT_EQ(sheet_file::EncodeSheet(), saved);
-    EXPECT_EQ(RecordStatus(CellAt(20, 7)), 1);
-    EXPECT_EQ(RecordValue(CellAt(2, 50)), -1e4000L);
+    EXPECT_EQ(core::RecordStatus(CellAt(20, 7)), 1);
+    EXPECT_EQ(RecordValue(CellAt(2, 50)), -1e4000_r80);
     EXPECT_EQ(sheet.formats[30][30], format::kDefault);
     EXPECT_EQ(sheet.lastColumn, 50);
     EXPECT_EQ(sheet.lastRow, 100);
@@ -215,7 +224,7 @@ TEST_F(SheetFileFormat, DamagedFilesAreRefusedAndTheSheetStays) {
         sheet.autoRecalc = false;
         waits.clear();
         EXPECT_FALSE(sheet_file::LoadSheetImage(AsBytes(file)));
-        EXPECT_EQ(RecordText(CellAt(3, 4)), "stays");
+        EXPECT_EQ(core::RecordText(CellAt(3, 4)), "stays");
         EXPECT_EQ(sheet.lastColumn, 3);
         EXPECT_EQ(sheet.lastRow, 4);
         EXPECT_TRUE(sheet.modified);
@@ -223,7 +232,7 @@ TEST_F(SheetFileFormat, DamagedFilesAreRefusedAndTheSheetStays) {
         ASSERT_EQ(waits.size(), 1u);
         EXPECT_EQ(waits[0].Input().substr(0, messages.at(damage.expected).size()),
                   messages.at(damage.expected));
-        DeleteCell(3, 4, false);
+        core::DeleteCell(3, 4, false);
     }
 }
 
@@ -247,10 +256,11 @@ TEST_F(SheetFileFormat, HandMadeFilesLoadWithWidthsExtentAndStatusBroughtIntoRan
     EXPECT_EQ(sheet.columnWidths[5], 20);
     EXPECT_EQ(sheet.lastColumn, 5);
     EXPECT_EQ(sheet.lastRow, 100);
-    EXPECT_EQ(RecordStatus(CellAt(1, 1)), 1);
-    EXPECT_EQ(CellDisplayText(1, 1, DisplayMode::Grid).text, "FEJ");
-    EXPECT_EQ(CellDisplayText(5, 5, DisplayMode::Grid).text, "   0.000976562500000");
-    EXPECT_EQ(RecordValue(CellAt(3, 7)), 1.0L);
+    EXPECT_EQ(core::RecordStatus(CellAt(1, 1)), 1);
+    EXPECT_EQ(formula::CellDisplayText(1, 1, formula::DisplayMode::Grid).text, "FEJ");
+    EXPECT_EQ(formula::CellDisplayText(5, 5, formula::DisplayMode::Grid).text,
+              "   0.000976562500000");
+    EXPECT_EQ(RecordValue(CellAt(3, 7)), 1.0_r80);
 
     // Saved again, the file holds the values as loaded.
     const std::string saved = sheet_file::EncodeSheet();
@@ -265,10 +275,10 @@ TEST_F(SheetFileFormat, RunningOutOfMemoryKeepsTheCellsReadSoFar) {
     std::string file = kSmallFile + Bytes({1, 0, 3, 0, 0x42, 12, 0, 0, 1}) + kOne;
     file[38] = 3;
     ClearSheet();
-    InitCellStore(5 + 12);
+    core::InitCellStore(5 + 12);
     ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(file)));
     EXPECT_TRUE(InputLineShowed("Ikke nok hukommelse til hele regnearket."));
-    EXPECT_EQ(RecordText(CellAt(2, 2)), "AB");
+    EXPECT_EQ(core::RecordText(CellAt(2, 2)), "AB");
     EXPECT_NE(CellAt(1, 2), nullptr);
     EXPECT_EQ(CellAt(1, 3), nullptr);
     EXPECT_EQ(sheet.lastColumn, 2);
@@ -292,3 +302,5 @@ TEST(SheetFileNames, CodePageNamesBecomeUtf8AndBack) {
 }
 
 }  // namespace
+
+}  // namespace commands

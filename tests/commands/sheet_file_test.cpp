@@ -19,6 +19,13 @@
 #include "command_test_support.h"
 #include "console/cp865.h"
 #include "console/signal_cleanup.h"
+#include "support/real80_literal.h"
+
+namespace commands {
+
+using core::CellAt;
+using core::RecordText;
+using core::sheet;
 
 namespace {
 
@@ -52,8 +59,8 @@ std::set<std::string> DirectoryEntries() {
 }
 
 void BuildSheet() {
-    PutNumber(1, 1, 1.0L);
-    PutFormula(3, 1, "A1+B1", 2.5L, 1);
+    PutNumber(1, 1, 1.0_r80);
+    PutFormula(3, 1, "A1+B1", 2.5_r80, 1);
     PutText(2, 3, "ABC");
     sheet.columnWidths[2] = 12;
     sheet.modified = true;
@@ -169,8 +176,8 @@ TEST_F(SheetFile, SaveClearAndLoadGiveBackTheSheetUnrecalculated) {
     ClearSheet();
     LoadSheet("ark");
     EXPECT_EQ(sheet_file::EncodeSheet(), before);
-    EXPECT_EQ(RecordValue(CellAt(3, 1)), 2.5L);
-    EXPECT_EQ(RecordStatus(CellAt(3, 1)), 1);
+    EXPECT_EQ(core::RecordValue(CellAt(3, 1)), 2.5_r80);
+    EXPECT_EQ(core::RecordStatus(CellAt(3, 1)), 1);
     EXPECT_FALSE(sheet.modified);
     EXPECT_TRUE(waits.empty());
 }
@@ -503,8 +510,8 @@ TEST_F(SheetFile, SavingKeepsTheFilesOwner) {
 
 // A sheet of some 95 kilobytes: a number in every position.
 void BuildLargeSheet() {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r) PutNumber(c, r, c * 1000 + r);
+    for (int c = 1; c <= core::kColumns; ++c)
+        for (int r = 1; r <= core::kRows; ++r) PutNumber(c, r, c * 1000 + r);
 }
 
 // The write call of a save that is killed once the chosen byte of the file is reached.
@@ -639,8 +646,8 @@ constexpr sheet_file::WriteCalls kPlannedCalls = {PlannedWrite, PlannedTruncate,
 // A formula of 78 characters in every position, or of 77 in four positions out of five: files
 // of 490,092 and 486,092 bytes.
 void BuildFormulaSheet(bool shorter) {
-    for (int c = 1; c <= kColumns; ++c)
-        for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= core::kColumns; ++c)
+        for (int r = 1; r <= core::kRows; ++r) {
             const std::size_t length = shorter && (c + r) % 5 != 0 ? 77 : 78;
             PutFormula(c, r, std::string(length, "ABCDEFG"[(c + r) % 7]), c * r);
         }
@@ -1078,3 +1085,5 @@ TEST_F(SheetFile, TheOverviewPausesAfterEveryFortyNames) {
 }
 
 }  // namespace
+
+}  // namespace commands

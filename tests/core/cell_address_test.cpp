@@ -6,6 +6,8 @@
 
 #include "console/cp865.h"
 
+namespace core {
+
 namespace {
 
 struct Read {
@@ -46,7 +48,7 @@ TEST(ReadCellAddress, EachPlaceReadsTheRowByItsOwnRules) {
         {"A", kNone, 0, kNone, kNone},
         {"", kNone, 0, kNone, kNone},
     };
-    const auto expect = [](std::string_view place, const core::CellAddress& got, const Read& want) {
+    const auto expect = [](std::string_view place, const CellAddress& got, const Read& want) {
         SCOPED_TRACE(place);
         EXPECT_EQ(got.found, want.found);
         if (!want.found) return;
@@ -55,18 +57,20 @@ TEST(ReadCellAddress, EachPlaceReadsTheRowByItsOwnRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const core::CellAddress formula = core::ReadCellAddress(c.text, core::kReferenceInFormula);
+        const CellAddress formula = ReadCellAddress(c.text, kReferenceInFormula);
         expect("formula", formula, c.formula);
         if (c.formula.found) {
             EXPECT_EQ(formula.length, c.formulaLength);
         }
-        const core::CellAddress prompt = core::ReadCellAddress(c.text, core::kAddressAtPrompt);
+        const CellAddress prompt = ReadCellAddress(c.text, kAddressAtPrompt);
         expect("prompt", prompt, c.prompt);
         if (c.prompt.found) {
             EXPECT_EQ(prompt.length, static_cast<int>(c.text.size()));
         }
-        expect("series", core::ReadCellAddress(c.text, core::kSeriesAddress), c.series);
+        expect("series", ReadCellAddress(c.text, kSeriesAddress), c.series);
     }
 }
 
 }  // namespace
+
+}  // namespace core

@@ -8,6 +8,8 @@
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
 
+namespace core {
+
 TEST(ColumnName, NamesSingleAndDoubleLetters) {
     EXPECT_EQ(ColumnName(1), "A");
     EXPECT_EQ(ColumnName(26), "Z");
@@ -121,3 +123,5 @@ TEST_F(SheetTest, TheExtentAfterADeleteTakesInTheLastColumnAndTheLastRow) {
         EXPECT_EQ(sheet.lastRow, c.extent.second);
     }
 }
+
+}  // namespace core

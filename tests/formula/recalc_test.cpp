@@ -12,6 +12,11 @@
 #include "core/sheet.h"
 #include "formula/formula_fixture.h"
 
+namespace formula {
+
+using core::CellAt;
+using core::sheet;
+
 namespace {
 
 class RecalcTest : public FormulaSheetTest {};
@@ -76,7 +81,7 @@ TEST_F(RecalcTest, ErrorStatusComesAndGoes) {
 
 TEST_F(RecalcTest, FormulaThatNoLongerParsesGetsZeroWithoutError) {
     Formula(1, 1, "A2+", 9);
-    SetRecordStatus(CellAt(1, 1), 1);
+    core::SetRecordStatus(CellAt(1, 1), 1);
     Formula(1, 2, "1/0", 3);
     RecalculateSheet();
     EXPECT_EQ(Value(1, 1), 0);
@@ -87,7 +92,7 @@ TEST_F(RecalcTest, FormulaThatNoLongerParsesGetsZeroWithoutError) {
 
 TEST_F(RecalcTest, OnlyFormulaCellsInsideTheUsedExtentAreTouched) {
     Number(1, 1, 3);
-    SetRecordStatus(CellAt(1, 1), 1);
+    core::SetRecordStatus(CellAt(1, 1), 1);
     Text(1, 2, "x");
     Formula(2, 1, "5", 1);
     Formula(4, 4, "6", 2);
@@ -134,13 +139,13 @@ TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
     Formula(2, 1, "A1*2");
     RecalculateSheet();
     EXPECT_EQ(Value(2, 1), 6);
-    RecordBytes(CellAt(2, 1))[13] = 'A';  // A1*2 -> A2*2, same length, same record
-    RecordBytes(CellAt(2, 1))[14] = '2';
+    core::RecordBytes(CellAt(2, 1))[13] = 'A';  // A1*2 -> A2*2, same length, same record
+    core::RecordBytes(CellAt(2, 1))[14] = '2';
     RecalculateSheet();
     EXPECT_EQ(Value(2, 1), 8);
     // The same text moved to another position reads the same cells there.
     Formula(3, 5, "A2*2");
-    DeleteCell(2, 1, false);
+    core::DeleteCell(2, 1, false);
     RecalculateSheet();
     EXPECT_EQ(Value(3, 5), 8);
     DropCompiledFormulas();
@@ -149,3 +154,5 @@ TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
 }
 
 }  // namespace
+
+}  // namespace formula

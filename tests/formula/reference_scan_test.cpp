@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace formula {
+
+using core::kMaxTextLength;
+
 namespace {
 
 // A text of exactly 79 characters: the start, then "+1" pairs and a last "1" or "+1".
@@ -140,3 +144,5 @@ TEST(AdvanceReferences, MovesOnlyTheChosenReferencesOneRowOrColumn) {
 }
 
 }  // namespace
+
+}  // namespace formula

@@ -14,6 +14,8 @@
 #include "kit/surface_image.h"
 #include "kit/windows.h"
 
+namespace graphs {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,7 +42,7 @@ void PrepareSheet(ChartType type) {
             PutText(1, 2 + i, std::string(labels[i]) == "Øst" ? "\x9dst" : labels[i]);
         else
             PutNumber(1, 2 + i, i + 1);
-        PutNumber(2, 2 + i, ys[i]);
+        PutNumber(2, 2 + i, core::Real80::FromDouble(ys[i]));
     }
     GraphSettings& g = graphSettings;
     g.lastXCell = "A9";
@@ -94,3 +96,5 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenChart{"bar_chart", BarChart, "S\x9bjler", true, false},
                       GoldenChart{"pie_chart", PieChart, "Cirkel", false, false}),
     [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace graphs

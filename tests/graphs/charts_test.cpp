@@ -6,6 +6,16 @@
 #include <limits>
 
 #include "graph_fixture.h"
+#include "support/real80_literal.h"
+
+namespace graphs {
+
+using kit::PixelSet;
+using kit::PixelSetList;
+
+using core::NewTextCell;
+using core::Real80;
+using core::sheet;
 
 using kit::Real48;
 
@@ -19,9 +29,9 @@ class ChartsTest : public GraphTest {
         kit::ActivateWindow(chartWindow);
         const int x0 = kit::active.originX, y0 = kit::active.originY;
         const int x1 = x0 + kit::active.width, y1 = y0 + kit::active.height;
-        const PixelSetList before = SetPixels(x0, y0, x1, y1);
+        const PixelSetList before = kit::SetPixels(x0, y0, x1, y1);
         step();
-        const PixelSetList after = SetPixels(x0, y0, x1, y1);
+        const PixelSetList after = kit::SetPixels(x0, y0, x1, y1);
         PixelSetList changed;
         for (const auto& p : after)
             if (!before.count(p)) changed.insert(p);
@@ -37,15 +47,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 TEST_F(ChartsTest, CellsBecomeChartNumbers) {
     Text(1, 7, "Tekst");
-    Number(2, 1, 2.5);
+    Number(2, 1, 2.5_r80);
     Number(2, 2, 7);
-    SetRecordStatus(CellAt(2, 2), 1);  // in error
-    Number(2, 3, 1e40);
-    Number(2, 4, -1e40);
-    Number(2, 5, 1e-40);
-    Number(2, 6, std::numeric_limits<Real80>::quiet_NaN());
-    Number(2, 7, std::numeric_limits<Real80>::infinity());
-    Number(2, 8, -std::numeric_limits<Real80>::infinity());
+    core::SetRecordStatus(core::CellAt(2, 2), 1);  // in error
+    Number(2, 3, 1e40_r80);
+    Number(2, 4, -1e40_r80);
+    Number(2, 5, 1e-40_r80);
+    Number(2, 6, core::DefaultNaN());
+    Number(2, 7, core::Infinity());
+    Number(2, 8, -core::Infinity());
     EXPECT_EQ(GraphValue(1, 7), Real48(7));  // a text counts as its row number
     EXPECT_EQ(GraphValue(1, 8), Real48(0));  // empty
     EXPECT_EQ(GraphValue(2, 1), Real48::FromDouble(2.5));
@@ -103,7 +113,7 @@ TEST_F(ChartsTest, PieOfOneTwoOne) {
     ASSERT_TRUE(NewTextCell(1, 1, "Alfa"));
     ASSERT_TRUE(NewTextCell(1, 2, "Beta"));
     ASSERT_TRUE(NewTextCell(1, 3, "Gamma"));
-    sheet.formats[1][2] &= static_cast<std::uint8_t>(~format::kRightJustify);  // "Beta      "
+    sheet.formats[1][2] &= static_cast<std::uint8_t>(~core::format::kRightJustify);  // "Beta      "
     Number(2, 1, 1);
     Number(2, 2, 2);
     Number(2, 3, 1);
@@ -147,3 +157,5 @@ TEST_F(ChartsTest, APieThatSumsToZeroHasNoSlices) {
         if (!onBorder) ADD_FAILURE() << x << "," << y;
     }
 }
+
+}  // namespace graphs

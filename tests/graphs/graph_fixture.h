@@ -11,14 +11,16 @@
 #include "support/exit_guard.h"
 #include "support/sheet_cells.h"
 
+namespace graphs {
+
 class GraphTest : public ::testing::Test {
   protected:
     void SetUp() override {
         exit_guard::InstallExitGuard();
         DeleteAllCells();
-        StartGraphics();
-        InitCellStore();
-        ResetSheet();
+        kit::StartGraphics();
+        core::InitCellStore();
+        core::ResetSheet();
         ResetGraphSettings();
         kit::DefinePixelWindow(chartWindow, 0, kit::display.screenMaxX, 0,
                                kit::display.screenMaxY - 24);
@@ -30,13 +32,13 @@ class GraphTest : public ::testing::Test {
         kit::CloseWindow(chartWindow);
         DeleteAllCells();
     }
-    static void Number(int column, int row, Real80 value) {
-        DeleteCell(column, row, false);
-        ASSERT_TRUE(NewNumberCell(column, row, value));
+    static void Number(int column, int row, core::Real80 value) {
+        core::DeleteCell(column, row, false);
+        ASSERT_TRUE(core::NewNumberCell(column, row, value));
     }
     static void Text(int column, int row, const char* text) {
-        DeleteCell(column, row, false);
-        ASSERT_TRUE(NewTextCell(column, row, text));
+        core::DeleteCell(column, row, false);
+        ASSERT_TRUE(core::NewTextCell(column, row, text));
     }
 };
 
@@ -49,8 +51,8 @@ inline void StartGraphModule() {
     kit::board = kit::BoardModel{};
     kit::board.fontPath = TAVLEKALK_TEST_FONT;
     InitGraphModule();
-    InitCellStore();
-    ResetSheet();
+    core::InitCellStore();
+    core::ResetSheet();
 }
 
 // And what a test of it leaves: the chart window closed, text mode, no cells.
@@ -59,3 +61,5 @@ inline void StopGraphModule() {
     kit::LeaveGraphics();
     DeleteAllCells();
 }
+
+}  // namespace graphs

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace graphs {
+
 namespace {
 
 // A picture of packed rows, top row first.
@@ -244,3 +246,5 @@ TEST(GraphHardcopy, RefusesWhatIsNoScreen) {
         EXPECT_TRUE(DumpStream(layout, wide.View()).empty()) << layout;
     }
 }
+
+}  // namespace graphs

@@ -26,6 +26,8 @@
 #include "kit/windows.h"
 #include "support/child_processes.h"
 
+namespace graphs {
+
 namespace fs = std::filesystem;
 using kit::EntryKind;
 using kit::MenuEntry;
@@ -525,3 +527,5 @@ TEST_F(GraphDumpTest, ASpoolerThatFailsIsReported) {
     ASSERT_TRUE(ActOnGraphChoice("D4"));
     EXPECT_TRUE(pending.empty());
 }
+
+}  // namespace graphs

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace graphs {
+
 TEST(GraphSettings, DefaultsOfTheRun) {
     ResetGraphSettings();
     EXPECT_EQ(graphSettings.chartTitle, " ");
@@ -91,3 +93,5 @@ TEST(GraphSettings, SeriesMustLineUp) {
     ASSERT_TRUE(CheckSeries());
     EXPECT_GT(FirstPointIndex(), LastPointIndex());
 }
+
+}  // namespace graphs

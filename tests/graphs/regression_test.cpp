@@ -4,6 +4,10 @@
 
 #include "graph_fixture.h"
 
+namespace graphs {
+
+using kit::PixelSet;
+
 using kit::Real48;
 
 TEST(RegressionText, NumbersRoundHalfAwayFromZero) {
@@ -36,8 +40,8 @@ class RegressionTest : public GraphTest {
     void Points(std::initializer_list<std::pair<double, double>> points) {
         int row = 1;
         for (auto [x, y] : points) {
-            Number(1, row, x);
-            Number(2, row, y);
+            Number(1, row, core::Real80::FromDouble(x));
+            Number(2, row, core::Real80::FromDouble(y));
             ++row;
         }
         graphSettings.firstXCell = "A1";
@@ -86,3 +90,5 @@ TEST_F(RegressionTest, DrawsTheTextAndTheLineAcrossTheXRange) {
     EXPECT_TRUE(PixelSet(originX + kit::WorldToDeviceX(2), originY + kit::WorldToDeviceY(4)));
     EXPECT_FALSE(PixelSet(originX + kit::WorldToDeviceX(2), originY + kit::WorldToDeviceY(0)));
 }
+
+}  // namespace graphs

@@ -13,6 +13,16 @@
 #include "screen/sheet_view.h"
 #include "scripted_keys.h"
 
+namespace input {
+
+using core::CellAt;
+using core::NumberCell;
+using core::RecordKind;
+using core::RecordText;
+using core::RecordValue;
+using core::sheet;
+using core::TextCell;
+
 namespace {
 
 void EnterAt(int column, int row, std::string_view text) {
@@ -23,7 +33,7 @@ void EnterAt(int column, int row, std::string_view text) {
 }
 
 bool Spilled(int column, int row) {
-    return (sheet.formats[column][row] & format::kSpilled) != 0;
+    return (sheet.formats[column][row] & core::format::kSpilled) != 0;
 }
 
 // Records the input line when the key queue runs dry (ShowError waiting for its key), then
@@ -40,15 +50,15 @@ void CaptureErrorLine(std::string& line) {
 TEST(EnterCell, ClassifiesTheTextAsNumberFormulaOrText) {
     const struct {
         std::string_view text;
-        CellKind kind;
+        core::CellKind kind;
         int status;
-        Real80 value;
+        core::Real80 value;
         std::string_view storedText;
     } cases[] = {
         {"5", NumberCell, 0, 5, ""},
         {"2*3", NumberCell, 0, 6, ""},
         {"1/0", NumberCell, 1, 0, ""},
-        {"a1+b1", FormulaCell, 0, 0, "A1+B1"},
+        {"a1+b1", core::FormulaCell, 0, 0, "A1+B1"},
         {"sqrt(c2) + æ"_cp, TextCell, 0, 0, "sqrt(c2) + æ"_cp},
         {"Total", TextCell, 0, 0, "Total"},
     };
@@ -56,11 +66,11 @@ TEST(EnterCell, ClassifiesTheTextAsNumberFormulaOrText) {
         SCOPED_TRACE(c.text);
         StartInputTest();
         EnterAt(3, 7, c.text);
-        const CellRecord* cell = CellAt(3, 7);
+        const core::CellRecord* cell = CellAt(3, 7);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(RecordKind(cell), c.kind);
         if (RecordKind(cell) != c.kind) continue;
-        EXPECT_EQ(RecordStatus(cell), c.status);
+        EXPECT_EQ(core::RecordStatus(cell), c.status);
         if (c.kind != TextCell) {
             EXPECT_EQ(RecordValue(cell), c.value);
         }
@@ -85,7 +95,7 @@ TEST(EnterCell, ReplacesTheOldContentsAndKeepsTheExtentAtItsMaximum) {
 TEST(EnterCell, RecalculatesDependentFormulasOnlyInAutomaticMode) {
     StartInputTest();
     EnterAt(2, 1, "a1*2");
-    ASSERT_EQ(RecordKind(CellAt(2, 1)), FormulaCell);
+    ASSERT_EQ(RecordKind(CellAt(2, 1)), core::FormulaCell);
     EnterAt(1, 1, "5");
     EXPECT_EQ(RecordValue(CellAt(2, 1)), 10);
     sheet.autoRecalc = false;
@@ -113,7 +123,7 @@ TEST(EnterCell, RemarksTheSpillOfLongTextsInTheRow) {
     EXPECT_FALSE(Spilled(3, 1));
 
     // A short text replacing the long one in A ends its spill.
-    DeleteCell(2, 1, false);
+    core::DeleteCell(2, 1, false);
     ASSERT_TRUE(Spilled(3, 1));
     EnterAt(1, 1, "short");
     EXPECT_FALSE(Spilled(2, 1));
@@ -213,7 +223,7 @@ TEST(EditCurrentCell, OpensTheEditorOnTheCellsContents) {
         SCOPED_TRACE(c.entered);
         StartInputTest();
         EnterAt(1, 1, c.entered);
-        const CellKind kind = RecordKind(CellAt(1, 1));
+        const core::CellKind kind = RecordKind(CellAt(1, 1));
         std::string shown;
         WhenIdle([&] {
             shown = InputLine();
@@ -254,10 +264,10 @@ TEST(EditCurrentCell, EmptyPositionEscAndEmptiedTextChangeNothing) {
 TEST(EditCurrentCell, AHugeNumberSurvivesEditingUnchanged) {
     StartInputTest();
     EnterAt(1, 1, "123456789012345678E100");
-    const Real80 value = RecordValue(CellAt(1, 1));
+    const core::Real80 value = RecordValue(CellAt(1, 1));
     std::string shown;
     WhenIdle([&] {
-        shown = memory_console::RowText(InputLineRow());
+        shown = memory_console::RowText(screen::InputLineRow());
         QueueKeys({'\r'});
     });
     EditCurrentCell(CellAt(1, 1));
@@ -352,7 +362,9 @@ TEST(AskCellAddress, ShowsTheMessageAndReEditsThePreviousInput) {
 
 TEST(EnterCell, DrawsANewTextAndItsSpillAtOnce) {
     StartInputTest();
-    ResetScreen();
+    screen::ResetScreen();
     EnterAt(1, 3, "Tavlekalk regner videre");  // 23 characters from screen column 4
     EXPECT_EQ(ScreenRow(5).substr(3), "Tavlekalk regner videre");
 }
+
+}  // namespace input

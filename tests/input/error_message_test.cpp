@@ -9,6 +9,8 @@
 #include "input/key_reader.h"
 #include "support/screen_fixture.h"
 
+namespace input {
+
 namespace {
 
 class ErrorMessageTest : public ScreenTest {};
@@ -54,3 +56,5 @@ TEST_F(ErrorMessageTest, ShowErrorBeepsBlinksAndConsumesOneKey) {
     memory_console::QueueKey('x');
     EXPECT_EQ(ReadKeyCode(), 'x');
 }
+
+}  // namespace input

@@ -9,14 +9,20 @@
 #include "console/cp865.h"
 #include "scripted_keys.h"
 
+namespace input {
+
+using screen::InputLineRow;
+using screen::PromptLineRow;
+using screen::screenHelpers;
+
 TEST(ReadKeyCode, FoldsExtendedKeysAndSkipsScanCodesOf128AndMore) {
     StartInputTest();
     memory_console::QueueText("a");
     QueueKeys({kUp, Ext(132), Ext(255), 'x', Ext(59)});
     EXPECT_EQ(ReadKeyCode(), 'a');
-    EXPECT_EQ(ReadKeyCode(), keys::kUp);
+    EXPECT_EQ(ReadKeyCode(), core::keys::kUp);
     EXPECT_EQ(ReadKeyCode(), 'x');  // Ctrl-PgUp (132) and 255 are skipped
-    EXPECT_EQ(ReadKeyCode(), keys::kF1);
+    EXPECT_EQ(ReadKeyCode(), core::keys::kF1);
 }
 
 struct EditCase {
@@ -95,7 +101,7 @@ TEST(EditLine, KeysOfTheEditor) {
 TEST(EditLine, ShowsTheTextOnTheInputLineWithTheCursorShapeOfTheMode) {
     StartInputTest();
     // Something left over on the input line is wiped by the blanks after the text.
-    WriteAt(std::string(79, '#'), 1, InputLineRow());
+    screen::WriteAt(std::string(79, '#'), 1, InputLineRow());
     std::string seen;
     int cursorX = 0;
     std::uint16_t insertShape = 0, overwriteShape = 0;
@@ -180,7 +186,7 @@ TEST(ChooseMenuLetter, ReturnsThePositionOfTheLetterOrZeroOnEsc) {
 
 TEST(ChooseMenuLetter, ShowsTheCapitalsInTheirOwnColour) {
     StartInputTest();
-    WriteAt(std::string(79, '#'), 1, PromptLineRow());
+    screen::WriteAt(std::string(79, '#'), 1, PromptLineRow());
     QueueKeys({27});
     ChooseMenuLetter("Ark, Format, Quit", "AFQ");
     // The menu stays on the prompt line, with nothing left of what was there before.
@@ -207,3 +213,5 @@ TEST(EditLine, ShowsControlBytesOfTheTextAsGlyphs) {
     EXPECT_EQ(text, "a\rb\n\a\b");
     EXPECT_EQ(memory_console::state.bells, 0);
 }
+
+}  // namespace input

@@ -12,18 +12,22 @@
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
 
+namespace input {
+
+using core::sheet;
+
 namespace {
 
-class RecalculationTest : public FormulaSheetTest {};
+class RecalculationTest : public formula::FormulaSheetTest {};
 
 // "Regner ..." goes on the input line from column 10, is seen while the pass runs, and is
 // cleared again, in colour 140; then the formula cells on screen are drawn again, and only they.
 TEST_F(RecalculationTest, ShowsItsMessageAndRedrawsFormulaCells) {
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     Formula(1, 1, "2+B1");
     Number(2, 1, 5);
-    SetColor(7);
-    WriteAt(std::string(79, 'x'), 1, 25);
+    screen::SetColor(7);
+    screen::WriteAt(std::string(79, 'x'), 1, 25);
     RecalculateOnScreen();
     screen::DrawChanges();
     EXPECT_EQ(memory_console::PresentedRowText(25),
@@ -58,7 +62,7 @@ TEST_F(RecalculationTest, StackOverflowMessageOncePerFormula) {
 }
 
 TEST_F(RecalculationTest, SwitchingAutomaticRecalculationOnRecalculatesFirst) {
-    LayoutColumnsFromFirst();
+    screen::LayoutColumnsFromFirst();
     Formula(1, 1, "B1*2");
     Number(2, 1, 4);
     SetAutoRecalc(false);
@@ -74,3 +78,5 @@ TEST_F(RecalculationTest, SwitchingAutomaticRecalculationOnRecalculatesFirst) {
 }
 
 }  // namespace
+
+}  // namespace input

@@ -16,6 +16,8 @@
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
 
+namespace input {
+
 // Extended keys in a key list: Ext(scanCode).
 constexpr int Ext(int scanCode) {
     return 1000 + scanCode;
@@ -40,7 +42,7 @@ inline void WhenIdle(std::function<void()> step) {
     pendingSteps.push_back(std::move(step));
 }
 
-inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity()) {
+inline void StartInputTest(std::size_t storeCapacity = core::DefaultCellStoreCapacity()) {
     StartMemoryConsole();
     pendingSteps.clear();
     memory_console::state.onEmptyQueue = [] {
@@ -49,16 +51,18 @@ inline void StartInputTest(std::size_t storeCapacity = DefaultCellStoreCapacity(
         pendingSteps.pop_front();
         step();
     };
-    InitScreenHelpers();
+    screen::InitScreenHelpers();
     DeleteAllCells();
-    InitCellStore(storeCapacity);
-    ResetSheet();
+    core::InitCellStore(storeCapacity);
+    core::ResetSheet();
     screen::ResetViewPlace();
 }
 
 inline std::string InputLine() {
-    return ScreenRow(InputLineRow());
+    return ScreenRow(screen::InputLineRow());
 }
 inline std::string PromptLine() {
-    return ScreenRow(PromptLineRow());
+    return ScreenRow(screen::PromptLineRow());
 }
+
+}  // namespace input

@@ -9,8 +9,7 @@
 #include "kit/windows.h"
 #include "kit_fixture.h"
 
-using kit::LayOutAxis;
-using kit::Real48;
+namespace kit {
 
 namespace {
 
@@ -24,20 +23,20 @@ struct Expected {
 };
 
 // The vertical axis of a window 212 pixels high: ticks from 12 to below 212, labels 8 apart.
-kit::AxisLayout Vertical(double min, double max, double unit) {
+AxisLayout Vertical(double min, double max, double unit) {
     return LayOutAxis(R(min), R(max) - R(min), R(unit), 12, 212, 8);
 }
 
-void ExpectTicks(const kit::AxisLayout& layout, int exponent, const std::vector<Expected>& ticks,
+void ExpectTicks(const AxisLayout& layout, int exponent, const std::vector<Expected>& ticks,
                  const char* name) {
     EXPECT_EQ(layout.exponent, exponent) << name;
     ASSERT_GE(layout.ticks.size(), ticks.size()) << name;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        const kit::AxisTick& t = layout.ticks[i];
+        const AxisTick& t = layout.ticks[i];
         EXPECT_EQ(t.pixel, ticks[i].pixel) << name << " tick " << i;
         EXPECT_EQ(t.labelled, ticks[i].label != nullptr) << name << " tick " << i;
         if (t.labelled && ticks[i].label != nullptr) {
-            EXPECT_EQ(kit::FormatScaled(t.labelValue, layout.exponent), ticks[i].label)
+            EXPECT_EQ(FormatScaled(t.labelValue, layout.exponent), ticks[i].label)
                 << name << " tick " << i;
         }
     }
@@ -51,11 +50,11 @@ TEST(Axes, DecimalExponentAndScaledLabels) {
         int e;
     } exponents[] = {{0, 0},    {10, 1},   {-10, 1},  {1, 0},      {0.05, -2},   {0.75, -1},
                      {0.5, -1}, {5000, 3}, {-300, 2}, {123456, 5}, {1.7e38, 38}, {3e-39, -39}};
-    for (const auto& c : exponents) EXPECT_EQ(kit::DecimalExponent(R(c.v)), c.e) << c.v;
-    EXPECT_EQ(kit::FormatScaled(-10, 1), "-1.00");
-    EXPECT_EQ(kit::FormatScaled(R(0.03), -2), " 3.00");
-    EXPECT_EQ(kit::FormatScaled(12345, 0), "12345.00");
-    EXPECT_EQ(kit::FormatScaled(R(-0.001), 0), " 0.00");
+    for (const auto& c : exponents) EXPECT_EQ(DecimalExponent(R(c.v)), c.e) << c.v;
+    EXPECT_EQ(FormatScaled(-10, 1), "-1.00");
+    EXPECT_EQ(FormatScaled(R(0.03), -2), " 3.00");
+    EXPECT_EQ(FormatScaled(12345, 0), "12345.00");
+    EXPECT_EQ(FormatScaled(R(-0.001), 0), " 0.00");
 }
 
 TEST(Axes, TicksAndLabelsOfRangesWorkedOutByHand) {
@@ -79,7 +78,7 @@ TEST(Axes, TicksAndLabelsOfRangesWorkedOutByHand) {
                 "0..0.05");
     // A unit beyond the range: a tick every 8 pixels, each labelled, values from the minimum
     // on by 8/200 of the range.
-    const kit::AxisLayout wide = Vertical(0, 1, 5);
+    const AxisLayout wide = Vertical(0, 1, 5);
     ExpectTicks(wide, 0, {{12, " 0.00"}, {20, " 0.04"}, {28, " 0.08"}}, "0..1 by 5");
     EXPECT_EQ(wide.ticks.size(), 25u);
     EXPECT_EQ(wide.ticks.back().pixel, 204);
@@ -123,7 +122,7 @@ TEST(Axes, UnitsThatWouldNeverEnd) {
     EXPECT_TRUE(Vertical(-10, 10, 0).ticks.empty());
     EXPECT_TRUE(Vertical(-10, 10, -1).ticks.empty());
     // More ticks than pixels: a mark on every pixel, the first one labelled.
-    const kit::AxisLayout dense = Vertical(0, 1, 1e-6);
+    const AxisLayout dense = Vertical(0, 1, 1e-6);
     ASSERT_EQ(dense.ticks.size(), 201u);
     for (int i = 0; i <= 200; ++i) {
         EXPECT_EQ(dense.ticks[i].pixel, 12 + i);
@@ -131,7 +130,7 @@ TEST(Axes, UnitsThatWouldNeverEnd) {
     }
     // A step too small to add to the position, and a range beyond Real48.
     EXPECT_EQ(Vertical(0, 1, 1e-30).ticks.size(), 1u);
-    const Real48 huge = kit::Real48Max();
+    const Real48 huge = Real48Max();
     EXPECT_EQ(LayOutAxis(-huge, huge + huge, 1, 12, 212, 8).ticks.size(), 1u);
     EXPECT_LE(LayOutAxis(-huge, huge, huge, 12, 212, 8).ticks.size(), 26u);
 }
@@ -139,12 +138,12 @@ TEST(Axes, UnitsThatWouldNeverEnd) {
 namespace {
 
 // A chart window whose drawing area inside the border is 453 x 212 pixels, from device (1, 1).
-kit::KitWindow* OpenChart(double xMin, double xMax, double yMin, double yMax) {
+KitWindow* OpenChart(double xMin, double xMax, double yMin, double yMax) {
     StartGraphics();
-    kit::KitWindow* chart = nullptr;
-    kit::DefinePixelWindow(chart, 0, 452, 0, 214);
-    kit::SetWorldCoordinates(chart, R(xMin), R(xMax), R(yMin), R(yMax));
-    kit::OpenWindow(chart);
+    KitWindow* chart = nullptr;
+    DefinePixelWindow(chart, 0, 452, 0, 214);
+    SetWorldCoordinates(chart, R(xMin), R(xMax), R(yMin), R(yMax));
+    OpenWindow(chart);
     return chart;
 }
 
@@ -158,8 +157,8 @@ bool Inner(int x, int y) {
 bool TextAt(int byteColumn, int y, std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i)
         for (int k = 0; k < 8; ++k)
-            if (kit::SurfaceByteValue(8 * (byteColumn + static_cast<int>(i)), y + 7 - k) !=
-                kit::display.glyphs[static_cast<std::uint8_t>(s[i])][k])
+            if (SurfaceByteValue(8 * (byteColumn + static_cast<int>(i)), y + 7 - k) !=
+                display.glyphs[static_cast<std::uint8_t>(s[i])][k])
                 return false;
     return true;
 }
@@ -168,7 +167,7 @@ bool TextAt(int byteColumn, int y, std::string_view s) {
 
 TEST(Axes, DrawAxesWithAGrid) {
     OpenChart(0, 13, -1, 1);
-    kit::DrawAxes(1, R(0.25), true);
+    DrawAxes(1, R(0.25), true);
     // The border and the two axes.
     EXPECT_TRUE(PixelSet(0, 0));
     EXPECT_TRUE(PixelSet(455, 214));
@@ -196,19 +195,19 @@ TEST(Axes, DrawAxesWithAGrid) {
     EXPECT_TRUE(TextAt(5, 3, "1"));
     // The drawing area is now right of and above the axes: the world's lower-left corner is
     // the pixel on the vertical axis one row above the horizontal one.
-    EXPECT_EQ(kit::active.originX, 51);
-    EXPECT_EQ(kit::active.originY, 14);
-    EXPECT_EQ(kit::active.width, 403);
-    EXPECT_EQ(kit::active.height, 199);
-    EXPECT_EQ(kit::WorldToDeviceX(0), 0);
-    EXPECT_EQ(kit::WorldToDeviceY(-1), 0);
+    EXPECT_EQ(active.originX, 51);
+    EXPECT_EQ(active.originY, 14);
+    EXPECT_EQ(active.width, 403);
+    EXPECT_EQ(active.height, 199);
+    EXPECT_EQ(WorldToDeviceX(0), 0);
+    EXPECT_EQ(WorldToDeviceY(-1), 0);
     // The y = 0 line: (0 - -1) * 199 / 2 = 99.5, so device row 14 + 99.
     for (int x = 51; x <= 454; x += 37) EXPECT_TRUE(PixelSet(x, 113)) << x;
 }
 
 TEST(Axes, AUnitOfZeroAndZeroLinesOutsideTheRange) {
     OpenChart(5, 15, -1, 1);
-    kit::DrawAxes(1, 0, false);
+    DrawAxes(1, 0, false);
     EXPECT_FALSE(TextAt(1, 1 + 202, "y*10"));
     for (int y = 13; y <= 212; ++y) EXPECT_FALSE(Inner(46, y)) << y;  // no vertical ticks
     EXPECT_TRUE(TextAt(1, 1, "x*10"));
@@ -222,9 +221,11 @@ TEST(Axes, AUnitOfZeroAndZeroLinesOutsideTheRange) {
 TEST(Axes, OnlyInGraphicsMode) {
     const ChildOutcome outcome = RunInChild([] {
         StartKit();
-        kit::DrawAxes(1, 1, false);
+        DrawAxes(1, 1, false);
     });
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output,
               KitErrorOutput("TGK-graf: Procedure kan kun anvendes i grafiktilstand"));
 }
+
+}  // namespace kit

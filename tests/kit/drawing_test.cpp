@@ -7,16 +7,15 @@
 #include "console/cp865.h"
 #include "kit_fixture.h"
 
-using kit::active;
-using kit::Real48;
+namespace kit {
 
 namespace {
 
 // Opens a pixel window over x 0..559, y 0..231 (width 559, height 231) and makes it active.
 void OpenChartWindow() {
-    kit::KitWindow* w = nullptr;
-    kit::DefinePixelWindow(w, 0, 559, 0, 231);
-    kit::OpenWindow(w);
+    KitWindow* w = nullptr;
+    DefinePixelWindow(w, 0, 559, 0, 231);
+    OpenWindow(w);
 }
 
 PixelSetList Row(int y, int from, int to) {
@@ -41,7 +40,7 @@ TEST(DrawSegment, SteppingRule) {
     };
     for (const Case& c : cases) {
         StartGraphics();
-        kit::DrawSegment(c.x1 + 100, c.y1 + 100, c.x2 + 100, c.y2 + 100);
+        DrawSegment(c.x1 + 100, c.y1 + 100, c.x2 + 100, c.y2 + 100);
         EXPECT_EQ(SetPixels(100, 100, 110, 110), c.pixels)
             << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
     }
@@ -64,10 +63,10 @@ TEST(DrawSegment, LineStylesLeaveGapsForOneBitsFromTheTopBit) {
     };
     for (const Case& c : cases) {
         StartGraphics();
-        kit::display.lineStyle = c.style;
-        kit::DrawSegment(0, 0, 17, 0);
-        kit::DrawSegment(0, 2, 17, 2);  // every segment starts the pattern afresh
-        kit::display.lineStyle = 0;
+        display.lineStyle = c.style;
+        DrawSegment(0, 0, 17, 0);
+        DrawSegment(0, 2, 17, 2);  // every segment starts the pattern afresh
+        display.lineStyle = 0;
         EXPECT_EQ(SetPixels(0, 0, 30, 0), c.pixels) << std::hex << c.style;
         EXPECT_EQ(SetPixels(0, 2, 30, 2), c.pixels) << std::hex << c.style;
     }
@@ -76,71 +75,71 @@ TEST(DrawSegment, LineStylesLeaveGapsForOneBitsFromTheTopBit) {
 TEST(DrawingModes, PixelRuleAndReadingBack) {
     StartGraphics();
     active.drawMode = 255;
-    kit::PlotAbsolute(10, 10);
-    kit::PlotAbsolute(10, 10);
+    PlotAbsolute(10, 10);
+    PlotAbsolute(10, 10);
     EXPECT_TRUE(PixelSet(10, 10));
-    EXPECT_TRUE(kit::ReadScreenPixel(10, 10));
-    EXPECT_FALSE(kit::ReadScreenPixel(11, 10));
+    EXPECT_TRUE(ReadScreenPixel(10, 10));
+    EXPECT_FALSE(ReadScreenPixel(11, 10));
     active.drawMode = 0;
-    EXPECT_FALSE(kit::ReadScreenPixel(10, 10));  // mode 0 reads a set pixel as clear
-    EXPECT_TRUE(kit::ReadScreenPixel(11, 10));
-    kit::PlotAbsolute(10, 10);
+    EXPECT_FALSE(ReadScreenPixel(10, 10));  // mode 0 reads a set pixel as clear
+    EXPECT_TRUE(ReadScreenPixel(11, 10));
+    PlotAbsolute(10, 10);
     EXPECT_FALSE(PixelSet(10, 10));
     for (int mode : {1, 128, 254, 256}) {  // any other value inverts
         active.drawMode = mode;
-        kit::PlotAbsolute(12, 10);
+        PlotAbsolute(12, 10);
         EXPECT_TRUE(PixelSet(12, 10)) << mode;
-        kit::PlotAbsolute(12, 10);
+        PlotAbsolute(12, 10);
         EXPECT_FALSE(PixelSet(12, 10)) << mode;
     }
-    EXPECT_FALSE(kit::ReadScreenPixel(-1, 0));
-    EXPECT_FALSE(kit::ReadScreenPixel(720, 0));
+    EXPECT_FALSE(ReadScreenPixel(-1, 0));
+    EXPECT_FALSE(ReadScreenPixel(720, 0));
 }
 
 TEST(WorldCoordinates, ConversionsTruncateAndClamp) {
     StartGraphics();
     OpenChartWindow();
-    kit::SetWorldCoordinates(kit::windows.activeWindow, -10, 10, -10, 10);
-    kit::ActivateWindow(kit::windows.activeWindow);
-    EXPECT_EQ(kit::WorldToDeviceX(0), 279);  // 10 * 559 / 20 = 279.5
-    EXPECT_EQ(kit::WorldToDeviceX(10), 559);
-    EXPECT_EQ(kit::WorldToDeviceX(25), 978);
-    EXPECT_EQ(kit::WorldToDeviceX(-10), 0);
-    EXPECT_EQ(kit::WorldToDeviceY(5), 173);  // 15 * 231 / 20 = 173.25
-    kit::SetWorldCoordinates(kit::windows.activeWindow, 0, 1, 0, 1);
-    kit::ActivateWindow(kit::windows.activeWindow);
-    EXPECT_EQ(kit::WorldToDeviceX(1000000), 32767);
-    EXPECT_EQ(kit::WorldToDeviceX(-1000000), -32767);
+    SetWorldCoordinates(windows.activeWindow, -10, 10, -10, 10);
+    ActivateWindow(windows.activeWindow);
+    EXPECT_EQ(WorldToDeviceX(0), 279);  // 10 * 559 / 20 = 279.5
+    EXPECT_EQ(WorldToDeviceX(10), 559);
+    EXPECT_EQ(WorldToDeviceX(25), 978);
+    EXPECT_EQ(WorldToDeviceX(-10), 0);
+    EXPECT_EQ(WorldToDeviceY(5), 173);  // 15 * 231 / 20 = 173.25
+    SetWorldCoordinates(windows.activeWindow, 0, 1, 0, 1);
+    ActivateWindow(windows.activeWindow);
+    EXPECT_EQ(WorldToDeviceX(1000000), 32767);
+    EXPECT_EQ(WorldToDeviceX(-1000000), -32767);
 }
 
 TEST(WorldCoordinates, AZeroSpanGivesClampedValuesAndTheOverflowFlag) {
     StartGraphics();
     OpenChartWindow();
-    kit::SetWorldCoordinates(kit::windows.activeWindow, 5, 5, -1, 1);
-    kit::ActivateWindow(kit::windows.activeWindow);
-    kit::ClearReal48Overflow();
-    EXPECT_EQ(kit::WorldToDeviceX(6), 32767);
-    EXPECT_EQ(kit::WorldToDeviceX(4), -32767);
-    EXPECT_EQ(kit::WorldToDeviceX(5), 0);
-    EXPECT_TRUE(kit::Real48Overflowed());
-    kit::MoveTo(4, 0);
-    kit::LineTo(6, 0);  // clipped to the window: a line across it
+    SetWorldCoordinates(windows.activeWindow, 5, 5, -1, 1);
+    ActivateWindow(windows.activeWindow);
+    ClearReal48Overflow();
+    EXPECT_EQ(WorldToDeviceX(6), 32767);
+    EXPECT_EQ(WorldToDeviceX(4), -32767);
+    EXPECT_EQ(WorldToDeviceX(5), 0);
+    EXPECT_TRUE(Real48Overflowed());
+    MoveTo(4, 0);
+    LineTo(6, 0);  // clipped to the window: a line across it
     EXPECT_EQ(SetPixels(0, 115, 559, 115), Row(0, 0, 559));
 }
 
 TEST(WorldCoordinates, LinesAreClippedAndTheCurrentPointIsTheUnclippedEnd) {
     StartGraphics();
     OpenChartWindow();
-    kit::SetWorldCoordinates(kit::windows.activeWindow, -10, 10, -10, 10);
-    kit::ActivateWindow(kit::windows.activeWindow);
-    kit::MoveTo(0, 0);
-    kit::LineTo(25, 0);
+    SetWorldCoordinates(windows.activeWindow, -10, 10, -10, 10);
+    ActivateWindow(windows.activeWindow);
+    MoveTo(0, 0);
+    LineTo(25, 0);
     EXPECT_EQ(SetPixels(0, 115, 719, 115), Row(0, 279, 559));
     EXPECT_EQ(active.currentX, 978);
     EXPECT_EQ(active.currentY, 115);
     // Wholly left of the window: nothing, and the current point moves to the converted end.
-    kit::MoveTo(-30, 5);
-    kit::LineTo(-20, 8);
+    MoveTo(-30, 5);
+    LineTo(-20, 8);
     EXPECT_EQ(SetPixels(0, 0, 719, 343).size(), 281u);
     EXPECT_EQ(active.currentX, -279);  // -10 * 559 / 20 = -279.5
     EXPECT_EQ(active.currentY, 207);   // 18 * 231 / 20 = 207.9
@@ -164,7 +163,7 @@ TEST(ClipLine, CohenSutherlandInReal48) {
     };
     for (const Case& c : cases) {
         int x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
-        ASSERT_EQ(kit::ClipLine(x1, y1, x2, y2, 100, 100), c.drawn) << c.x1 << "," << c.y1;
+        ASSERT_EQ(ClipLine(x1, y1, x2, y2, 100, 100), c.drawn) << c.x1 << "," << c.y1;
         if (!c.drawn) continue;
         EXPECT_EQ(std::tuple(x1, y1, x2, y2), std::tuple(c.cx1, c.cy1, c.cx2, c.cy2))
             << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
@@ -175,7 +174,7 @@ TEST(ClipLine, DrawLineInAWindowOfWidth100) {
     StartGraphics();
     active.width = 100;
     active.height = 100;
-    kit::DrawLine(-10, 5, 10, 5);
+    DrawLine(-10, 5, 10, 5);
     EXPECT_EQ(SetPixels(0, 0, 200, 200), Row(5, 0, 10));
 }
 
@@ -198,7 +197,7 @@ TEST(DrawBox, SidesBeyondTheWindowAreLeftOut) {
         active.originY = 8;
         active.width = 100;
         active.height = 100;
-        kit::DrawBox(c.x1, c.y1, c.x2, c.y2);
+        DrawBox(c.x1, c.y1, c.x2, c.y2);
         PixelSetList expected;
         for (int x = c.ex1; x <= c.ex2; ++x) {
             if (c.sides & 2) expected.insert({x, c.ey1});
@@ -240,9 +239,9 @@ TEST(DrawDeviceCircle, SmallRadii) {
     };
     for (const Case& c : cases) {
         StartGraphics();
-        kit::display.aspect = c.aspect;
+        display.aspect = c.aspect;
         active.drawMode = c.mode;
-        kit::DrawDeviceCircle(50, 50, c.r);
+        DrawDeviceCircle(50, 50, c.r);
         EXPECT_EQ(SetPixels(0, 0, 100, 100), c.pixels) << "r " << c.r << " mode " << c.mode;
     }
 }
@@ -252,9 +251,9 @@ TEST(DrawDeviceCircle, HugeRadiiStayInsideTheWindow) {
     active.originX = 100;
     active.width = 100;
     active.height = 100;
-    kit::DrawDeviceCircle(50, 50, 32767);
-    kit::DrawDeviceCircle(50, 50, 100000);
-    kit::DrawDeviceCircle(-32767, -32767, 32767);
+    DrawDeviceCircle(50, 50, 32767);
+    DrawDeviceCircle(50, 50, 100000);
+    DrawDeviceCircle(-32767, -32767, 32767);
     EXPECT_TRUE(SetPixels(0, 0, 99, 343).empty());
     EXPECT_TRUE(SetPixels(201, 0, 719, 343).empty());
 }
@@ -270,35 +269,35 @@ TEST(ISqrtRound, NearestIntegerByOddNumberSubtraction) {
         }
         const int k = (odd + 1) / 2;
         const int expected = n < k * k - k + 1 ? k - 1 : k;
-        ASSERT_EQ(kit::ISqrtRound(n), expected) << n;
+        ASSERT_EQ(ISqrtRound(n), expected) << n;
     }
-    EXPECT_EQ(kit::ISqrtRound(32767 * 32767), 32767);
+    EXPECT_EQ(ISqrtRound(32767 * 32767), 32767);
 }
 
 TEST(DrawTextAtPixel, PlacementReplacementsAndModes) {
     StartGraphics();
     const auto glyphAt = [](int byteColumn, int bottomRow, int k) {
-        return kit::board.memory[kit::PixelOffset(8 * byteColumn, bottomRow + 7 - k)];
+        return board.memory[PixelOffset(8 * byteColumn, bottomRow + 7 - k)];
     };
     active.originX = 16;
     active.originY = 40;
     active.width = 300;
     active.height = 100;
-    kit::DrawTextAtPixel(3, 10, "A{B");  // the first cell goes to the byte starting at x = 8
+    DrawTextAtPixel(3, 10, "A{B");  // the first cell goes to the byte starting at x = 8
     const std::uint8_t expected[3] = {'A', static_cast<std::uint8_t>("æ"_cp[0]), 'B'};
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 8; ++k)
-            ASSERT_EQ(glyphAt(3 + i, 50, k), kit::display.glyphs[expected[i]][k]) << i << " " << k;
+            ASSERT_EQ(glyphAt(3 + i, 50, k), display.glyphs[expected[i]][k]) << i << " " << k;
     EXPECT_EQ(SetPixels(0, 0, 23, 343).size(), 0u);
     EXPECT_EQ(SetPixels(48, 0, 719, 343).size(), 0u);
 
     // Mode 0 stores the complement, a positive mode inverts with the glyph.
     active.drawMode = 0;
-    kit::DrawTextAtPixel(0, 10, "A");
+    DrawTextAtPixel(0, 10, "A");
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ(glyphAt(2, 50, k), static_cast<std::uint8_t>(~kit::display.glyphs['A'][k]));
+        EXPECT_EQ(glyphAt(2, 50, k), static_cast<std::uint8_t>(~display.glyphs['A'][k]));
     active.drawMode = 1;
-    kit::DrawTextAtPixel(0, 10, "A");
+    DrawTextAtPixel(0, 10, "A");
     for (int k = 0; k < 8; ++k) EXPECT_EQ(glyphAt(2, 50, k), 0xFF);
 }
 
@@ -320,10 +319,10 @@ TEST(DrawTextAtPixel, TextIsCutAtTheWindowAndDroppedOutsideIt) {
         StartGraphics();
         active.width = 100;
         active.height = 100;
-        kit::display.glyphs['A'][0] = kit::display.glyphs['B'][0] = 0xFF;
-        for (auto& glyph : kit::display.glyphs)
+        display.glyphs['A'][0] = display.glyphs['B'][0] = 0xFF;
+        for (auto& glyph : display.glyphs)
             for (std::uint8_t& row : glyph) row = 0xFF;
-        kit::DrawTextAtPixel(c.x, c.y, c.s);
+        DrawTextAtPixel(c.x, c.y, c.s);
         EXPECT_EQ(static_cast<int>(SetPixels(0, 0, 719, 343).size()), 64 * c.cells)
             << c.x << "," << c.y;
     }
@@ -331,51 +330,51 @@ TEST(DrawTextAtPixel, TextIsCutAtTheWindowAndDroppedOutsideIt) {
 
 TEST(FillRows, WholeBytesFromTheByteOfX) {
     StartGraphics();
-    kit::FillRows(13, 5, 17, 6, 0xA5);  // (17 + 7) / 8 = 3 bytes from the byte of x 13
+    FillRows(13, 5, 17, 6, 0xA5);  // (17 + 7) / 8 = 3 bytes from the byte of x 13
     for (int y = 4; y <= 7; ++y)
         for (int c = 0; c < 6; ++c) {
             const std::uint8_t expected = (y == 5 || y == 6) && c >= 1 && c <= 3 ? 0xA5 : 0;
-            EXPECT_EQ(kit::board.memory[kit::PixelOffset(8 * c, y)], expected) << c << "," << y;
+            EXPECT_EQ(board.memory[PixelOffset(8 * c, y)], expected) << c << "," << y;
         }
 }
 
 TEST(Primitives, ArgumentsFarOutsideStayOnTheSurface) {
     StartGraphics();
-    std::memset(kit::board.memory, 0x5A, sizeof kit::board.memory);
-    kit::FillRows(100000, 0, 8, 10, 0xFF);
-    kit::FillRows(0, 0, -20, 10, 0xFF);
-    kit::DrawSegment(-32767, -32767, 32767, 32767);
-    kit::PlotAbsolute(720, 0);
-    kit::PlotAbsolute(0, 344);
-    kit::DrawBox(-40000, -40000, 40000, 40000);
+    std::memset(board.memory, 0x5A, sizeof board.memory);
+    FillRows(100000, 0, 8, 10, 0xFF);
+    FillRows(0, 0, -20, 10, 0xFF);
+    DrawSegment(-32767, -32767, 32767, 32767);
+    PlotAbsolute(720, 0);
+    PlotAbsolute(0, 344);
+    DrawBox(-40000, -40000, 40000, 40000);
     active.originX = 712;
     active.width = 1000;
     active.height = 1000;
-    kit::DrawTextAtPixel(0, 336, "ABC");
-    kit::FillRows(-100, -50, 100000, 100000, 0xFF);
+    DrawTextAtPixel(0, 336, "ABC");
+    FillRows(-100, -50, 100000, 100000, 0xFF);
     // Everything on the screen is set; the bytes of the board that hold no pixel (below the
     // bottom row of each strip, and after the last strip) are untouched.
     EXPECT_EQ(SetPixels(0, 0, 719, 343).size(), 720u * 344);
-    for (std::size_t i = 0; i < sizeof kit::board.memory; ++i) {
+    for (std::size_t i = 0; i < sizeof board.memory; ++i) {
         const bool holdsNoPixel = i >= 704 * 45 || i % 704 >= 688;
         if (holdsNoPixel) {
-            ASSERT_EQ(kit::board.memory[i], 0x5A) << i;
+            ASSERT_EQ(board.memory[i], 0x5A) << i;
         }
     }
 }
 
 TEST(Primitives, WorldOperationsNeedGraphicsMode) {
     const std::function<void()> operations[] = {
-        [] { kit::MoveTo(0, 0); },
-        [] { kit::LineTo(1, 1); },
-        [] { kit::DrawRectangle(0, 1, 0, 1); },
-        [] { kit::DrawCircle(5, 5, 1); },
-        [] { kit::DrawTextWorld(1, 1, "x"); },
+        [] { MoveTo(0, 0); },
+        [] { LineTo(1, 1); },
+        [] { DrawRectangle(0, 1, 0, 1); },
+        [] { DrawCircle(5, 5, 1); },
+        [] { DrawTextWorld(1, 1, "x"); },
     };
     for (const auto& operation : operations) {
         const ChildOutcome outcome = RunInChild([&operation] {
             StartKit();
-            EXPECT_EQ(kit::WorldToDeviceX(0), 0);  // the conversions work in text mode
+            EXPECT_EQ(WorldToDeviceX(0), 0);  // the conversions work in text mode
             operation();
         });
         EXPECT_EQ(outcome.exitCode, 1);
@@ -383,3 +382,5 @@ TEST(Primitives, WorldOperationsNeedGraphicsMode) {
                   KitErrorOutput("TGK-graf: Procedure kan kun anvendes i grafiktilstand"));
     }
 }
+
+}  // namespace kit

@@ -11,16 +11,18 @@
 #include "kit_fixture.h"
 #include "kit_input.h"
 
+namespace kit {
+
 namespace {
 
 // A framed box whose inside is 6 cells wide, its first cell at screen column col1 + 1, row
 // row1 + 1 (0-based), drawn as the menu kit draws its boxes.
-kit::KitWindow* OpenFieldBox(int col1 = 10, int row1 = 5) {
-    kit::KitWindow* box = nullptr;
-    kit::DefineTextWindow(box, col1, col1 + 7, row1, row1 + 2);
-    kit::SetWindowModes(box, 0, 255);
-    kit::OpenWindow(box);
-    kit::DrawTextFrame();
+KitWindow* OpenFieldBox(int col1 = 10, int row1 = 5) {
+    KitWindow* box = nullptr;
+    DefineTextWindow(box, col1, col1 + 7, row1, row1 + 2);
+    SetWindowModes(box, 0, 255);
+    OpenWindow(box);
+    DrawTextFrame();
     return box;
 }
 
@@ -32,7 +34,7 @@ struct Edited {
     std::string shown;  // the box's six cells
 };
 
-const kit::KeyCodeSet kTerminators = kit::MakeKeyCodeSet({9, 13, 27});
+const KeyCodeSet kTerminators = MakeKeyCodeSet({9, 13, 27});
 
 Edited Edit(std::string text, const KeyScript& keys, int cursor = 0, int maxIndex = 5,
             bool insert = false) {
@@ -42,7 +44,7 @@ Edited Edit(std::string text, const KeyScript& keys, int cursor = 0, int maxInde
     Edited e;
     e.insert = insert;
     e.cursor = cursor;
-    kit::EditField(text, kTerminators, e.cursor, 0, 0, maxIndex, e.changed, e.insert);
+    EditField(text, kTerminators, e.cursor, 0, 0, maxIndex, e.changed, e.insert);
     e.text = text;
     e.bells = memory_console::state.bells;
     e.shown = ScreenText(11, 6, 6);
@@ -76,7 +78,7 @@ void Check(const std::vector<Case>& cases) {
         EXPECT_EQ(e.cursor, c.cursor2) << c.name;
         EXPECT_EQ(e.changed, c.changed) << c.name;
         EXPECT_EQ(e.bells, c.bells) << c.name;
-        EXPECT_EQ(kit::kitKey, kEscKey) << c.name;
+        EXPECT_EQ(kitKey, kEscKey) << c.name;
     }
 }
 
@@ -233,8 +235,8 @@ TEST(FieldEditor, KeysThatEndEditing) {
     };
     for (const auto& c : cases) {
         const Edited e = Edit("abc", {c.key, "z"});
-        EXPECT_EQ(kit::kitKey, c.code);
-        EXPECT_EQ(kit::kitKeyExtended, kit::kExtendedKey);
+        EXPECT_EQ(kitKey, c.code);
+        EXPECT_EQ(kitKeyExtended, kExtendedKey);
         EXPECT_EQ(e.text, "abc");
         EXPECT_EQ(memory_console::PendingKeys(), 1u);  // the key after it is left unread
     }
@@ -243,15 +245,15 @@ TEST(FieldEditor, KeysThatEndEditing) {
 // The bell is only a sound: a field on the screen's last row does not scroll the screen.
 TEST(FieldEditor, TheBellLeavesTheScreenAlone) {
     StartKit();
-    kit::WriteTextAt(0, 0, "top line");
-    kit::KitWindow* box = nullptr;
-    kit::DefineTextWindow(box, 10, 15, 24, 24);
-    kit::OpenWindow(box);
+    WriteTextAt(0, 0, "top line");
+    KitWindow* box = nullptr;
+    DefineTextWindow(box, 10, 15, 24, 24);
+    OpenWindow(box);
     Queue({"abcdefg", kEsc});
     std::string text;
     int cursor = 0;
     bool changed = false, insert = false;
-    kit::EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
+    EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
     EXPECT_EQ(memory_console::state.bells, 1);
     EXPECT_EQ(ScreenText(0, 0, 8), "top line");
     EXPECT_EQ(ScreenText(10, 24, 6), "bcdef ");
@@ -270,7 +272,7 @@ TEST(FieldEditor, ConsoleCursorInTextMode) {
     std::string text = "abc";
     int cursor = 0;
     bool changed = false, insert = false;
-    kit::EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
+    EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
     EXPECT_EQ(memory_console::state.cursorShape, 0x0F0F);  // hidden
 }
 
@@ -294,7 +296,7 @@ TEST(FieldEditor, BlockCursorInGraphicsMode) {
     std::string text = "abc";
     int cursor = 0;
     bool changed = false, insert = false;
-    kit::EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
+    EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
     EXPECT_EQ(CellBytes(12, 6), GlyphBytes('b', true));
     EXPECT_EQ(CellBytes(14, 6), GlyphBytes(' ', true));
 }
@@ -309,7 +311,7 @@ TEST(FieldEditor, HelpWindowComesAndGoes) {
         int cursor = 1;
         bool changed = false, insert = false;
         Queue({kEsc});
-        kit::EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
+        EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
         const ScreenCopy before = ScreenCopy::Take();
         Queue({Ext(kF1Scan)});
         WhenKeysRunOut([graphics] {
@@ -325,9 +327,11 @@ TEST(FieldEditor, HelpWindowComesAndGoes) {
             }
             return KeyScript{"x", kEsc};
         });
-        kit::EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
+        EditField(text, kTerminators, cursor, 0, 0, 5, changed, insert);
         EXPECT_EQ(text, "abc");
         EXPECT_FALSE(changed);
         EXPECT_TRUE(ScreenCopy::Take() == before) << (graphics ? "graphics" : "text");
     }
 }
+
+}  // namespace kit

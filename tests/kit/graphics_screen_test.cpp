@@ -11,8 +11,7 @@
 #include "console/cp865.h"
 #include "kit_fixture.h"
 
-using kit::board;
-using kit::display;
+namespace kit {
 
 TEST(KitGeometry, BothBoards) {
     struct Case {
@@ -28,14 +27,14 @@ TEST(KitGeometry, BothBoards) {
         EXPECT_TRUE(display.textModeActive);
         EXPECT_EQ(display.textMaxCol, 79);
         EXPECT_EQ(display.textMaxRow, 24);
-        kit::EnterGraphics();
+        EnterGraphics();
         EXPECT_EQ(display.textMaxCol, c.graphicsCols);
         EXPECT_EQ(display.textMaxRow, c.graphicsRows);
-        kit::LeaveGraphics();
+        LeaveGraphics();
         EXPECT_EQ(display.textMaxCol, 79);
         EXPECT_EQ(display.textMaxRow, 24);
     }
-    EXPECT_TRUE(kit::BoardModel{}.highResolution);  // the board when nothing else is chosen
+    EXPECT_TRUE(BoardModel{}.highResolution);  // the board when nothing else is chosen
 }
 
 TEST(KitSurface, ByteOffsetsAndMasks) {
@@ -55,17 +54,17 @@ TEST(KitSurface, ByteOffsetsAndMasks) {
     };
     for (const Case& c : cases) {
         StartKit(c.highResolution);
-        EXPECT_EQ(kit::PixelOffset(c.x, c.y), c.offset) << c.x << "," << c.y;
-        EXPECT_EQ(kit::PixelMask(c.x), c.mask) << c.x;
+        EXPECT_EQ(PixelOffset(c.x, c.y), c.offset) << c.x << "," << c.y;
+        EXPECT_EQ(PixelMask(c.x), c.mask) << c.x;
     }
 }
 
 TEST(KitSurface, PackedRowsRunFromTheTopRowWithTheLeftPixelInTheTopBit) {
     StartGraphics();
-    kit::PlotAbsolute(0, 0);      // bottom-left
-    kit::PlotAbsolute(719, 343);  // top-right
-    kit::PlotAbsolute(9, 342);
-    const std::vector<std::uint8_t> rows = kit::SurfaceRows();
+    PlotAbsolute(0, 0);      // bottom-left
+    PlotAbsolute(719, 343);  // top-right
+    PlotAbsolute(9, 342);
+    const std::vector<std::uint8_t> rows = SurfaceRows();
     ASSERT_EQ(rows.size(), 90u * 344);
     EXPECT_EQ(rows[343 * 90 + 0], 0x80);
     EXPECT_EQ(rows[0 * 90 + 89], 0x01);
@@ -78,17 +77,17 @@ TEST(KitSurface, PackedRowsRunFromTheTopRowWithTheLeftPixelInTheTopBit) {
 TEST(KitDisplay, EnterAndLeaveCallTheDisplayServiceOnceEach) {
     StartKit();
     console::CellAt(5, 5) = {'x', 7};
-    kit::LeaveGraphics();  // in text mode: nothing, not even a screen clear
+    LeaveGraphics();  // in text mode: nothing, not even a screen clear
     EXPECT_EQ(console::CellAt(5, 5).character, 'x');
     EXPECT_EQ(board.leaveCalls, 0);
-    kit::EnterGraphics();
-    kit::EnterGraphics();
+    EnterGraphics();
+    EnterGraphics();
     EXPECT_EQ(board.enterCalls, 1);
     EXPECT_TRUE(console::PictureShown());
     EXPECT_EQ(console::state.pictureWidth, 720);
     EXPECT_EQ(console::state.pictureHeight, 344);
-    kit::LeaveGraphics();
-    kit::LeaveGraphics();
+    LeaveGraphics();
+    LeaveGraphics();
     EXPECT_EQ(board.leaveCalls, 1);
     EXPECT_FALSE(console::PictureShown());
     EXPECT_EQ(console::CellAt(5, 5).character, ' ');  // leaving clears the text window
@@ -99,7 +98,7 @@ TEST(KitDisplay, TheShownPictureIsRenewedBeforeAWaitOnlyWhenTheSurfaceChanged) {
     const auto generation = console::state.pictureGeneration;
     console::WaitMilliseconds(0);  // a present: nothing changed
     EXPECT_EQ(console::state.pictureGeneration, generation);
-    kit::PlotAbsolute(0, 343);
+    PlotAbsolute(0, 343);
     EXPECT_EQ(console::state.picture[0], 0x00);  // not yet shown
     console::WaitMilliseconds(0);
     EXPECT_EQ(console::state.pictureGeneration, generation + 1);
@@ -107,8 +106,8 @@ TEST(KitDisplay, TheShownPictureIsRenewedBeforeAWaitOnlyWhenTheSurfaceChanged) {
     console::WaitMilliseconds(0);
     EXPECT_EQ(console::state.pictureGeneration, generation + 1);
     // The board keeps its memory while text is shown, and shows it again on entering.
-    kit::LeaveGraphics();
-    kit::EnterGraphics();
+    LeaveGraphics();
+    EnterGraphics();
     EXPECT_EQ(console::state.picture[0], 0x80);
 }
 
@@ -117,20 +116,20 @@ TEST(KitDisplay, ColourSlots) {
     // Light grey on black, but slot 2, which the help window takes: black on brown.
     for (int slot = 0; slot < 16; ++slot)
         EXPECT_EQ(display.colourSlots[slot], slot == 2 ? 0x60 : 7);
-    kit::SetColourPair(5, 14, 1);
+    SetColourPair(5, 14, 1);
     EXPECT_EQ(display.colourSlots[5], 0x1E);
     std::uint8_t before[16];
     std::memcpy(before, display.colourSlots, sizeof before);
-    kit::SetColourPair(16, 1, 1);
-    kit::SetColourPair(-1, 1, 1);
+    SetColourPair(16, 1, 1);
+    SetColourPair(-1, 1, 1);
     EXPECT_EQ(std::memcmp(before, display.colourSlots, sizeof before), 0);
 }
 
 TEST(KitDisplay, CursorShapes) {
     StartKit();
-    kit::HideCursor();
+    HideCursor();
     EXPECT_EQ(memory_console::state.cursorShape, 0x0F0F);
-    kit::ShowCursor();
+    ShowCursor();
     EXPECT_EQ(memory_console::state.cursorShape, 0x0607);
 }
 
@@ -175,7 +174,7 @@ TEST(FontFile, DamagedDataNeverReadsPastItsEndOrTheTable) {
         std::uint8_t header[7];
         std::uint8_t glyphs[256][8];
         std::memset(glyphs, 0xEE, sizeof glyphs);
-        kit::LoadFontData(c.data.data(), c.data.size(), header, glyphs);
+        LoadFontData(c.data.data(), c.data.size(), header, glyphs);
         const std::uint8_t* flat = &glyphs[0][0];
         for (int i = 0; i < 2048; ++i) {
             const std::uint8_t expected = i < c.glyphBytes ? c.data[7 + i] : 0;
@@ -188,7 +187,7 @@ TEST(FontFile, DamagedDataNeverReadsPastItsEndOrTheTable) {
 TEST(FontFile, LookedForBesideTheProgramThenInTheDataDirectory) {
     StartKit();
     board.fontPath.clear();
-    const std::vector<std::string> candidates = kit::FontFileCandidates();
+    const std::vector<std::string> candidates = FontFileCandidates();
     ASSERT_EQ(candidates.size(), 2u);
     EXPECT_NE(candidates[0].find("/tests/8X8FONT.SET"), std::string::npos) << candidates[0];
     EXPECT_EQ(candidates[1], TAVLEKALK_INSTALLED_FONT);
@@ -211,7 +210,7 @@ TEST(KitErrors, EveryCodeWritesItsTwoLinesAndEndsWithCodeOne) {
     for (int code = 0; code <= 10; ++code) {
         const ChildOutcome outcome = RunInChild([code] {
             StartKit();
-            kit::RaiseKitError(code);
+            RaiseKitError(code);
         });
         EXPECT_EQ(outcome.exitCode, 1) << code;  // no run-time error line either
         EXPECT_EQ(outcome.output, KitErrorOutput(messages[code])) << code;
@@ -222,17 +221,17 @@ TEST(KitErrors, EveryCodeWritesItsTwoLinesAndEndsWithCodeOne) {
 TEST(KitErrors, AnErrorInGraphicsModeLeavesTextModeWithTheCursorShown) {
     const ChildOutcome outcome = RunInChild([] {
         StartGraphics();
-        kit::HideCursor();
+        HideCursor();
         // Runs at the exit: reports the state the error left behind.
         std::atexit([] {
             std::printf("graphics %d, picture %d, cursor %04x, console open %d\n", board.graphicsOn,
                         console::PictureShown(), memory_console::state.cursorShape,
                         console::state.open);
         });
-        kit::MoveTo(1, 1);  // needs graphics mode: fine here
-        kit::LeaveGraphics();
-        kit::EnterGraphics();
-        kit::RaiseKitError(7);
+        MoveTo(1, 1);  // needs graphics mode: fine here
+        LeaveGraphics();
+        EnterGraphics();
+        RaiseKitError(7);
     });
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output, KitErrorOutput("TGK-graf: Vindueskoordinater er uden af justering") +
@@ -242,9 +241,9 @@ TEST(KitErrors, AnErrorInGraphicsModeLeavesTextModeWithTheCursorShown) {
 TEST(KitErrors, AMissingFontFileEndsTheStartWithErrorOneAndWhereItWasLookedFor) {
     const ChildOutcome outcome = RunInChild([] {
         StartMemoryConsole();
-        board = kit::BoardModel{};
+        board = BoardModel{};
         board.fontPath = "/nonexistent/\x1b[2J8X8FONT.SET";
-        kit::InitKit(6);
+        InitKit(6);
     });
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output,
@@ -256,10 +255,10 @@ TEST(KitErrors, AMissingFontFileEndsTheStartWithErrorOneAndWhereItWasLookedFor) 
 TEST(KitErrors, TooLittleMemoryForTheWorkAreaIsReportedLikeAMissingFont) {
     const ChildOutcome outcome = RunInChild([] {
         StartMemoryConsole();
-        board = kit::BoardModel{};
+        board = BoardModel{};
         board.fontPath = TAVLEKALK_TEST_FONT;
         board.largestFreeBlock = 32767;
-        kit::InitKit(6);
+        InitKit(6);
     });
     EXPECT_EQ(outcome.output,
               KitErrorOutput("TGK-graf: Systemfonten findes ikke i aktive bibliotek"));
@@ -276,9 +275,11 @@ TEST(KitExitHandler, WritesTheRunTimeErrorLineOnlyForAFailure) {
     for (const Case& c : cases) {
         const ChildOutcome outcome = RunInChild([&c] {
             StartGraphics();
-            kit::ExitProgram(c.code);
+            ExitProgram(c.code);
         });
         EXPECT_EQ(outcome.exitCode, c.code);
         EXPECT_EQ(outcome.output, c.output);
     }
 }
+
+}  // namespace kit

@@ -11,6 +11,8 @@
 #include "kit/surface_image.h"
 #include "kit_fixture.h"
 
+namespace kit {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,18 +48,18 @@ ChildOutcome RunProgram(const std::string& binary, std::vector<std::string> args
 
 TEST(KitDemo, MatchesTheGoldenImage) {
     StartGraphics();
-    kit::DrawKitDemo();
+    DrawKitDemo();
     std::vector<std::uint8_t> golden;
     int width = 0, height = 0;
-    ASSERT_TRUE(kit::ReadPng(kGolden, golden, width, height)) << kGolden;
+    ASSERT_TRUE(ReadPng(kGolden, golden, width, height)) << kGolden;
     ASSERT_EQ(width, 720);
     ASSERT_EQ(height, 344);
-    const std::vector<std::uint8_t> rows = kit::SurfaceRows();
+    const std::vector<std::uint8_t> rows = SurfaceRows();
     int differing = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) differing += rows[i] != golden[i];
     if (differing > 0) {
         const std::string actual = fs::temp_directory_path() / "kit_demo_actual.png";
-        kit::WritePng(actual, rows, 720, 344);
+        WritePng(actual, rows, 720, 344);
         ADD_FAILURE() << differing << " bytes differ from " << kGolden
                       << "; the picture drawn is in " << actual;
     }
@@ -67,19 +69,19 @@ TEST(SurfaceImage, PngAndPbmHoldThePixelsExactly) {
     const fs::path dir = TestDirectory();
     // 10 x 3: a set pixel at each corner and the middle one of the middle row.
     const std::vector<std::uint8_t> rows = {0x80, 0x40, 0x08, 0x00, 0x80, 0x40};
-    ASSERT_TRUE(kit::WritePng(dir / "p.png", rows, 10, 3));
+    ASSERT_TRUE(WritePng(dir / "p.png", rows, 10, 3));
     std::vector<std::uint8_t> back;
     int width = 0, height = 0;
-    ASSERT_TRUE(kit::ReadPng(dir / "p.png", back, width, height));
+    ASSERT_TRUE(ReadPng(dir / "p.png", back, width, height));
     EXPECT_EQ(width, 10);
     EXPECT_EQ(height, 3);
     EXPECT_EQ(back, rows);
-    ASSERT_TRUE(kit::WritePbm(dir / "p.pbm", rows, 10, 3));
+    ASSERT_TRUE(WritePbm(dir / "p.pbm", rows, 10, 3));
     // In PBM 1 is black: set pixels are 0 bits, and a row's unused bits stay 0.
     EXPECT_EQ(ReadFile(dir / "p.pbm"), std::string("P4\n10 3\n\x7F\x80\xF7\xC0\x7F\x80", 14));
-    EXPECT_FALSE(kit::WritePng(dir / "no" / "p.png", rows, 10, 3));
-    EXPECT_FALSE(kit::WritePng(dir / "short.png", rows, 10, 4));  // fewer rows than the size
-    EXPECT_FALSE(kit::ReadPng(dir / "p.pbm", back, width, height));
+    EXPECT_FALSE(WritePng(dir / "no" / "p.png", rows, 10, 3));
+    EXPECT_FALSE(WritePng(dir / "short.png", rows, 10, 4));  // fewer rows than the size
+    EXPECT_FALSE(ReadPng(dir / "p.pbm", back, width, height));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
     fs::remove_all(dir);
 }
@@ -91,8 +93,8 @@ TEST(KitDemoSwitch, WritesThePictureAsPng) {
     EXPECT_EQ(outcome.output, "");
     std::vector<std::uint8_t> written, golden;
     int width = 0, height = 0;
-    ASSERT_TRUE(kit::ReadPng(dir / "demo.png", written, width, height));
-    ASSERT_TRUE(kit::ReadPng(kGolden, golden, width, height));
+    ASSERT_TRUE(ReadPng(dir / "demo.png", written, width, height));
+    ASSERT_TRUE(ReadPng(kGolden, golden, width, height));
     EXPECT_EQ(written, golden);
     fs::remove_all(dir);
 }
@@ -133,3 +135,5 @@ TEST(KitDemoSwitch, HelpAndVersionPrintNothingOfTheKit) {
         EXPECT_FALSE(outcome.output.empty()) << option;
     }
 }
+
+}  // namespace kit

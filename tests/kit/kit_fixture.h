@@ -18,29 +18,31 @@
 #include "kit/windows.h"
 #include "support/memory_screen.h"
 
+namespace kit {
+
 // A started kit on the chosen board, in text mode, with a solid line style.
 inline void StartKit(bool highResolution = true) {
     StartMemoryConsole();
-    static kit::BoardModel fresh;
-    kit::board = fresh;
-    kit::board.highResolution = highResolution;
-    kit::board.fontPath = TAVLEKALK_TEST_FONT;
-    kit::InitKit(6);
-    kit::display.lineStyle = 0;
+    static BoardModel fresh;
+    board = fresh;
+    board.highResolution = highResolution;
+    board.fontPath = TAVLEKALK_TEST_FONT;
+    InitKit(6);
+    display.lineStyle = 0;
 }
 
 // The same in graphics mode: the base window is active and the surface is clear.
 inline void StartGraphics(bool highResolution = true) {
     StartKit(highResolution);
-    kit::EnterGraphics();
+    EnterGraphics();
 }
 
 // Whether the pixel's bit is set, read from the board memory by the layout: strips 16 pixels
 // wide of 16-bit little-endian words from the top row down, left 8 pixels in the high byte.
 inline bool PixelSet(int x, int y) {
-    const int offset = (x / 16) * kit::display.stripBytes + 2 * (kit::display.screenMaxY - y) +
-                       (x % 16 < 8 ? 1 : 0);
-    return (kit::board.memory[offset] >> (7 - x % 8)) & 1;
+    const int offset =
+        (x / 16) * display.stripBytes + 2 * (display.screenMaxY - y) + (x % 16 < 8 ? 1 : 0);
+    return (board.memory[offset] >> (7 - x % 8)) & 1;
 }
 
 using PixelSetList = std::set<std::pair<int, int>>;
@@ -102,3 +104,5 @@ inline ChildOutcome RunInChild(const std::function<void()>& body) {
 inline std::string KitErrorOutput(const std::string& message) {
     return "Fejl ved anvendelsen af TGK-graf :\n" + (message.empty() ? "" : message + "\n");
 }
+
+}  // namespace kit

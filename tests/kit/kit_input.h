@@ -16,6 +16,8 @@
 #include "console/memory_backend.h"
 #include "kit/graphics_screen.h"
 
+namespace kit {
+
 // A key as typed: a character, or an extended key by scan code.
 struct TypedKey {
     std::uint8_t character;
@@ -76,7 +78,7 @@ struct ScreenCopy {
         ScreenCopy copy;
         const auto* c = reinterpret_cast<const std::uint8_t*>(console::state.screen);
         copy.cells.assign(c, c + sizeof console::state.screen);
-        copy.pixels.assign(kit::board.memory, kit::board.memory + sizeof kit::board.memory);
+        copy.pixels.assign(board.memory, board.memory + sizeof board.memory);
         return copy;
     }
     bool operator==(const ScreenCopy&) const = default;
@@ -86,15 +88,17 @@ struct ScreenCopy {
 inline std::vector<std::uint8_t> CellBytes(int column, int row) {
     std::vector<std::uint8_t> bytes;
     for (int k = 0; k < 8; ++k)
-        bytes.push_back(kit::SurfaceByteValue(8 * column, kit::display.screenMaxY - 8 * row - k));
+        bytes.push_back(SurfaceByteValue(8 * column, display.screenMaxY - 8 * row - k));
     return bytes;
 }
 // The glyph of a character as mode 255 draws it (set pixels) or as mode 0 does (cleared).
 inline std::vector<std::uint8_t> GlyphBytes(std::uint8_t c, bool inverted) {
     std::vector<std::uint8_t> bytes;
     for (int k = 0; k < 8; ++k) {
-        const std::uint8_t g = kit::display.glyphs[c][k];
+        const std::uint8_t g = display.glyphs[c][k];
         bytes.push_back(inverted ? static_cast<std::uint8_t>(~g) : g);
     }
     return bytes;
 }
+
+}  // namespace kit

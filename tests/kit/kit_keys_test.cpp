@@ -7,8 +7,7 @@
 #include "console/memory_backend.h"
 #include "support/memory_screen.h"
 
-using kit::kitKey;
-using kit::kitKeyExtended;
+namespace kit {
 
 TEST(KitKeys, ControlCharactersAndExtendedKeys) {
     StartMemoryConsole();
@@ -40,9 +39,11 @@ TEST(KitKeys, ControlCharactersAndExtendedKeys) {
     };
     for (const auto& c : cases) memory_console::QueueKey(c.character, c.scanCode);
     for (const auto& c : cases) {
-        kit::ReadKitKey();
+        ReadKitKey();
         EXPECT_EQ(kitKey, c.code) << int(c.character) << "/" << int(c.scanCode);
         EXPECT_EQ(kitKeyExtended, c.extended) << int(c.character) << "/" << int(c.scanCode);
     }
     EXPECT_EQ(memory_console::PendingKeys(), 0u);
 }
+
+}  // namespace kit

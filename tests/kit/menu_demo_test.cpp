@@ -10,6 +10,8 @@
 #include "kit_fixture.h"
 #include "kit_input.h"
 
+namespace kit {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,7 +21,7 @@ const std::string kGolden = std::string(TAVLEKALK_GOLDEN_DIR) + "/menu_demo.png"
 std::vector<std::uint8_t> Golden() {
     std::vector<std::uint8_t> golden;
     int width = 0, height = 0;
-    EXPECT_TRUE(kit::ReadPng(kGolden, golden, width, height)) << kGolden;
+    EXPECT_TRUE(ReadPng(kGolden, golden, width, height)) << kGolden;
     EXPECT_EQ(width, 720);
     EXPECT_EQ(height, 344);
     return golden;
@@ -29,14 +31,14 @@ std::vector<std::uint8_t> Golden() {
 
 TEST(MenuDemo, MatchesTheGoldenImage) {
     StartGraphics();
-    const std::vector<std::uint8_t> rows = kit::MenuDemoPicture();
+    const std::vector<std::uint8_t> rows = MenuDemoPicture();
     const std::vector<std::uint8_t> golden = Golden();
     ASSERT_EQ(rows.size(), golden.size());
     int differing = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) differing += rows[i] != golden[i];
     if (differing > 0) {
         const std::string actual = fs::temp_directory_path() / "menu_demo_actual.png";
-        kit::WritePng(actual, rows, 720, 344);
+        WritePng(actual, rows, 720, 344);
         ADD_FAILURE() << differing << " bytes differ from " << kGolden
                       << "; the picture drawn is in " << actual;
     }
@@ -51,7 +53,7 @@ TEST(MenuDemo, TheSwitchWritesThePicture) {
     EXPECT_EQ(outcome.exitCode, 0);
     std::vector<std::uint8_t> written;
     int width = 0, height = 0;
-    ASSERT_TRUE(kit::ReadPng(png, written, width, height));
+    ASSERT_TRUE(ReadPng(png, written, width, height));
     EXPECT_EQ(written, Golden());
     fs::remove(png);
 }
@@ -59,10 +61,10 @@ TEST(MenuDemo, TheSwitchWritesThePicture) {
 // The coordinate dialog sets the axes that "Tegn" draws; "Quit" ends the loop.
 TEST(MenuDemo, TheDialogSetsTheAxesThatTegnDraws) {
     StartGraphics();
-    kit::SetUpMenuDemo();
+    SetUpMenuDemo();
     // The chart below the menu bar's three text rows.
     const auto chart = [] {
-        const std::vector<std::uint8_t> rows = kit::SurfaceRows();
+        const std::vector<std::uint8_t> rows = SurfaceRows();
         return std::vector<std::uint8_t>(rows.begin() + 24 * 90, rows.end());
     };
     const std::vector<std::uint8_t> first = chart();
@@ -72,6 +74,8 @@ TEST(MenuDemo, TheDialogSetsTheAxesThatTegnDraws) {
         EXPECT_NE(chart(), first);
         return KeyScript{"q"};
     });
-    kit::RunMenuDemoLoop();
-    EXPECT_EQ(kit::menus.menuChoice, "Q");
+    RunMenuDemoLoop();
+    EXPECT_EQ(menus.menuChoice, "Q");
 }
+
+}  // namespace kit

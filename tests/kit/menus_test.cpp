@@ -12,9 +12,7 @@
 #include "kit_fixture.h"
 #include "kit_input.h"
 
-using kit::EntryKind;
-using kit::MenuEntry;
-using kit::Real48;
+namespace kit {
 
 namespace {
 
@@ -37,27 +35,27 @@ Tree tree;
 
 void DefineTree(bool graphics = false) {
     graphics ? StartGraphics() : StartKit();
-    kit::ResetMenus();
+    ResetMenus();
     tree = Tree{};
-    kit::MenuRoot* root = nullptr;
-    kit::DefineMenuRoot(root, 0, 0, "Testmenu");
-    kit::DefineMenu(tree.bar, "", EntryKind::MenuBar);
-    kit::DefineMenu(tree.pull, "M", EntryKind::PullDown);
-    kit::DefineMenu(tree.sub, "MB", EntryKind::PullDown);
-    kit::DefineTextPrompt(20, tree.title, "T");
-    kit::DefineDialog(5, 4, 5, "D");
-    kit::DefineTextBlock(0, 0, 20, kHeading, "D0");
-    kit::DefineRealField(8, 2, 8, tree.number, "D1");
-    kit::DefineTextField(8, 4, 6, tree.name, "D2");
-    kit::DefineToggleField(8, 6, tree.flag, "D3");
-    kit::DefineTextBlock(16, 0, 2, kOk, "D4");
+    MenuRoot* root = nullptr;
+    DefineMenuRoot(root, 0, 0, "Testmenu");
+    DefineMenu(tree.bar, "", EntryKind::MenuBar);
+    DefineMenu(tree.pull, "M", EntryKind::PullDown);
+    DefineMenu(tree.sub, "MB", EntryKind::PullDown);
+    DefineTextPrompt(20, tree.title, "T");
+    DefineDialog(5, 4, 5, "D");
+    DefineTextBlock(0, 0, 20, kHeading, "D0");
+    DefineRealField(8, 2, 8, tree.number, "D1");
+    DefineTextField(8, 4, 6, tree.name, "D2");
+    DefineToggleField(8, 6, tree.flag, "D3");
+    DefineTextBlock(16, 0, 2, kOk, "D4");
 }
 
 std::string RunKeys(const KeyScript& keys) {
     Queue(keys);
-    kit::RunMenu();
+    RunMenu();
     EXPECT_EQ(memory_console::PendingKeys(), 0u);
-    return kit::menus.menuChoice;
+    return menus.menuChoice;
 }
 
 const TypedKey kEsc = Ch(kEscKey), kEnter = Ch(kEnterKey), kTab = Ch(kTabKey);
@@ -106,7 +104,7 @@ TEST(MenuRunner, RightInAPullDownOpensTheNextPullDown) {
     DefineTree();
     // With a pull-down under "Filer", Right in it goes on to the pull-down of "Menu".
     MenuEntry filePull[1] = {{'N', "Ny"}};
-    kit::DefineMenu(filePull, "F", EntryKind::PullDown);
+    DefineMenu(filePull, "F", EntryKind::PullDown);
     EXPECT_EQ(RunKeys({"f", kRight, "b", "e"}), "MBE");
 }
 
@@ -233,13 +231,13 @@ TEST(MenuLayout, DialogAndFieldBoxes) {
 TEST(MenuLayout, TheScreenIsGivenBackAfterARun) {
     for (const bool graphics : {false, true}) {
         DefineTree(graphics);
-        kit::WriteTextAt(0, 0, "Under menuerne");
-        kit::WriteTextAt(3, 7, "og her");
+        WriteTextAt(0, 0, "Under menuerne");
+        WriteTextAt(3, 7, "og her");
         const ScreenCopy before = ScreenCopy::Take();
         RunKeys(
             {"M", "B", kEsc, kEsc, "T", "x", kEnter, "D", kDown, "1", kEnter, " ", kDown, kEnter});
         EXPECT_TRUE(ScreenCopy::Take() == before) << (graphics ? "graphics" : "text");
-        EXPECT_EQ(kit::windows.openWindows, nullptr);
+        EXPECT_EQ(windows.openWindows, nullptr);
     }
 }
 
@@ -254,7 +252,7 @@ TEST(MenuDefinition, EntriesAreInitialisedWhenAttached) {
     EXPECT_EQ(dialog[1].size2, 2);  // a number field shows 2 decimals
     EXPECT_EQ(dialog[3].size1, 3);  // a toggle is 3 wide
     MenuEntry braces[3] = {{'{', ""}, {'|', ""}, {'}', ""}};
-    kit::DefineMenu(braces, "MA", EntryKind::PullDown);
+    DefineMenu(braces, "MA", EntryKind::PullDown);
     EXPECT_EQ(braces[0].hotKey, '[');
     EXPECT_EQ(braces[1].hotKey, '\\');
     EXPECT_EQ(braces[2].hotKey, ']');
@@ -273,25 +271,25 @@ TEST(MenuDefinition, KitErrors) {
         {"define without a root",
          [] {
              StartKit();
-             kit::ResetMenus();
-             kit::DefineMenu(tree.bar, "", EntryKind::MenuBar);
+             ResetMenus();
+             DefineMenu(tree.bar, "", EntryKind::MenuBar);
          },
          noRoot},
         {"run without a root",
          [] {
              StartKit();
-             kit::ResetMenus();
-             kit::RunMenu();
+             ResetMenus();
+             RunMenu();
          },
          noRoot},
-        {"a path no entry has", [] { DefineTree(), kit::DefineDialog(0, 0, 2, "X"); }, noKey},
-        {"a path below a field", [] { DefineTree(), kit::DefineDialog(0, 0, 2, "D1x"); }, noKey},
-        {"a path to a place taken", [] { DefineTree(), kit::DefineDialog(0, 0, 2, "M"); }, noKey},
+        {"a path no entry has", [] { DefineTree(), DefineDialog(0, 0, 2, "X"); }, noKey},
+        {"a path below a field", [] { DefineTree(), DefineDialog(0, 0, 2, "D1x"); }, noKey},
+        {"a path to a place taken", [] { DefineTree(), DefineDialog(0, 0, 2, "M"); }, noKey},
         {"no memory for a dialog",
          [] {
              DefineTree();
-             kit::board.largestFreeBlock = 3 * sizeof(MenuEntry);
-             kit::DefineDialog(0, 0, 2, "MA");
+             board.largestFreeBlock = 3 * sizeof(MenuEntry);
+             DefineDialog(0, 0, 2, "MA");
          },
          noMemory},
     };
@@ -301,3 +299,5 @@ TEST(MenuDefinition, KitErrors) {
         EXPECT_EQ(outcome.output, c.output) << c.name;
     }
 }
+
+}  // namespace kit

@@ -9,8 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include "support/real80_literal.h"
 
-using kit::Real48;
+namespace kit {
 
 namespace {
 
@@ -26,15 +27,16 @@ mpq_class Exact(double v) {
     return mpq_class(v);
 }
 
-mpq_class Exact(long double v) {
-    int e = 0;
-    const long double f = std::frexp(std::fabs(v), &e);
-    mpq_class q(mpz_class(static_cast<unsigned long>(std::ldexp(f, 64))));
-    if (e - 64 >= 0)
-        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(e - 64));
+// The value of the encoding: significand * 2^(exponent - 16383 - 63).
+mpq_class Exact(core::Real80 v) {
+    const int biased = v.SignExponent() & 0x7FFF;
+    const int e = (biased == 0 ? 1 : biased) - 16383 - 63;
+    mpq_class q(mpz_class(static_cast<unsigned long>(v.Significand())));
+    if (e >= 0)
+        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(e));
     else
-        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(64 - e));
-    return v < 0 ? mpq_class(-q) : q;
+        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-e));
+    return (v.SignExponent() & 0x8000) != 0 ? mpq_class(-q) : q;
 }
 
 mpq_class Scaled(const mpq_class& a, int e) {  // a / 2^e
@@ -81,7 +83,7 @@ Real48 RandomReal48(std::mt19937_64& random, int minExponent, int maxExponent) {
 
 void ExpectResult(Real48 got, const Expected& expected, const char* what, double a, double b) {
     EXPECT_EQ(got.ToDouble(), expected.value) << what << " of " << a << " and " << b;
-    EXPECT_EQ(kit::Real48Overflowed(), expected.overflow) << what << " of " << a << " and " << b;
+    EXPECT_EQ(Real48Overflowed(), expected.overflow) << what << " of " << a << " and " << b;
 }
 
 }  // namespace
@@ -96,13 +98,13 @@ TEST(Real48, ArithmeticIsRoundedOnceToTheNearest40BitValue) {
         for (int i = 0; i < 3000; ++i) {
             const Real48 a = RandomReal48(random, low, high), b = RandomReal48(random, low, high);
             const double x = a.ToDouble(), y = b.ToDouble();
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a + b, Nearest(Exact(x) + Exact(y)), "sum", x, y);
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a - b, Nearest(Exact(x) - Exact(y)), "difference", x, y);
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a * b, Nearest(Exact(x) * Exact(y)), "product", x, y);
-            kit::ClearReal48Overflow();
+            ClearReal48Overflow();
             ExpectResult(a / b, Nearest(Exact(x) / Exact(y)), "quotient", x, y);
         }
     }
@@ -130,71 +132,70 @@ TEST(Real48, ConversionsRoundToTheNearestValue) {
     std::uniform_int_distribution<int> exponent(-140, 140);
     for (int i = 0; i < 20000; ++i) {
         const double d = std::ldexp(unit(random), exponent(random));
-        kit::ClearReal48Overflow();
+        ClearReal48Overflow();
         ExpectResult(Real48::FromDouble(d), Nearest(Exact(d)), "double", d, 0);
-        const long double l =
-            std::ldexp(static_cast<long double>(unit(random)) +
-                           std::ldexp(static_cast<long double>(unit(random)), -50),
-                       exponent(random));
-        kit::ClearReal48Overflow();
-        ExpectResult(Real48::FromReal80(l), Nearest(Exact(l)), "long double",
-                     static_cast<double>(l), 0);
+        const core::Real80 l = core::ScaleB(
+            core::Real80::FromDouble(unit(random)) +
+                core::ScaleB(core::Real80::FromDouble(unit(random)), -50),
+            exponent(random));
+        ClearReal48Overflow();
+        ExpectResult(Real48::FromReal80(l), Nearest(Exact(l)), "Real80", l.ToDouble(), 0);
     }
 }
 
 TEST(Real48, Real80EdgesGiveZeroOrTheLargestValue) {
     struct Case {
-        long double in;
+        core::Real80 in;
         double out;
         bool overflow;
     } cases[] = {
-        {std::numeric_limits<long double>::quiet_NaN(), 0.0, false},
-        {std::numeric_limits<long double>::infinity(), kLargest, true},
-        {-std::numeric_limits<long double>::infinity(), -kLargest, true},
-        {1e40L, kLargest, true},
-        {-1e4000L, -kLargest, true},
-        {1e-40L, 0.0, false},
-        {std::numeric_limits<long double>::denorm_min(), 0.0, false},
+        {core::DefaultNaN(), 0.0, false},
+        {core::Infinity(), kLargest, true},
+        {-core::Infinity(), -kLargest, true},
+        {1e40_r80, kLargest, true},
+        {-1e4000_r80, -kLargest, true},
+        {1e-40_r80, 0.0, false},
+        {core::kReal80TrueMin, 0.0, false},
     };
     for (const Case& c : cases) {
-        kit::ClearReal48Overflow();
+        ClearReal48Overflow();
         const Real48 r = Real48::FromReal80(c.in);
-        EXPECT_EQ(r.ToDouble(), c.out) << static_cast<double>(c.in);
-        EXPECT_EQ(kit::Real48Overflowed(), c.overflow) << static_cast<double>(c.in);
+        EXPECT_EQ(r.ToDouble(), c.out) << c.in.ToDouble();
+        EXPECT_EQ(Real48Overflowed(), c.overflow) << c.in.ToDouble();
     }
 }
 
 TEST(Real48, OverflowAndDivisionByZeroClampAndStayFlagged) {
-    const Real48 largest = kit::Real48Max();
+    const Real48 largest = Real48Max();
     EXPECT_EQ(largest.ToDouble(), kLargest);
     struct Case {
         Real48 result;
         double expected;
     };
-    kit::ClearReal48Overflow();
+    ClearReal48Overflow();
     EXPECT_EQ((Real48(1) + Real48(2)).ToDouble(), 3.0);
-    EXPECT_FALSE(kit::Real48Overflowed());
+    EXPECT_FALSE(Real48Overflowed());
     const Case cases[] = {
         {largest * Real48(2), kLargest},     {largest + largest, kLargest},
         {-largest * Real48(3), -kLargest},   {Real48(1) / Real48(0), kLargest},
         {Real48(-7) / Real48(0), -kLargest}, {Real48(0) / Real48(0), 0.0},
     };
     for (const Case& c : cases) {
-        kit::ClearReal48Overflow();
+        ClearReal48Overflow();
         EXPECT_EQ(c.result.ToDouble(), c.expected);
     }
     // The flag stays set through later exact results until it is cleared.
     (void)(largest * largest);
     (void)(Real48(2) * Real48(3));
-    EXPECT_TRUE(kit::Real48Overflowed());
-    kit::ClearReal48Overflow();
-    EXPECT_FALSE(kit::Real48Overflowed());
+    EXPECT_TRUE(Real48Overflowed());
+    ClearReal48Overflow();
+    EXPECT_FALSE(Real48Overflowed());
     // Underflow is 0, without the flag.
     const Real48 smallest = Real48::FromDouble(kSmallest);
     EXPECT_EQ(smallest.ToDouble(), kSmallest);
     EXPECT_EQ((smallest / Real48(2)).ToDouble(), 0.0);
     EXPECT_EQ((smallest * Real48::FromDouble(0.75)).ToDouble(), 0.0);
-    EXPECT_FALSE(kit::Real48Overflowed());
+    EXPECT_FALSE(Real48Overflowed());
 }
 
 TEST(Real48, SixByteForm) {
@@ -222,5 +223,7 @@ TEST(ClampTrunc, TruncatesTowardZeroWithinPlusMinus32767) {
     const std::pair<double, int> cases[] = {
         {0.0, 0},       {2.7, 2},     {-2.7, -2},         {32766.9, 32766}, {32767.5, 32767},
         {32768, 32767}, {1e6, 32767}, {-32767.5, -32767}, {-32768, -32767}, {-1e30, -32767}};
-    for (auto [in, out] : cases) EXPECT_EQ(kit::ClampTrunc(Real48::FromDouble(in)), out) << in;
+    for (auto [in, out] : cases) EXPECT_EQ(ClampTrunc(Real48::FromDouble(in)), out) << in;
 }
+
+}  // namespace kit

@@ -10,9 +10,7 @@
 #include <random>
 #include <string>
 
-using kit::FormatFixed;
-using kit::ParseReal48;
-using kit::Real48;
+namespace kit {
 
 namespace {
 
@@ -106,9 +104,9 @@ TEST(Real48Text, WhatIsANumber) {
     }
     Real48 value;
     EXPECT_TRUE(ParseReal48("1e39", value));  // beyond the range: the largest value
-    EXPECT_EQ(value, kit::Real48Max());
+    EXPECT_EQ(value, Real48Max());
     EXPECT_TRUE(ParseReal48("-1e999999", value));
-    EXPECT_EQ(value, -kit::Real48Max());
+    EXPECT_EQ(value, -Real48Max());
 }
 
 TEST(Real48Text, ReadsTheNearestValue) {
@@ -171,5 +169,7 @@ TEST(Real48Text, FixedNotationRoundsTheExactValueHalfAwayFromZero) {
         const int decimals = static_cast<int>(random() % 8);
         ASSERT_EQ(FormatFixed(r, decimals), ExactFixed(r.ToDouble(), decimals)) << v;
     }
-    EXPECT_EQ(FormatFixed(kit::Real48Max(), 0), ExactFixed(kit::Real48Max().ToDouble(), 0));
+    EXPECT_EQ(FormatFixed(Real48Max(), 0), ExactFixed(Real48Max().ToDouble(), 0));
 }
+
+}  // namespace kit

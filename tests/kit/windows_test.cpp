@@ -10,9 +10,7 @@
 #include "console/cp865.h"
 #include "kit_fixture.h"
 
-using kit::active;
-using kit::KitWindow;
-using kit::windows;
+namespace kit {
 
 namespace {
 
@@ -22,9 +20,9 @@ std::uint8_t Background(int column, int y) {
 }
 
 void PaintBackground() {
-    for (int y = 0; y <= kit::display.screenMaxY; ++y)
-        for (int c = 0; c <= kit::display.screenMaxX / 8; ++c)
-            kit::board.memory[kit::PixelOffset(8 * c, y)] = Background(c, y);
+    for (int y = 0; y <= display.screenMaxY; ++y)
+        for (int c = 0; c <= display.screenMaxX / 8; ++c)
+            board.memory[PixelOffset(8 * c, y)] = Background(c, y);
 }
 
 // A screen as byte values, painted by the test itself.
@@ -43,14 +41,14 @@ struct Picture {
 void ExpectScreen(const Picture& expected, const char* when) {
     for (int y = 0; y < 344; ++y)
         for (int c = 0; c < 90; ++c)
-            ASSERT_EQ(kit::board.memory[kit::PixelOffset(8 * c, y)], expected.bytes[y * 90 + c])
+            ASSERT_EQ(board.memory[PixelOffset(8 * c, y)], expected.bytes[y * 90 + c])
                 << when << ": byte column " << c << ", row " << y;
 }
 
 KitWindow* FilledWindow(int x1, int x2, int y1, int y2, std::uint8_t fill) {
     KitWindow* w = nullptr;
-    kit::DefinePixelWindow(w, x1, x2, y1, y2);
-    kit::SetWindowModes(w, 255, fill);
+    DefinePixelWindow(w, x1, x2, y1, y2);
+    SetWindowModes(w, 255, fill);
     return w;
 }
 
@@ -75,10 +73,10 @@ std::string Repeat(std::string_view s, int n) {
 TEST(DefineWindow, PixelWindowsCoverWholeScreenBytes) {
     StartGraphics();
     KitWindow* w = nullptr;
-    kit::DefinePixelWindow(w, 3, 100, 0, 231);
+    DefinePixelWindow(w, 3, 100, 0, 231);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(windows.definedWindows, w);
-    const kit::WindowGeometry& g = w->geometry;
+    const WindowGeometry& g = w->geometry;
     EXPECT_EQ(g.originX, 0);
     EXPECT_EQ(g.width, 103);  // x2 rounded up to 103
     EXPECT_EQ(g.originY, 0);
@@ -87,11 +85,11 @@ TEST(DefineWindow, PixelWindowsCoverWholeScreenBytes) {
     EXPECT_EQ(g.row0, 14);  // (343 - 231) / 8
     EXPECT_EQ(g.textWidth, 12);
     EXPECT_EQ(g.textHeight, 28);
-    EXPECT_EQ(w->xSpan, kit::Real48(103));
-    EXPECT_EQ(w->ySpan, kit::Real48(231));
+    EXPECT_EQ(w->xSpan, Real48(103));
+    EXPECT_EQ(w->ySpan, Real48(231));
     EXPECT_EQ(w->drawMode, 255);
     EXPECT_EQ(w->backMode, 0);
-    kit::DefinePixelWindow(w, -20, 2000, -5, 1000);  // clamped to the screen
+    DefinePixelWindow(w, -20, 2000, -5, 1000);  // clamped to the screen
     EXPECT_EQ(w->geometry.originX, 0);
     EXPECT_EQ(w->geometry.width, 719);
     EXPECT_EQ(w->geometry.height, 343);
@@ -100,8 +98,8 @@ TEST(DefineWindow, PixelWindowsCoverWholeScreenBytes) {
 TEST(DefineWindow, TextWindowsAreCutAtTheLastColumnAndRow) {
     StartKit();
     KitWindow* w = nullptr;
-    kit::DefineTextWindow(w, 70, 100, 2, 30);
-    const kit::WindowGeometry& g = w->geometry;
+    DefineTextWindow(w, 70, 100, 2, 30);
+    const WindowGeometry& g = w->geometry;
     EXPECT_EQ(g.col0, 70);
     EXPECT_EQ(g.textWidth, 9);
     EXPECT_EQ(g.row0, 2);
@@ -123,15 +121,15 @@ TEST(DefineWindow, TheHelpWindowOfAStartedKit) {
     EXPECT_EQ(help->colourSlot, 2);
     EXPECT_EQ(help->drawMode, 0);
     EXPECT_EQ(help->backMode, 255);
-    EXPECT_EQ(help->flags, kit::kDrawFrameAndLines | kit::kDropImageOnHide);
+    EXPECT_EQ(help->flags, kDrawFrameAndLines | kDropImageOnHide);
     EXPECT_EQ(windows.activeWindow, windows.baseWindow);
-    EXPECT_FALSE(kit::OnList(windows.definedWindows, windows.baseWindow));
-    kit::OpenWindow(windows.helpWindow);
+    EXPECT_FALSE(OnList(windows.definedWindows, windows.baseWindow));
+    OpenWindow(windows.helpWindow);
     EXPECT_EQ(Cells(1, 38, 43), C("╔"_cp) + Repeat(C("═"_cp), 41) + C("╗"_cp));
     EXPECT_EQ(Cells(2, 39, 29), C("<HOME>  markør til tekststart"_cp));
     EXPECT_EQ(Cells(9, 39, 37), C("<\x1A>     ryk markør en plads til højre"_cp));
     EXPECT_EQ(memory_console::ColorAt(39, 2), 0x60);
-    kit::HideWindow(windows.helpWindow);
+    HideWindow(windows.helpWindow);
     EXPECT_EQ(Cells(2, 38, 43), std::string(43, ' '));
 }
 
@@ -141,32 +139,32 @@ TEST(Stacking, OverlappingWindowsAreRestoredByteForByte) {
     KitWindow* a = FilledWindow(0, 159, 0, 99, 0xF0);
     KitWindow* b = FilledWindow(80, 239, 50, 149, 0x0F);
     Picture expected;
-    kit::OpenWindow(a);
+    OpenWindow(a);
     expected.Fill(0, 159, 0, 99, 0xF0);
     ExpectScreen(expected, "A opened");
-    kit::OpenWindow(b);
+    OpenWindow(b);
     expected.Fill(80, 239, 50, 149, 0x0F);
     ExpectScreen(expected, "B opened over A");
-    kit::OpenWindow(a);  // back on top with its own content
+    OpenWindow(a);  // back on top with its own content
     expected.Fill(0, 159, 0, 99, 0xF0);
     ExpectScreen(expected, "A on top again");
     EXPECT_EQ(windows.openWindows, a);
     EXPECT_EQ(windows.activeWindow, a);
-    kit::HideWindow(b);  // B leaves from under A
+    HideWindow(b);  // B leaves from under A
     expected = Picture{};
     expected.Fill(0, 159, 0, 99, 0xF0);
     ExpectScreen(expected, "B hidden");
-    kit::OpenWindow(b);  // B comes back whole, with its own content
+    OpenWindow(b);  // B comes back whole, with its own content
     expected.Fill(80, 239, 50, 149, 0x0F);
     ExpectScreen(expected, "B opened again");
-    kit::OpenWindow(a);
-    kit::CloseWindow(a);
+    OpenWindow(a);
+    CloseWindow(a);
     EXPECT_EQ(a, nullptr);
     expected = Picture{};
     expected.Fill(80, 239, 50, 149, 0x0F);
     ExpectScreen(expected, "A closed: B complete again");
     EXPECT_EQ(windows.activeWindow, b);
-    kit::CloseWindow(b);
+    CloseWindow(b);
     ExpectScreen(Picture{}, "both closed");
     EXPECT_EQ(windows.activeWindow, windows.baseWindow);
     EXPECT_EQ(windows.openWindows, nullptr);
@@ -176,12 +174,12 @@ TEST(Stacking, OpeningTheTopmostWindowAgainOnlyMakesItActive) {
     StartGraphics();
     PaintBackground();
     KitWindow* a = FilledWindow(0, 159, 0, 99, 0xF0);
-    kit::OpenWindow(a);
-    kit::DrawLine(0, 0, 50, 50);
-    kit::ActivateWindow(windows.baseWindow);
-    std::vector<std::uint8_t> before(kit::board.memory, kit::board.memory + 31680);
-    kit::OpenWindow(a);
-    EXPECT_EQ(std::vector<std::uint8_t>(kit::board.memory, kit::board.memory + 31680), before);
+    OpenWindow(a);
+    DrawLine(0, 0, 50, 50);
+    ActivateWindow(windows.baseWindow);
+    std::vector<std::uint8_t> before(board.memory, board.memory + 31680);
+    OpenWindow(a);
+    EXPECT_EQ(std::vector<std::uint8_t>(board.memory, board.memory + 31680), before);
     EXPECT_EQ(windows.activeWindow, a);
 }
 
@@ -192,14 +190,14 @@ TEST(Stacking, ADeepStackOfOverlappingWindows) {
     for (int i = 0; i < 40; ++i) {
         stack.push_back(
             FilledWindow(8 * i, 8 * i + 159, i, i + 99, static_cast<std::uint8_t>(i + 100)));
-        kit::OpenWindow(stack.back());
+        OpenWindow(stack.back());
     }
-    kit::CloseWindow(stack[0]);  // under all 39 others
+    CloseWindow(stack[0]);  // under all 39 others
     Picture expected;
     for (int i = 1; i < 40; ++i)
         expected.Fill(8 * i, 8 * i + 159, i, i + 99, static_cast<std::uint8_t>(i + 100));
     ExpectScreen(expected, "the bottom window closed");
-    for (int i = 39; i >= 1; --i) kit::CloseWindow(stack[i]);
+    for (int i = 39; i >= 1; --i) CloseWindow(stack[i]);
     ExpectScreen(Picture{}, "all closed");
 }
 
@@ -207,15 +205,15 @@ TEST(Stacking, CloseWorksFromTheHiddenStateAndIgnoresWindowsOnNoList) {
     StartGraphics();
     PaintBackground();
     KitWindow* a = FilledWindow(0, 159, 0, 99, 0xF0);
-    kit::OpenWindow(a);
-    kit::HideWindow(a);
-    kit::CloseWindow(a);
+    OpenWindow(a);
+    HideWindow(a);
+    CloseWindow(a);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(windows.definedWindows, windows.helpWindow);
     KitWindow* none = nullptr;
-    kit::CloseWindow(none);
+    CloseWindow(none);
     KitWindow* base = windows.baseWindow;
-    kit::CloseWindow(base);  // on no list: only the activation
+    CloseWindow(base);  // on no list: only the activation
     EXPECT_EQ(base, windows.baseWindow);
     ExpectScreen(Picture{}, "after closing");
 }
@@ -224,16 +222,16 @@ TEST(Stacking, ChangesToARecordTakeEffectWhenItBecomesActive) {
     StartGraphics();
     KitWindow* a = FilledWindow(0, 159, 0, 99, 0);
     KitWindow* b = FilledWindow(200, 359, 0, 99, 0);
-    kit::OpenWindow(a);
+    OpenWindow(a);
     active.currentX = 17;
-    kit::SetWorldCoordinates(a, -1, 1, 0, 10);
-    EXPECT_EQ(active.xSpan, kit::Real48(159));  // not yet
-    kit::OpenWindow(b);
+    SetWorldCoordinates(a, -1, 1, 0, 10);
+    EXPECT_EQ(active.xSpan, Real48(159));  // not yet
+    OpenWindow(b);
     EXPECT_EQ(a->currentX, 17);  // written back when another window became active
-    kit::OpenWindow(a);
-    EXPECT_EQ(active.xMin, kit::Real48(-1));
-    EXPECT_EQ(active.xSpan, kit::Real48(2));
-    EXPECT_EQ(active.ySpan, kit::Real48(10));
+    OpenWindow(a);
+    EXPECT_EQ(active.xMin, Real48(-1));
+    EXPECT_EQ(active.xSpan, Real48(2));
+    EXPECT_EQ(active.ySpan, Real48(10));
     EXPECT_EQ(active.currentX, 17);  // the point written back came after the reset
 }
 
@@ -248,11 +246,11 @@ TEST(TextMode, FramesTitlesAndLinesAreCellsAndTheScreenComesBack) {
     std::memcpy(before, console::state.screen, sizeof before);
     static constexpr std::string_view lines[] = {"Linie et", "Linie to"};
     KitWindow* w = nullptr;
-    kit::DefineTextWindowWithLines(w, 10, 50, 5, 6, lines);
-    kit::SetWindowTitle(w, "Overskrift");
-    kit::SetColourPair(3, 14, 1);
-    kit::SetWindowColourSlot(w, 3);
-    kit::OpenWindow(w);
+    DefineTextWindowWithLines(w, 10, 50, 5, 6, lines);
+    SetWindowTitle(w, "Overskrift");
+    SetColourPair(3, 14, 1);
+    SetWindowColourSlot(w, 3);
+    OpenWindow(w);
     // W = 42: the title's first character at (42 + 2 - 10) / 2 = 17.
     EXPECT_EQ(Cells(6, 11, 43),
               C("╔"_cp) + Repeat(C("═"_cp), 16) + "Overskrift" + Repeat(C("═"_cp), 15) + C("╗"_cp));
@@ -265,7 +263,7 @@ TEST(TextMode, FramesTitlesAndLinesAreCellsAndTheScreenComesBack) {
     // Drawing inside stays inside the frame.
     EXPECT_EQ(active.col0, 11);
     EXPECT_EQ(active.textWidth, 40);
-    kit::CloseWindow(w);
+    CloseWindow(w);
     EXPECT_EQ(std::memcmp(before, console::state.screen, sizeof before), 0);
 }
 
@@ -273,16 +271,16 @@ TEST(TextMode, AWindowWithDroppedImageIsRedrawnWhenOpenedAgain) {
     StartKit();
     static constexpr std::string_view lines[] = {"Linie et"};
     KitWindow* redrawn = nullptr;
-    kit::DefineTextWindowWithLines(redrawn, 10, 30, 5, 5, lines);
+    DefineTextWindowWithLines(redrawn, 10, 30, 5, 5, lines);
     KitWindow* swapped = nullptr;
-    kit::DefineTextWindow(swapped, 40, 60, 5, 7);
-    kit::SetWindowTitle(swapped, "T");
+    DefineTextWindow(swapped, 40, 60, 5, 7);
+    SetWindowTitle(swapped, "T");
     for (KitWindow* w : {redrawn, swapped}) {
-        kit::OpenWindow(w);
-        if (w == swapped) kit::DrawTextFrame();
-        kit::WriteTextAt(0, 0, "XXXX");
-        kit::HideWindow(w);
-        kit::OpenWindow(w);
+        OpenWindow(w);
+        if (w == swapped) DrawTextFrame();
+        WriteTextAt(0, 0, "XXXX");
+        HideWindow(w);
+        OpenWindow(w);
     }
     EXPECT_EQ(Cells(7, 12, 8), "Linie et");  // frame and lines drawn afresh
     EXPECT_EQ(Cells(7, 42, 4), "XXXX");      // swapped back as it was
@@ -291,16 +289,16 @@ TEST(TextMode, AWindowWithDroppedImageIsRedrawnWhenOpenedAgain) {
 TEST(TextMode, WriteTextAtIsCutAtTheWindowsEdges) {
     StartKit();
     KitWindow* w = nullptr;
-    kit::DefineTextWindow(w, 10, 14, 3, 4);  // 5 columns, 2 rows
-    kit::OpenWindow(w);
+    DefineTextWindow(w, 10, 14, 3, 4);  // 5 columns, 2 rows
+    OpenWindow(w);
     for (int row = 0; row < 25; ++row) console::CellAt(15, row) = {'#', 7};
-    kit::WriteTextAt(2, 0, "abcdef");
-    kit::WriteTextAt(0, 2, "zz");  // below the last row
-    kit::WriteTextAt(5, 1, "q");   // right of the last column
+    WriteTextAt(2, 0, "abcdef");
+    WriteTextAt(0, 2, "zz");  // below the last row
+    WriteTextAt(5, 1, "q");   // right of the last column
     EXPECT_EQ(Cells(4, 11, 6), "  abc#");
     EXPECT_EQ(Cells(5, 11, 6), "     #");
     EXPECT_EQ(Cells(6, 11, 2), "  ");
-    kit::GotoTextCell(3, 1);
+    GotoTextCell(3, 1);
     EXPECT_EQ(console::WhereX(), 14);
     EXPECT_EQ(console::WhereY(), 5);
 }
@@ -318,10 +316,10 @@ TEST(TextMode, TitlesAreCentredOrCutAtTheFrame) {
     for (const Case& c : cases) {
         StartKit();
         KitWindow* w = nullptr;
-        kit::DefineTextWindow(w, 0, c.col2, 0, 2);
-        kit::SetWindowTitle(w, c.title);
-        kit::OpenWindow(w);
-        kit::DrawTextFrame();
+        DefineTextWindow(w, 0, c.col2, 0, 2);
+        SetWindowTitle(w, c.title);
+        OpenWindow(w);
+        DrawTextFrame();
         EXPECT_EQ(Cells(1, 1, static_cast<int>(c.top.size())), c.top) << c.title;
     }
 }
@@ -329,23 +327,23 @@ TEST(TextMode, TitlesAreCentredOrCutAtTheFrame) {
 TEST(GraphicsMode, TextCellsAreGlyphsCountedFromTheWindowsTop) {
     StartGraphics();
     KitWindow* w = nullptr;
-    kit::DefinePixelWindow(w, 0, 559, 0, 231);
-    kit::OpenWindow(w);
-    kit::WriteTextAt(2, 0, "A");
-    kit::WriteTextAt(0, 1, "B");
+    DefinePixelWindow(w, 0, 559, 0, 231);
+    OpenWindow(w);
+    WriteTextAt(2, 0, "A");
+    WriteTextAt(0, 1, "B");
     for (int k = 0; k < 8; ++k) {
-        EXPECT_EQ(kit::board.memory[kit::PixelOffset(16, 231 - k)], kit::display.glyphs['A'][k]);
-        EXPECT_EQ(kit::board.memory[kit::PixelOffset(0, 223 - k)], kit::display.glyphs['B'][k]);
+        EXPECT_EQ(board.memory[PixelOffset(16, 231 - k)], display.glyphs['A'][k]);
+        EXPECT_EQ(board.memory[PixelOffset(0, 223 - k)], display.glyphs['B'][k]);
     }
 }
 
 TEST(GraphicsMode, BorderAndTitleBar) {
     StartGraphics();
     KitWindow* w = nullptr;
-    kit::DefinePixelWindow(w, 0, 159, 0, 99);
-    kit::SetWindowTitle(w, "Ab");
-    kit::OpenWindow(w);
-    kit::DrawWindowBorder();
+    DefinePixelWindow(w, 0, 159, 0, 99);
+    SetWindowTitle(w, "Ab");
+    OpenWindow(w);
+    DrawWindowBorder();
     // The bar is the top 10 rows, set, with a cleared outline; the title in cleared letters
     // from column (19 - 2) / 2 = 8 on rows 91..98; the border below the bar.
     for (int x = 0; x <= 159; ++x) {
@@ -361,8 +359,8 @@ TEST(GraphicsMode, BorderAndTitleBar) {
     for (int y = 91; y <= 98; ++y) {
         EXPECT_FALSE(PixelSet(0, y)) << y;
         EXPECT_TRUE(PixelSet(1, y)) << y;
-        EXPECT_EQ(kit::board.memory[kit::PixelOffset(64, y)],
-                  static_cast<std::uint8_t>(~kit::display.glyphs['A'][98 - y]));
+        EXPECT_EQ(board.memory[PixelOffset(64, y)],
+                  static_cast<std::uint8_t>(~display.glyphs['A'][98 - y]));
     }
     EXPECT_FALSE(PixelSet(1, 1));
     // The drawing area is now inside the border, below the bar.
@@ -373,9 +371,9 @@ TEST(GraphicsMode, BorderAndTitleBar) {
     EXPECT_EQ(w->insets.height, -13);
 
     KitWindow* plain = nullptr;
-    kit::DefinePixelWindow(plain, 200, 279, 0, 49);
-    kit::OpenWindow(plain);
-    kit::DrawWindowBorder();
+    DefinePixelWindow(plain, 200, 279, 0, 49);
+    OpenWindow(plain);
+    DrawWindowBorder();
     EXPECT_EQ(SetPixels(200, 0, 279, 49).size(), 2u * 80 + 2 * 48);
     EXPECT_EQ(active.width, 77);
     EXPECT_EQ(active.height, 47);
@@ -390,41 +388,41 @@ TEST(WindowErrors, EachEndsTheProgramWithItsMessage) {
     const char* order = "TGK-graf: Vindueskoordinater er uden af justering";
     const char* memory = "TGK-graf: Lageret er opbrugt - brug \"standalone\" kompiler";
     const Case cases[] = {
-        {[] { kit::OpenWindow(nullptr); }, undefined},
-        {[] { kit::HideWindow(nullptr); }, undefined},
-        {[] { kit::SetWorldCoordinates(nullptr, 0, 1, 0, 1); }, undefined},
-        {[] { kit::SetWindowModes(nullptr, 0, 0); }, undefined},
-        {[] { kit::SetWindowColourSlot(nullptr, 0); }, undefined},
-        {[] { kit::SetWindowTitle(nullptr, "x"); }, undefined},
+        {[] { OpenWindow(nullptr); }, undefined},
+        {[] { HideWindow(nullptr); }, undefined},
+        {[] { SetWorldCoordinates(nullptr, 0, 1, 0, 1); }, undefined},
+        {[] { SetWindowModes(nullptr, 0, 0); }, undefined},
+        {[] { SetWindowColourSlot(nullptr, 0); }, undefined},
+        {[] { SetWindowTitle(nullptr, "x"); }, undefined},
         {[] {
              KitWindow* w = nullptr;
-             kit::DefinePixelWindow(w, 10, 5, 0, 0);
+             DefinePixelWindow(w, 10, 5, 0, 0);
          },
          order},
         {[] {
              KitWindow* w = nullptr;
-             kit::DefineTextWindow(w, 80, 90, 0, 1);  // col1 beyond the last column
+             DefineTextWindow(w, 80, 90, 0, 1);  // col1 beyond the last column
          },
          order},
         {[] {
              KitWindow* w = nullptr;
-             kit::DefineTextWindow(w, 0, 10, 5, 4);
+             DefineTextWindow(w, 0, 10, 5, 4);
          },
          order},
         {[] {
-             kit::board.largestFreeBlock = sizeof(KitWindow);
+             board.largestFreeBlock = sizeof(KitWindow);
              KitWindow* w = nullptr;
-             kit::DefinePixelWindow(w, 0, 10, 0, 10);
+             DefinePixelWindow(w, 0, 10, 0, 10);
          },
          memory},
         {[] {
              KitWindow* w = nullptr;
-             kit::DefinePixelWindow(w, 0, 719, 0, 343);
-             kit::board.largestFreeBlock = 1000;  // less than the image under the window
-             kit::OpenWindow(w);
+             DefinePixelWindow(w, 0, 719, 0, 343);
+             board.largestFreeBlock = 1000;  // less than the image under the window
+             OpenWindow(w);
          },
          memory},
-        {[] { kit::DrawWindowBorder(); }, "TGK-graf: Procedure kan kun anvendes i grafiktilstand"},
+        {[] { DrawWindowBorder(); }, "TGK-graf: Procedure kan kun anvendes i grafiktilstand"},
     };
     for (const Case& c : cases) {
         const ChildOutcome outcome = RunInChild([&c] {
@@ -443,10 +441,12 @@ TEST(TextMode, AWindowLargerThanTheTextScreenStaysOnIt) {
     console::ScreenCells before;
     std::memcpy(before, console::state.screen, sizeof before);
     KitWindow* w = nullptr;
-    kit::DefinePixelWindow(w, 0, 719, 0, 343);  // 90 columns by 43 rows of text cells
-    kit::OpenWindow(w);
+    DefinePixelWindow(w, 0, 719, 0, 343);  // 90 columns by 43 rows of text cells
+    OpenWindow(w);
     EXPECT_EQ(ScreenRow(1), "");
     EXPECT_EQ(ScreenRow(25), "");
-    kit::CloseWindow(w);
+    CloseWindow(w);
     EXPECT_EQ(std::memcmp(before, console::state.screen, sizeof before), 0);
 }
+
+}  // namespace kit

@@ -10,19 +10,24 @@
 #include "operations/sheet_operations.h"
 #include "support/sheet_cells.h"
 
+namespace operations {
+
+using core::CellAt;
+using core::sheet;
+
 namespace {
 
 int recalculations = 0;
-constexpr operations::Feedback kCounting{[](operations::Work work) {
-    if (work == operations::Work::kRecalculating) ++recalculations;
+constexpr Feedback kCounting{[](Work work) {
+    if (work == Work::kRecalculating) ++recalculations;
 }};
 
 class CellOperations : public ::testing::Test {
   protected:
     void SetUp() override {
         DeleteAllCells();
-        InitCellStore();
-        ResetSheet();
+        core::InitCellStore();
+        core::ResetSheet();
         sheet.modified = false;
         recalculations = 0;
     }
@@ -33,8 +38,7 @@ class CellOperations : public ::testing::Test {
 
 TEST_F(CellOperations, AnEntryReportsItsCellAndTheSpillItCauses) {
     // 25 characters in a column of 10 reach over B5 and C5.
-    const operations::Outcome outcome =
-        operations::EnterCell(1, 5, std::string(25, 't'), operations::Entry::kTyped, kCounting);
+    const Outcome outcome = EnterCell(1, 5, std::string(25, 't'), Entry::kTyped, kCounting);
     EXPECT_TRUE(outcome.messages.empty());
     for (int c = 1; c <= 3; ++c) EXPECT_TRUE(outcome.change.HasCell(c, 5)) << c;
     EXPECT_FALSE(outcome.change.HasCell(4, 5));
@@ -44,8 +48,7 @@ TEST_F(CellOperations, AnEntryReportsItsCellAndTheSpillItCauses) {
 
     // A number in B5 cuts the spill short: C5 is reported with it.
     sheet.autoRecalc = false;
-    const operations::Outcome blocked =
-        operations::EnterCell(2, 5, "7", operations::Entry::kTyped, kCounting);
+    const Outcome blocked = EnterCell(2, 5, "7", Entry::kTyped, kCounting);
     EXPECT_TRUE(blocked.change.HasCell(2, 5));
     EXPECT_TRUE(blocked.change.HasCell(3, 5));
     EXPECT_FALSE(blocked.change.formulas);
@@ -54,10 +57,10 @@ TEST_F(CellOperations, AnEntryReportsItsCellAndTheSpillItCauses) {
 
 TEST_F(CellOperations, DeletingMarksTheSheetModifiedOnlyWhereACellWas) {
     PutNumber(3, 3, 1);
-    const operations::Outcome empty = operations::DeleteCell(4, 4, {});
+    const Outcome empty = DeleteCell(4, 4, {});
     EXPECT_FALSE(sheet.modified);
     EXPECT_FALSE(empty.change.HasCell(4, 4));
-    const operations::Outcome deleted = operations::DeleteCell(3, 3, {});
+    const Outcome deleted = DeleteCell(3, 3, {});
     EXPECT_TRUE(sheet.modified);
     EXPECT_TRUE(deleted.change.HasCell(3, 3));
     EXPECT_EQ(CellAt(3, 3), nullptr);
@@ -65,45 +68,46 @@ TEST_F(CellOperations, DeletingMarksTheSheetModifiedOnlyWhereACellWas) {
 }
 
 TEST_F(CellOperations, AnEntryTheStoreCannotHoldLeavesTheCellAndTheFlagAsTheyWere) {
-    InitCellStore(20);
+    core::InitCellStore(20);
     PutNumber(1, 1, 4);  // 12 bytes: 8 left, the old cell's 12 come back for the new one
-    const operations::Outcome outcome =
-        operations::EnterCell(1, 1, std::string(30, 'x'), operations::Entry::kTyped, {});
+    const Outcome outcome = EnterCell(1, 1, std::string(30, 'x'), Entry::kTyped, {});
     EXPECT_TRUE(outcome.outOfMemory);
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages[0].text, "Ikke nok hukommelse !");
     ASSERT_NE(CellAt(1, 1), nullptr);
-    EXPECT_EQ(RecordValue(CellAt(1, 1)), 4);
+    EXPECT_EQ(core::RecordValue(CellAt(1, 1)), 4);
     EXPECT_FALSE(sheet.modified);
-    EXPECT_EQ(CellStoreFreeBytes(), 8u);
+    EXPECT_EQ(core::CellStoreFreeBytes(), 8u);
 }
 
 TEST_F(CellOperations, FormatKeepsTheSpillMarksAndWidthRespills) {
     PutText(1, 1, std::string(25, 'T'));
-    const operations::Outcome formatted = operations::FormatRange(3, 2, 1, 1, 0x12);
-    EXPECT_EQ(sheet.formats[2][1], format::kSpilled | 0x12);
+    const Outcome formatted = FormatRange(3, 2, 1, 1, 0x12);
+    EXPECT_EQ(sheet.formats[2][1], core::format::kSpilled | 0x12);
     EXPECT_EQ(sheet.formats[3][2], 0x12);
     EXPECT_TRUE(formatted.change.HasCell(1, 2));
     EXPECT_TRUE(sheet.modified);
 
-    const operations::Outcome widened = operations::SetColumnWidth(1, 25);
+    const Outcome widened = SetColumnWidth(1, 25);
     EXPECT_EQ(widened.change.widthOf, 1);
-    EXPECT_FALSE(sheet.formats[2][1] & format::kSpilled);
+    EXPECT_FALSE(sheet.formats[2][1] & core::format::kSpilled);
 }
 
 TEST_F(CellOperations, TheSettingsAreTheSheetsAndSwitchingOnRecalculates) {
-    operations::SetAutoRecalc(false, kCounting);
+    SetAutoRecalc(false, kCounting);
     EXPECT_FALSE(sheet.autoRecalc);
     EXPECT_EQ(recalculations, 0);
-    EXPECT_TRUE(operations::SetAutoRecalc(true, kCounting).change.formulas);
+    EXPECT_TRUE(SetAutoRecalc(true, kCounting).change.formulas);
     EXPECT_TRUE(sheet.autoRecalc);
     EXPECT_EQ(recalculations, 1);
-    operations::SetAutoRecalc(true, kCounting);  // already on: no pass
+    SetAutoRecalc(true, kCounting);  // already on: no pass
     EXPECT_EQ(recalculations, 1);
 
-    EXPECT_TRUE(operations::SetFormulaView(true).change.formulas);
+    EXPECT_TRUE(SetFormulaView(true).change.formulas);
     EXPECT_TRUE(sheet.formulaView);
-    operations::SetFormulaView(false);
+    SetFormulaView(false);
     EXPECT_FALSE(sheet.formulaView);
     EXPECT_FALSE(sheet.modified);
 }
+
+}  // namespace operations

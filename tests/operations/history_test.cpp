@@ -22,11 +22,15 @@
 #include "support/refused_memory.h"
 #include "support/sheet_cells.h"
 
+namespace operations {
+
+using core::CellAt;
+using core::RecordValue;
+using core::sheet;
+
 using refused_memory::refusedFrom;
 
 namespace {
-
-using operations::Outcome;
 
 // Everything the sheet holds, taken byte by byte without the history's help.
 struct SheetState {
@@ -38,15 +42,15 @@ struct SheetState {
 
 SheetState Take() {
     SheetState state;
-    for (int c = 1; c <= kColumns; ++c) {
+    for (int c = 1; c <= core::kColumns; ++c) {
         state.widths += static_cast<char>(sheet.columnWidths[c]);
-        for (int r = 1; r <= kRows; ++r) {
-            const CellRecord* record = CellAt(c, r);
+        for (int r = 1; r <= core::kRows; ++r) {
+            const core::CellRecord* record = CellAt(c, r);
             state.records.push_back(
                 record == nullptr
                     ? std::string()
-                    : std::string(reinterpret_cast<const char*>(RecordBytes(record)),
-                                  static_cast<std::size_t>(RecordSize(record))));
+                    : std::string(reinterpret_cast<const char*>(core::RecordBytes(record)),
+                                  static_cast<std::size_t>(core::RecordSize(record))));
             state.formats += static_cast<char>(sheet.formats[c][r]);
         }
     }
@@ -60,19 +64,19 @@ std::string Note(const Outcome& outcome) {
 }
 
 Outcome Enter(int column, int row, const std::string& text) {
-    return operations::EnterCell(column, row, text, operations::Entry::kTyped, {});
+    return EnterCell(column, row, text, Entry::kTyped, {});
 }
 
 class History : public ::testing::Test {
   protected:
     void SetUp() override {
         DeleteAllCells();
-        InitCellStore();
-        operations::StartAfresh();
+        core::InitCellStore();
+        StartAfresh();
     }
     void TearDown() override {
         refusedFrom = 0;
-        operations::StartAfresh();
+        StartAfresh();
     }
     // A sheet with texts that spill, numbers, formulas referring across it and a format.
     static void FillSheet() {
@@ -84,8 +88,8 @@ class History : public ::testing::Test {
         }
         Enter(3, 1, "7");
         Enter(2, 7, "B2:B6");
-        operations::FormatRange(1, 2, 2, 4, 0x24);
-        operations::SheetSaved();
+        FormatRange(1, 2, 2, 4, 0x24);
+        SheetSaved();
     }
 };
 
@@ -95,8 +99,8 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
     // The image of another sheet, loaded by the last case.
     const std::vector<std::uint8_t> other = [] {
         Enter(5, 5, "other");
-        const std::string image = operations::EncodeSheet();
-        operations::StartAfresh();
+        const std::string image = EncodeSheet();
+        StartAfresh();
         return std::vector<std::uint8_t>(image.begin(), image.end());
     }();
     const struct {
@@ -104,57 +108,55 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         std::function<Outcome()> step;
     } cases[] = {
         {"indtast B3", [] { return Enter(2, 3, "a text longer than its column"); }},
-        {"ret A2", [] { return operations::EnterCell(1, 2, "100", operations::Entry::kEdited, {}); }},
-        {"slet celle A1", [] { return operations::DeleteCell(1, 1, {}); }},
-        {"format A1:C4", [] { return operations::FormatRange(3, 4, 1, 1, 0x15); }},
-        {"bredde kolonne A", [] { return operations::SetColumnWidth(1, 30); }},
-        {"kopier B2", [] { return operations::CopyFormula(2, 2, CopyDirection::Down, 12, 1, {}); }},
-        {"indsæt kolonne B"_cp, [] { return operations::InsertColumn(2, {}); }},
-        {"slet kolonne A", [] { return operations::DeleteColumn(1, {}); }},
-        {"indsæt række 4"_cp, [] { return operations::InsertRow(4, {}); }},
-        {"slet række 2"_cp, [] { return operations::DeleteRow(2, {}); }},
-        {"slet regnearket", [] { return operations::ClearSheet(); }},
-        {"hent regnearket",
-         [&other] { return operations::LoadSheet(other, operations::Loaded::kAsSaved); }},
+        {"ret A2", [] { return EnterCell(1, 2, "100", Entry::kEdited, {}); }},
+        {"slet celle A1", [] { return DeleteCell(1, 1, {}); }},
+        {"format A1:C4", [] { return FormatRange(3, 4, 1, 1, 0x15); }},
+        {"bredde kolonne A", [] { return SetColumnWidth(1, 30); }},
+        {"kopier B2", [] { return CopyFormula(2, 2, formula::CopyDirection::Down, 12, 1, {}); }},
+        {"indsæt kolonne B"_cp, [] { return InsertColumn(2, {}); }},
+        {"slet kolonne A", [] { return DeleteColumn(1, {}); }},
+        {"indsæt række 4"_cp, [] { return InsertRow(4, {}); }},
+        {"slet række 2"_cp, [] { return DeleteRow(2, {}); }},
+        {"slet regnearket", [] { return ClearSheet(); }},
+        {"hent regnearket", [&other] { return LoadSheet(other, Loaded::kAsSaved); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(cp865::ToUtf8(c.name));
-        operations::StartAfresh();
+        StartAfresh();
         FillSheet();
         // Column A a little wider, so that the width is part of the moves.
-        operations::SetColumnWidth(1, 12);
-        operations::SheetSaved();
+        SetColumnWidth(1, 12);
+        SheetSaved();
         const SheetState before = Take();
-        const std::size_t free = CellStoreFreeBytes();
+        const std::size_t free = core::CellStoreFreeBytes();
         c.step();
         const SheetState after = Take();
         ASSERT_NE(after, before);
 
-        EXPECT_EQ(Note(operations::Undo()), "Fortrudt: " + std::string(c.name) + ".");
+        EXPECT_EQ(Note(Undo()), "Fortrudt: " + std::string(c.name) + ".");
         EXPECT_EQ(Take(), before);
-        EXPECT_EQ(CellStoreFreeBytes(), free);
+        EXPECT_EQ(core::CellStoreFreeBytes(), free);
         // Clearing and loading make their own state the one last saved.
         const bool newSaved = c.name == "slet regnearket" || c.name == "hent regnearket";
         EXPECT_EQ(sheet.modified, newSaved);
 
-        EXPECT_EQ(Note(operations::Redo()), "Gentaget: " + std::string(c.name) + ".");
+        EXPECT_EQ(Note(Redo()), "Gentaget: " + std::string(c.name) + ".");
         EXPECT_EQ(Take(), after);
         EXPECT_EQ(sheet.modified, !newSaved);
-        EXPECT_EQ(Note(operations::Redo()), "Intet at gentage.");
+        EXPECT_EQ(Note(Redo()), "Intet at gentage.");
     }
 }
 
 TEST_F(History, TheModifiedFlagFollowsTheStateLastSaved) {
     Enter(1, 1, "1");
     Enter(1, 2, "2");
-    operations::SheetSaved();
+    SheetSaved();
     Enter(1, 3, "3");
     EXPECT_TRUE(sheet.modified);
     const struct {
         Outcome (*key)();
         bool modified;
-    } keys[] = {{operations::Undo, false}, {operations::Undo, true}, {operations::Redo, false},
-                {operations::Redo, true}, {operations::Undo, false}};
+    } keys[] = {{Undo, false}, {Undo, true}, {Redo, false}, {Redo, true}, {Undo, false}};
     for (const auto& k : keys) {
         k.key();
         EXPECT_EQ(sheet.modified, k.modified);
@@ -162,51 +164,50 @@ TEST_F(History, TheModifiedFlagFollowsTheStateLastSaved) {
     // A backup loaded in place of a damaged file holds no saved state; undone, the sheet is
     // the saved one again.
     Enter(9, 9, "9");
-    const std::string image = operations::EncodeSheet();
-    operations::Undo();
-    operations::LoadSheet(std::vector<std::uint8_t>(image.begin(), image.end()),
-                          operations::Loaded::kAsChanged);
+    const std::string image = EncodeSheet();
+    Undo();
+    LoadSheet(std::vector<std::uint8_t>(image.begin(), image.end()), Loaded::kAsChanged);
     EXPECT_TRUE(sheet.modified);
-    operations::Undo();
+    Undo();
     EXPECT_FALSE(sheet.modified);
 }
 
 TEST_F(History, ANewStepClearsTheRedoAndTheOldestStepsGoFirst) {
     Enter(1, 1, "first");
-    operations::Undo();
+    Undo();
     Enter(2, 1, "second");
-    EXPECT_EQ(Note(operations::Redo()), "Intet at gentage.");
+    EXPECT_EQ(Note(Redo()), "Intet at gentage.");
 
     for (int i = 1; i <= 105; ++i) Enter(3, i % 100 + 1, std::to_string(i));
-    EXPECT_EQ(operations::UndoSteps(), operations::kHistorySteps);
-    for (std::size_t i = 0; i < operations::kHistorySteps; ++i) operations::Undo();
-    EXPECT_EQ(Note(operations::Undo()), "Intet at fortryde.");
+    EXPECT_EQ(UndoSteps(), kHistorySteps);
+    for (std::size_t i = 0; i < kHistorySteps; ++i) Undo();
+    EXPECT_EQ(Note(Undo()), "Intet at fortryde.");
     // The first six entries were no longer kept: "second" and five numbers stay.
-    EXPECT_EQ(RecordText(CellAt(2, 1)), "second");
+    EXPECT_EQ(core::RecordText(CellAt(2, 1)), "second");
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(RecordValue(CellAt(3, i + 1)), i) << i;
     EXPECT_EQ(CellAt(3, 7), nullptr);
 }
 
 TEST_F(History, AStepThatChangesNothingIsNone) {
     Enter(1, 1, "5");
-    const std::size_t steps = operations::UndoSteps();
+    const std::size_t steps = UndoSteps();
     Enter(1, 1, "5");                 // the same again
-    operations::DeleteCell(9, 9, {});  // an empty position
-    operations::FormatRange(1, 1, 1, 1, sheet.formats[1][1]);
-    EXPECT_EQ(operations::UndoSteps(), steps);
+    DeleteCell(9, 9, {});             // an empty position
+    FormatRange(1, 1, 1, 1, sheet.formats[1][1]);
+    EXPECT_EQ(UndoSteps(), steps);
 }
 
 TEST_F(History, UndoPutsTheCursorWhereTheStepBeganAndRedoWhereItEnded) {
-    operations::NotePlace({2, 3, 1, 1});
+    NotePlace({2, 3, 1, 1});
     Enter(2, 3, "x");
-    operations::NotePlace({2, 4, 1, 1});  // the cursor moved down after the entry
-    operations::NotePlace({7, 30, 3, 20});
-    const Outcome undone = operations::Undo();
+    NotePlace({2, 4, 1, 1});  // the cursor moved down after the entry
+    NotePlace({7, 30, 3, 20});
+    const Outcome undone = Undo();
     ASSERT_TRUE(undone.change.place.has_value());
-    EXPECT_EQ(*undone.change.place, (operations::Place{2, 3, 1, 1}));
-    const Outcome redone = operations::Redo();
+    EXPECT_EQ(*undone.change.place, (Place{2, 3, 1, 1}));
+    const Outcome redone = Redo();
     ASSERT_TRUE(redone.change.place.has_value());
-    EXPECT_EQ(*redone.change.place, (operations::Place{2, 4, 1, 1}));
+    EXPECT_EQ(*redone.change.place, (Place{2, 4, 1, 1}));
 }
 
 TEST_F(History, WithoutMemoryForAStepTheHistoryIsEmptiedAndTheOperationRuns) {
@@ -216,11 +217,11 @@ TEST_F(History, WithoutMemoryForAStepTheHistoryIsEmptiedAndTheOperationRuns) {
     refusedFrom = 0;
     EXPECT_EQ(RecordValue(CellAt(1, 2)), 2);
     EXPECT_TRUE(sheet.modified);
-    EXPECT_EQ(operations::UndoSteps(), 0u);
-    EXPECT_EQ(Note(operations::Undo()), "Intet at fortryde.");
+    EXPECT_EQ(UndoSteps(), 0u);
+    EXPECT_EQ(Note(Undo()), "Intet at fortryde.");
     // Steps are kept again afterwards; undone, the sheet is not the saved one.
     Enter(1, 3, "3");
-    operations::Undo();
+    Undo();
     EXPECT_EQ(CellAt(1, 3), nullptr);
     EXPECT_TRUE(sheet.modified);
 }
@@ -230,14 +231,16 @@ TEST_F(History, ARecalculationGoesWithTheStepBeforeIt) {
     Enter(2, 1, "A2*3");
     Enter(1, 2, "2");  // B1 keeps 0 until recalculated
     Enter(3, 1, "x");
-    operations::Undo();  // the redo list holds the text
-    operations::Recalculate({});
+    Undo();  // the redo list holds the text
+    Recalculate({});
     EXPECT_EQ(RecordValue(CellAt(2, 1)), 6);
-    EXPECT_EQ(Note(operations::Redo()), "Intet at gentage.");
+    EXPECT_EQ(Note(Redo()), "Intet at gentage.");
 
-    operations::Undo();  // the number, and the value the formula got from it
+    Undo();  // the number, and the value the formula got from it
     EXPECT_EQ(CellAt(1, 2), nullptr);
     EXPECT_EQ(RecordValue(CellAt(2, 1)), 0);
-    operations::Redo();
+    Redo();
     EXPECT_EQ(RecordValue(CellAt(2, 1)), 6);
 }
+
+}  // namespace operations

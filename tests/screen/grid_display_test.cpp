@@ -9,6 +9,10 @@
 #include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
+namespace screen {
+
+using core::sheet;
+
 namespace {
 
 class GridDisplayTest : public ScreenTest {};
@@ -57,22 +61,22 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int column = 1; column <= kColumns; ++column) sheet.columnWidths[column] = 10;
+        for (int column = 1; column <= core::kColumns; ++column) sheet.columnWidths[column] = 10;
         for (auto [column, width] : c.widths)
             sheet.columnWidths[column] = static_cast<std::uint8_t>(width);
         for (auto& row : console::state.screen)
             for (auto& cell : row) cell = {'?', 0x5C};
         if (c.fromLast) {
-            screen::view.lastVisibleColumn = static_cast<std::uint16_t>(c.last);
+            view.lastVisibleColumn = static_cast<std::uint16_t>(c.last);
             LayoutColumnsFromLast();
         } else {
-            screen::view.firstColumn = static_cast<std::uint16_t>(c.first);
+            view.firstColumn = static_cast<std::uint16_t>(c.first);
             LayoutColumnsFromFirst();
         }
-        EXPECT_EQ(screen::view.firstColumn, c.expectedFirst);
-        EXPECT_EQ(screen::view.lastVisibleColumn, c.expectedLast);
+        EXPECT_EQ(view.firstColumn, c.expectedFirst);
+        EXPECT_EQ(view.lastVisibleColumn, c.expectedLast);
         for (std::size_t i = 0; i < c.expectedX.size(); ++i)
-            EXPECT_EQ(screen::view.columnX[i], c.expectedX[i]) << "column " << c.expectedFirst + i;
+            EXPECT_EQ(view.columnX[i], c.expectedX[i]) << "column " << c.expectedFirst + i;
 
         // Every grid row: cells up to the grid's end, colour 15 blanks after it.
         DrawGrid(false);
@@ -90,21 +94,21 @@ TEST_F(GridDisplayTest, ColumnLayoutAtItsEdges) {
 }
 
 TEST_F(GridDisplayTest, RowAnchoring) {
-    screen::view.firstRow = 95;
+    view.firstRow = 95;
     AnchorRowsAtTop();
-    EXPECT_EQ(screen::view.firstRow, 81);
-    EXPECT_EQ(screen::view.lastVisibleRow, 100);
+    EXPECT_EQ(view.firstRow, 81);
+    EXPECT_EQ(view.lastVisibleRow, 100);
     EXPECT_EQ(ScreenRow(3).substr(0, 3), "81");
     EXPECT_EQ(ScreenRow(22).substr(0, 3), "100");
 
-    screen::view.lastVisibleRow = 5;
+    view.lastVisibleRow = 5;
     AnchorRowsAtBottom();
-    EXPECT_EQ(screen::view.firstRow, 1);
-    EXPECT_EQ(screen::view.lastVisibleRow, 20);
+    EXPECT_EQ(view.firstRow, 1);
+    EXPECT_EQ(view.lastVisibleRow, 20);
 
-    screen::view.lastVisibleRow = 57;
+    view.lastVisibleRow = 57;
     AnchorRowsAtBottom();
-    EXPECT_EQ(screen::view.firstRow, 38);
+    EXPECT_EQ(view.firstRow, 38);
     EXPECT_EQ(memory_console::RowText(3).substr(0, 3), "38 ");
     EXPECT_EQ(memory_console::ColorAt(3, 3), 79);
 }
@@ -113,8 +117,8 @@ TEST_F(GridDisplayTest, CellColoursAndTheHighlightedCursor) {
     PutText(1, 1, "tekst");
     PutNumber(2, 1, 5);
     PutNumber(3, 1, 1);
-    SetRecordStatus(CellAt(3, 1), 1);  // shows "FEJL!"
-    ASSERT_TRUE(NewFormulaCell(4, 1, "B1+1", 6));
+    core::SetRecordStatus(core::CellAt(3, 1), 1);  // shows "FEJL!"
+    ASSERT_TRUE(core::NewFormulaCell(4, 1, "B1+1", 6));
     Occupy(4, 1);
     DrawGrid(false);
     const std::uint8_t blank = console::state.defaultAttribute;
@@ -124,7 +128,7 @@ TEST_F(GridDisplayTest, CellColoursAndTheHighlightedCursor) {
     };
     for (Case c : {Case{1, 15, 31}, Case{2, 11, 31}, Case{3, 140, 159}, Case{4, 11, 31},
                    Case{5, blank, 31}}) {
-        const int x = screen::view.columnX[c.column - 1];
+        const int x = view.columnX[c.column - 1];
         DisplayCell(c.column, 1, false);
         EXPECT_EQ(memory_console::ColorAt(x, 3), c.plain) << "column " << c.column;
         DisplayCell(c.column, 1, true);
@@ -164,9 +168,11 @@ TEST_F(GridDisplayTest, IndicatorsAndFreeMemory) {
 
 TEST_F(GridDisplayTest, APositionOutsideTheWindowIsNotDrawn) {
     // A..G and rows 1..20 are shown; a text in H spills beyond the window.
-    ASSERT_TRUE(NewTextCell(9, 6, std::string(25, 'b')));
-    MarkSpill(9, 6, false);
+    ASSERT_TRUE(core::NewTextCell(9, 6, std::string(25, 'b')));
+    core::MarkSpill(9, 6, false);
     const ScreenImage before = TakeScreen();
     for (const auto& [column, row] : {std::pair{9, 6}, {10, 6}, {1, 21}}) DisplayCell(column, row, false);
     EXPECT_TRUE(SameRows(before, TakeScreen(), 1, 25));
 }
+
+}  // namespace screen

@@ -8,6 +8,10 @@
 #include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
+namespace screen {
+
+using core::sheet;
+
 using memory_console::CharAt;
 using memory_console::ColorAt;
 
@@ -138,7 +142,7 @@ TEST_F(ScreenHelpersTest, MoveScreenBlockCopiesOverlappingBlocksIntact) {
 TEST_F(ScreenHelpersTest, CellStatusLines) {
     PutText(1, 1, "hej");
     PutNumber(2, 1, 4);
-    ASSERT_TRUE(NewFormulaCell(3, 1, "B1*2", 8));
+    ASSERT_TRUE(core::NewFormulaCell(3, 1, "B1*2", 8));
     Occupy(3, 1);
     struct Case {
         int column, row;
@@ -148,8 +152,8 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
                           Case{50, 100, "AX100 Tom"}}) {
         // A longer line before is wiped by the 10 trailing blanks.
         WriteAt("XXXXXXXXXXXXXXXXXXX", 1, 23);
-        screen::view.cursorColumn = static_cast<std::uint16_t>(c.column);
-        screen::view.cursorRow = static_cast<std::uint16_t>(c.row);
+        view.cursorColumn = static_cast<std::uint16_t>(c.column);
+        view.cursorRow = static_cast<std::uint16_t>(c.row);
         ShowCellStatus();
         EXPECT_EQ(memory_console::RowText(23).substr(0, c.status.size() + 10),
                   c.status + std::string(10, ' '));
@@ -158,8 +162,8 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
     }
     // The contents line shows a formula's text while the grid shows values, and its value
     // while the grid shows formula texts.
-    screen::view.cursorColumn = 3;
-    screen::view.cursorRow = 1;
+    view.cursorColumn = 3;
+    view.cursorRow = 1;
     ShowCellStatus();
     EXPECT_EQ(ScreenRow(24), "B1*2");
     sheet.formulaView = true;
@@ -167,7 +171,7 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
     EXPECT_TRUE(sheet.formulaView);
     EXPECT_EQ(ScreenRow(24).find("B1*2"), std::string::npos);
     EXPECT_NE(ScreenRow(24).find('8'), std::string::npos);
-    screen::view.cursorColumn = 1;
+    view.cursorColumn = 1;
     ShowCellStatus();
     EXPECT_EQ(ScreenRow(24), "hej");
 }
@@ -175,8 +179,8 @@ TEST_F(ScreenHelpersTest, CellStatusLines) {
 // A note stays beside the cell status for one key: the main loop's next status keeps it, the
 // one after (when a key has been read) clears it.
 TEST_F(ScreenHelpersTest, AStatusNoteLastsUntilTheNextKey) {
-    screen::view.cursorColumn = 50;
-    screen::view.cursorRow = 100;
+    view.cursorColumn = 50;
+    view.cursorRow = 100;
     ShowCellStatus();
     ShowStatusNote("Kopieringen standsede i AX100: formlen blev for lang.");
     const std::string note = "AX100 Tom" + std::string(14, ' ') +
@@ -217,3 +221,5 @@ TEST_F(ScreenHelpersTest, PromptAndInputLine) {
     EXPECT_EQ(ScreenRow(25), "");
     EXPECT_EQ(ColorAt(5, 25), 15);
 }
+
+}  // namespace screen

@@ -9,6 +9,8 @@
 #include "screen/sheet_view.h"
 #include "support/screen_fixture.h"
 
+namespace screen {
+
 namespace {
 
 using memory_console::ColorAt;
@@ -40,8 +42,8 @@ class TallTerminal : public ScreenTest {
     TallTerminal() { options = Terminal(50, true); }
     // The cell cursor at C5, drawn as the main loop draws it.
     void CursorToC5() {
-        screen::view.cursorColumn = 3;
-        screen::view.cursorRow = 5;
+        view.cursorColumn = 3;
+        view.cursorRow = 5;
         DisplayCell(3, 5, true);
         ShowCellStatus();
     }
@@ -50,8 +52,8 @@ class TallTerminal : public ScreenTest {
 }  // namespace
 
 TEST_F(ShortTerminal, NineteenGridRowsWithTheBottomLinesAt22To24) {
-    EXPECT_EQ(screen::view.visibleRows, 19);
-    EXPECT_EQ(screen::view.lastVisibleRow, 19);
+    EXPECT_EQ(view.visibleRows, 19);
+    EXPECT_EQ(view.lastVisibleRow, 19);
     EXPECT_EQ(StatusLineRow(), 22);
     EXPECT_EQ(PromptLineRow(), 23);
     EXPECT_EQ(InputLineRow(), 24);
@@ -68,25 +70,25 @@ TEST_F(TallTerminal, TheSwitchGoesTo38GridRowsAndBackWithTheCursorAtA1) {
     ToggleTallLayout();
     EXPECT_EQ(CurrentLayout(), ScreenLayout::kTall);
     EXPECT_EQ(console::ScreenHeight(), 43);
-    EXPECT_EQ(screen::view.visibleRows, kTallVisibleRows);
+    EXPECT_EQ(view.visibleRows, kTallVisibleRows);
     EXPECT_EQ(InputLineRow(), 43);
-    EXPECT_EQ(screen::view.cursorColumn, 1);
-    EXPECT_EQ(screen::view.cursorRow, 1);
-    EXPECT_EQ(screen::view.lastVisibleRow, 38);
+    EXPECT_EQ(view.cursorColumn, 1);
+    EXPECT_EQ(view.cursorRow, 1);
+    EXPECT_EQ(view.lastVisibleRow, 38);
     EXPECT_EQ(RowStart(40, 3), "38 ");
     EXPECT_EQ(memory_console::RowText(32).substr(0, 3), "30 ");
     EXPECT_EQ(memory_console::RowText(32).find("Nede"), 19u);  // right-aligned in column B
     EXPECT_EQ(RowStart(1, 16), "Fri hukommelse :");
     for (int row = 41; row <= 43; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
     EXPECT_EQ(memory_console::state.cursorShape, screenHelpers.hiddenCursor);
-    ASSERT_NE(CellAt(2, 30), nullptr);
+    ASSERT_NE(core::CellAt(2, 30), nullptr);
 
     CursorToC5();
     ToggleTallLayout();
     EXPECT_EQ(CurrentLayout(), ScreenLayout::kNormal);
     EXPECT_EQ(console::ScreenHeight(), 25);
-    EXPECT_EQ(screen::view.visibleRows, 20);
-    EXPECT_EQ(screen::view.cursorRow, 1);
+    EXPECT_EQ(view.visibleRows, 20);
+    EXPECT_EQ(view.cursorRow, 1);
     EXPECT_EQ(RowStart(22, 3), "20 ");
     EXPECT_EQ(ScreenRow(23), "");
 }
@@ -97,8 +99,8 @@ TEST_F(TallTerminal, TheSwitchDoesNothingWhereTheTerminalIsTooSmallAtThatMoment)
     const ScreenImage before = TakeScreen();
     ToggleTallLayout();
     EXPECT_EQ(console::ScreenHeight(), 25);
-    EXPECT_EQ(screen::view.visibleRows, 20);
-    EXPECT_EQ(screen::view.cursorRow, 5);
+    EXPECT_EQ(view.visibleRows, 20);
+    EXPECT_EQ(view.cursorRow, 5);
     EXPECT_TRUE(SameRows(before, TakeScreen(), 1, 25));
 }
 
@@ -107,8 +109,8 @@ TEST_F(TallTerminal, TheSwitchDoesNothingWhereTheTerminalIsTooSmallAtThatMoment)
 TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWaits) {
     PutText(2, 30, "Nede");
     ToggleTallLayout();
-    screen::view.cursorColumn = 2;
-    screen::view.cursorRow = 30;
+    view.cursorColumn = 2;
+    view.cursorRow = 30;
     DisplayCell(2, 30, true);
     ShowCellStatus();
     ShowPrompt("Angiv celle der skal flyttes til:");
@@ -117,11 +119,11 @@ TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWai
     memory_console::Resize(30);
     EXPECT_EQ(console::ScreenHeight(), 25);
     EXPECT_EQ(console::state.lastMode, 3);
-    EXPECT_EQ(screen::view.visibleRows, 20);
-    EXPECT_EQ(screen::view.cursorColumn, 2);
-    EXPECT_EQ(screen::view.cursorRow, 30);
-    EXPECT_EQ(screen::view.firstRow, 11);
-    ASSERT_NE(CellAt(2, 30), nullptr);  // the sheet is kept
+    EXPECT_EQ(view.visibleRows, 20);
+    EXPECT_EQ(view.cursorColumn, 2);
+    EXPECT_EQ(view.cursorRow, 30);
+    EXPECT_EQ(view.firstRow, 11);
+    ASSERT_NE(core::CellAt(2, 30), nullptr);  // the sheet is kept
     EXPECT_EQ(RowStart(1, 16), "Fri hukommelse :");
     EXPECT_EQ(RowStart(22, 3), "30 ");
     EXPECT_EQ(RowStart(23, 10), "B30 Tekst ");
@@ -135,27 +137,27 @@ TEST_F(TallTerminal, ATerminalMadeTooSmallWhileTallFallsBackAtOnceKeepingWhatWai
 }
 
 TEST_F(NormalTerminal, ALineLessOrMoreMovesTheBottomLinesAndKeepsTheCellCursorInView) {
-    screen::view.cursorRow = 20;
+    view.cursorRow = 20;
     DisplayCell(1, 20, true);
     ShowCellStatus();
     ShowPrompt("Angiv celle:");
     console::PlaceCursor(5, InputLineRow());  // an editor waiting on the input line
     memory_console::Resize(24);
-    EXPECT_EQ(screen::view.visibleRows, 19);
+    EXPECT_EQ(view.visibleRows, 19);
     EXPECT_EQ(RowStart(22, 8), "A20 Tom ");
     EXPECT_EQ(ScreenRow(23), "Angiv celle:");
-    EXPECT_EQ(screen::view.firstRow, 2);
-    EXPECT_EQ(screen::view.lastVisibleRow, 20);
+    EXPECT_EQ(view.firstRow, 2);
+    EXPECT_EQ(view.lastVisibleRow, 20);
     EXPECT_EQ(RowStart(21, 3), "20 ");
     EXPECT_EQ(ColorAt(4, 21), 31);  // the cell cursor, still highlighted
     EXPECT_EQ(console::WhereX(), 5);
     EXPECT_EQ(console::WhereY(), 24);
 
     memory_console::Resize(25);
-    EXPECT_EQ(screen::view.visibleRows, 20);
+    EXPECT_EQ(view.visibleRows, 20);
     EXPECT_EQ(ScreenRow(24), "Angiv celle:");
     EXPECT_EQ(RowStart(23, 8), "A20 Tom ");
-    EXPECT_EQ(screen::view.firstRow, 2);
+    EXPECT_EQ(view.firstRow, 2);
     EXPECT_EQ(RowStart(22, 3), "21 ");
     EXPECT_EQ(console::WhereY(), 25);
     const ScreenImage after = TakeScreen();
@@ -168,9 +170,11 @@ TEST_F(TallTerminal, ALayoutIsGivenBackAfterAnotherScreenHadTheConsole) {
     console::SetTextMode(3);  // another screen returns to 80 x 25 text
     ReturnToLayout(noted);
     EXPECT_EQ(console::ScreenHeight(), 43);
-    EXPECT_EQ(screen::view.visibleRows, kTallVisibleRows);
+    EXPECT_EQ(view.visibleRows, kTallVisibleRows);
     EXPECT_EQ(console::state.windowBottom, 42);
     memory_console::Resize(40);
     ReturnToLayout(ScreenLayout::kTall);  // no longer possible: the normal layout
-    EXPECT_EQ(screen::view.visibleRows, 20);
+    EXPECT_EQ(view.visibleRows, 20);
 }
+
+}  // namespace screen

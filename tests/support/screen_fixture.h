@@ -22,8 +22,8 @@
 #include "support/sheet_cells.h"
 
 // Queues key codes as the keyboard delivers them: extended keys (128 + scan code) in two steps.
-inline void Press(std::initializer_list<KeyCode> codes) {
-    for (KeyCode code : codes) {
+inline void Press(std::initializer_list<core::KeyCode> codes) {
+    for (core::KeyCode code : codes) {
         if (code >= 128)
             memory_console::QueueExtended(static_cast<std::uint8_t>(code - 128));
         else
@@ -31,7 +31,7 @@ inline void Press(std::initializer_list<KeyCode> codes) {
     }
 }
 
-inline void PressRepeated(KeyCode code, int times) {
+inline void PressRepeated(core::KeyCode code, int times) {
     for (int i = 0; i < times; ++i) Press({code});
 }
 
@@ -86,25 +86,25 @@ struct Painter {
 inline ScreenImage FreshRedraw() {
     for (auto& row : console::state.screen)
         for (auto& cell : row) cell = {'?', 0x5C};
-    DrawColumnHeaders();
-    DrawRowHeaders();
-    DrawGrid(false);
-    DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
+    screen::DrawColumnHeaders();
+    screen::DrawRowHeaders();
+    screen::DrawGrid(false);
+    screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     return TakeScreen();
 }
 
 // The sheet screen started from scratch on a fresh in-memory console, as the program starts it.
 inline void StartSheetScreen() {
-    InitCellStore();
-    InitScreenHelpers();
-    InitFormulaEngine();
+    core::InitCellStore();
+    screen::InitScreenHelpers();
+    formula::InitFormulaEngine();
     console::state.breakCheck = false;
-    SetColor(15);
+    screen::SetColor(15);
     console::ClearConsoleWindow();
-    ResetSheet();
-    sheet.modified = false;
-    ResetScreen();
-    ClearInputLine();
+    core::ResetSheet();
+    core::sheet.modified = false;
+    screen::ResetScreen();
+    screen::ClearInputLine();
 }
 
 class ScreenTest : public ::testing::Test {
