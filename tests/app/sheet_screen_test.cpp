@@ -7,6 +7,8 @@
 #include "app_fixture.h"
 #include "screen/sheet_view.h"
 
+namespace app {
+
 namespace keys = core::keys;
 using core::sheet;
 
@@ -92,3 +94,5 @@ TEST_F(SheetScreenTest, ScrolledScreenEqualsAFullRedraw) {
     scrolled = TakeScreen();
     ASSERT_TRUE(SameRows(FreshRedraw(), scrolled, 2, 22));
 }
+
+}  // namespace app
