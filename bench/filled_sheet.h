@@ -22,7 +22,7 @@ inline void StartFilledSheet() {
     DeleteAllCells();
     console::InitConsole(memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
-    StartProgram("");
+    app::StartProgram("");
     for (int c = 1; c <= core::kColumns; ++c) {
         for (int r = 1; r <= core::kRows; ++r) {
             if ((c + r) % 2 == 0)

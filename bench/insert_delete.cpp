@@ -39,7 +39,7 @@ void Start() {
     started = true;
     console::InitConsole(memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
-    StartProgram("");
+    app::StartProgram("");
 }
 
 // Formulas in columns 1..columns and rows 1..rows, each with a value of its own.

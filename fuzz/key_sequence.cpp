@@ -36,6 +36,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+using app::quitRequested;
+
 using core::kColumns;
 using core::kRows;
 using core::sheet;
@@ -249,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quitRequested = true;
         memory_console::QueueKey(closingKeys % 2 == 1 ? core::keys::kEsc : 'Q');
     };
-    StartProgram("");
+    app::StartProgram("");
     const std::string started = SheetState();
     // The graphics screen becomes a picture only when the keys have run out: a user typing
     // ahead sees no picture between the keys either, and making one for every key took most
@@ -259,11 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::SetPresentHook([] {
         if (kitPresent != nullptr && memory_console::PendingKeys() == 0) kitPresent();
     });
-    RunMainLoop();
+    app::RunMainLoop();
     CheckSheet();
     CheckScreen();
     CheckUndoAndRedo(started);
-    EndProgram();
+    app::EndProgram();
     memory_console::state.onEmptyQueue = nullptr;
     DeleteAllCells();
     EmptyDirectory();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 namespace command_line {
 
 namespace {
@@ -141,3 +143,5 @@ std::string UsageText(std::string_view synopsis, std::span<const OptionSpec> tab
 }
 
 }  // namespace command_line
+
+}  // namespace app

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace app {
+
 namespace command_line {
 
 // What an option asks for; the program acts on it.
@@ -47,3 +49,5 @@ ParsedLine ParseCommandLine(std::span<const OptionSpec> table, std::span<const c
 std::string UsageText(std::string_view synopsis, std::span<const OptionSpec> table);
 
 }  // namespace command_line
+
+}  // namespace app

@@ -10,6 +10,8 @@
 #include "kit/graphics_screen.h"
 #include "screen/screen_helpers.h"
 
+namespace app {
+
 using core::sheet;
 
 void OfferSaveAtKitError(int code) {
@@ -32,3 +34,5 @@ void OfferSaveAtKitError(int code) {
         }
     }
 }
+
+}  // namespace app

@@ -12,6 +12,7 @@
 
 namespace {
 
+namespace command_line = app::command_line;
 using command_line::Option;
 
 constexpr command_line::OptionSpec kOptions[] = {
@@ -68,9 +69,9 @@ int main(int argc, char** argv) {
     const console::ConsoleBackend* backend = terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
-    StartProgram(operand.c_str());
-    RunMainLoop();
-    EndProgram();
+    app::StartProgram(operand.c_str());
+    app::RunMainLoop();
+    app::EndProgram();
     console::CloseConsole();
     return 0;
 }

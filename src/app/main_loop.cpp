@@ -26,6 +26,8 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+namespace app {
+
 using screen::screenHelpers;
 using screen::SetColor;
 
@@ -148,3 +150,5 @@ void EndProgram() {
     console::SetTextMode(screenHelpers.savedTextMode);
     screen::SetCursorShape(screenHelpers.startupCursor);
 }
+
+}  // namespace app

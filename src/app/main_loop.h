@@ -1,5 +1,8 @@
 #pragma once
+
 // The program's spine: start-up, the main key loop, and the end.
+
+namespace app {
 
 extern bool quitRequested;
 
@@ -8,3 +11,5 @@ void StartProgram(const char* sheetName);
 void RunMainLoop();
 // The end sequence: colour, text mode and cursor shape back as found at start.
 void EndProgram();
+
+}  // namespace app

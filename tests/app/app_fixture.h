@@ -7,6 +7,8 @@
 #include "support/exit_guard.h"
 #include "support/screen_fixture.h"
 
+namespace app {
+
 // Runs the main loop until the queued keys are used up; then Esc ends it: the loop ignores
 // it, and an editor or question left open by a faulty key is cancelled instead of waiting.
 inline void RunQueuedKeys() {
@@ -40,3 +42,5 @@ class CoreTest : public ::testing::Test {
     }
     memory_console::Options options;
 };
+
+}  // namespace app

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 namespace {
 
 using command_line::Option;
@@ -98,3 +100,5 @@ TEST(CommandLine, TheUsageListsEveryOptionOfTheTable) {
               "  -k, --kit-demo=FIL      et tilvalg med argument\n"
               "      --kit-menu-demo     kun den lange form\n");
 }
+
+}  // namespace app

@@ -11,6 +11,8 @@
 #include "app_fixture.h"
 #include "kit/kit_fixture.h"
 
+namespace app {
+
 using kit::ChildOutcome;
 
 using core::sheet;
@@ -95,3 +97,5 @@ TEST_F(KitFailureTest, WithoutChangesNothingIsAsked) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(outcome.output, kTwoLines);
 }
+
+}  // namespace app

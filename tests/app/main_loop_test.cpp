@@ -9,6 +9,8 @@
 #include "kit/graphics_screen.h"
 #include "screen/sheet_view.h"
 
+namespace app {
+
 namespace keys = core::keys;
 using core::CellAt;
 using core::KeyCode;
@@ -358,3 +360,5 @@ TEST_F(MainLoopTest, TegnRunsTheGraphAndDrawsTheSheetScreenAnewAtA1) {
                   before.cells[24][x - 1].attribute & 0x70);
     }
 }
+
+}  // namespace app

@@ -20,6 +20,8 @@
 #include "kit/kit_fixture.h"
 #include "support/refused_memory.h"
 
+namespace app {
+
 using core::CellAt;
 using core::sheet;
 
@@ -125,3 +127,5 @@ TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {
 }
 
 }  // namespace
+
+}  // namespace app

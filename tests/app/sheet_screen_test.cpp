@@ -8,6 +8,8 @@
 #include "screen/sheet_view.h"
 #include "support/real80_literal.h"
 
+namespace app {
+
 namespace keys = core::keys;
 using core::sheet;
 
@@ -93,3 +95,5 @@ TEST_F(SheetScreenTest, ScrolledScreenEqualsAFullRedraw) {
     scrolled = TakeScreen();
     ASSERT_TRUE(SameRows(FreshRedraw(), scrolled, 2, 22));
 }
+
+}  // namespace app
