@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -62,10 +61,10 @@ void BM_Just1E36(benchmark::State& state) {
     RenderNumber(state, 1e36_r80, 0x42, DisplayMode::Grid);
 }
 void BM_Largest(benchmark::State& state) {
-    RenderNumber(state, -LDBL_MAX, 0x42, DisplayMode::Grid);
+    RenderNumber(state, -core::kReal80Max, 0x42, DisplayMode::Grid);
 }
 void BM_SmallestSubnormal(benchmark::State& state) {
-    RenderNumber(state, LDBL_TRUE_MIN, 0x52, DisplayMode::Grid);
+    RenderNumber(state, core::kReal80TrueMin, 0x52, DisplayMode::Grid);
 }
 void BM_TinyFixed(benchmark::State& state) {
     RenderNumber(state, 1e-300_r80, 0x42, DisplayMode::Grid);
