@@ -10,6 +10,8 @@
 #include "console/cp865.h"
 #include "core/cell_store.h"
 
+using console::operator""_cp;
+
 using formula::CellDisplayText;
 using formula::DisplayMode;
 

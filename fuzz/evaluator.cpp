@@ -24,6 +24,10 @@
 #include "formula/recalc.h"
 #include "screen/grid_display.h"
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using formula::Evaluation;
 using formula::UpperCaseText;
 
