@@ -10,6 +10,8 @@
 #include "core/cell_store.h"
 #include "support/real80_literal.h"
 
+using console::operator""_cp;
+
 using formula::CellDisplayText;
 using formula::DisplayMode;
 

@@ -20,7 +20,7 @@ inline void DeleteAllCells() {
 
 inline void StartFilledSheet() {
     DeleteAllCells();
-    console::InitConsole(memory_console::Install());
+    console::InitConsole(console::memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     app::StartProgram("");
     for (int c = 1; c <= core::kColumns; ++c) {

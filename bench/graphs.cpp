@@ -25,7 +25,7 @@ namespace {
 
 // The graph module started, 100 points (i, 8 sin(i / 8)) in A1..B100, graphics on.
 void StartLineChart() {
-    console::InitConsole(memory_console::Install());
+    console::InitConsole(console::memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     graphs::InitGraphModule();
     core::InitCellStore();

@@ -26,6 +26,10 @@
 #include "screen/grid_display.h"
 #include "support/real80_literal.h"
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using formula::Evaluation;
 using formula::UpperCaseText;
 

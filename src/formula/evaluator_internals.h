@@ -16,6 +16,8 @@ namespace formula {
 
 namespace engine {
 
+using console::operator""_cp;
+
 constexpr int kMaxFormulaLength = 79;
 constexpr int kStackSize = 20;
 

@@ -15,6 +15,8 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
 namespace format = core::format;
 using core::CellAt;
 using core::RecordValue;

@@ -23,6 +23,10 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using core::CellAt;
 using core::RecordText;
 using core::sheet;

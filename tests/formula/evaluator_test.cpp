@@ -21,6 +21,8 @@
 
 namespace formula {
 
+using console::operator""_cp;
+
 using core::NewNumberCell;
 using core::Real80;
 using core::sheet;
