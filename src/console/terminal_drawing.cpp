@@ -479,6 +479,7 @@ void DropKeysBehindNotice() {
     if (t.showing == Showing::kPicture || !TerminalTooSmall()) return;  // a picture shows
     t.keys.clear();
     t.nextKey = 0;
+    t.decoder.events.clear();
 }
 
 }  // namespace terminal_console::backend
