@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "support/memory_screen.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ void DrawLatest() {
 
 TEST(Picture, TakesThePlaceOfTheCellsUntilHidden) {
     console::InitConsole(memory_console::Install());
-    memory_console::QueueText("abcd");
+    TypeAtEveryWait();
     const std::uint8_t rows[3] = {0x80, 0x40, 0x20};  // a 3 x 3 diagonal, a byte a row
     console::ShowPicture(rows, 3, 3);
     EXPECT_TRUE(console::PictureShown());
@@ -50,7 +51,7 @@ TEST(Picture, TheHookBringsItUpToDateBeforeEveryKeyWait) {
     console::InitConsole(memory_console::Install());
     hookCalls = 0;
     console::SetPresentHook(DrawLatest);
-    memory_console::QueueText("ab");
+    TypeAtEveryWait();
     hookRow = 0xF0;
     console::ReadRawKey();
     EXPECT_EQ(memory_console::state.shownPicture, (std::vector<std::uint8_t>{0xF0, 0x00}));
@@ -67,7 +68,7 @@ TEST(Picture, TheHookBringsItUpToDateBeforeEveryKeyWait) {
 
 TEST(Picture, ClosingTheConsoleGivesTheCellsBack) {
     console::InitConsole(memory_console::Install());
-    memory_console::QueueText("a");
+    TypeAtEveryWait();
     const std::uint8_t rows[1] = {0xFF};
     console::ShowPicture(rows, 8, 1);
     console::ReadRawKey();

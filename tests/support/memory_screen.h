@@ -17,6 +17,14 @@ inline void StartMemoryConsole(const memory_console::Options& options = {}) {
     console::InitConsole(memory_console::Install(options));
 }
 
+// From now on the key is typed whenever the program waits for one, and only then: every read
+// of a key is a wait, as when nothing was typed ahead.
+inline void TypeAtEveryWait(char key = 'k') {
+    memory_console::state.onEmptyQueue = [key] {
+        memory_console::QueueKey(static_cast<std::uint8_t>(key));
+    };
+}
+
 // One screen row (1-based) without its trailing blanks.
 inline std::string ScreenRow(int row) {
     std::string text = memory_console::RowText(row);
