@@ -12,6 +12,7 @@
 namespace app {
 
 namespace keys = core::keys;
+namespace memory_console = console::memory_console;
 using core::KeyCode;
 
 namespace {
@@ -35,7 +36,7 @@ void Append(std::vector<KeyCode>& keys, std::string_view text) {
 // entry.
 std::vector<KeyCode> Session() {
     std::vector<KeyCode> k;
-    Append(k, "5\r" "a1*3\r" "a2+a1\r");
+    Append(k, "5\ra1*3\ra2+a1\r");
     k.push_back(keys::kRight);
     Append(k, "Tekst\r");
     k.insert(k.end(), 30, keys::kDown);
@@ -49,7 +50,7 @@ std::vector<KeyCode> Session() {
     Append(k, "ASx");
     k.insert(k.end(), {keys::kEsc, keys::kCtrlZ});
     k.push_back(keys::kF1);
-    Append(k, "HC5\r" "a1+1\r" "7\r");
+    Append(k, "HC5\ra1+1\r7\r");
     k.insert(k.end(), {keys::kCtrlZ, keys::kDown, keys::kDown, keys::kRight});
     return k;
 }
@@ -69,7 +70,7 @@ Outcome Finish() {
             if (const core::CellRecord* record = core::CellAt(column, row))
                 outcome.cells.push_back(std::to_string(column) + "," + std::to_string(row) + " " +
                                         core::RecordText(record) + " = " +
-                                        std::to_string(static_cast<double>(core::RecordValue(record))));
+                                        std::to_string(core::RecordValue(record).ToDouble()));
     outcome.columnWidth = core::sheet.columnWidths[1];
     outcome.presents = memory_console::state.presents;
     return outcome;

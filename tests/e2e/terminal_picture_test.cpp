@@ -13,6 +13,8 @@
 #include "console/picture_decoders.h"
 #include "e2e/pty_backend.h"
 
+namespace picture_decoders = console::picture_decoders;
+
 namespace {
 
 struct TestPicture {
