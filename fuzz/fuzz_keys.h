@@ -23,7 +23,7 @@ std::size_t QueueFuzzEvent(const std::uint8_t* data, std::size_t size, std::size
         mouse.shift = data[i + 1] >= 240;
         mouse.column = data[i + 2] % 82;  // 0 and 81 lie outside the screen
         mouse.row = data[i + 3] % 46;
-        memory_console::QueueMouse(mouse);
+        console::memory_console::QueueMouse(mouse);
         return i + 3;
     }
     if (i + 1 >= size) return size;
@@ -31,7 +31,7 @@ std::size_t QueueFuzzEvent(const std::uint8_t* data, std::size_t size, std::size
     std::string text;
     for (i += 2; i < size && length > 0; ++i, --length)
         if (keep(data[i])) text += static_cast<char>(data[i]);
-    memory_console::QueuePaste(text);
+    console::memory_console::QueuePaste(text);
     return i - 1;
 }
 
@@ -43,9 +43,9 @@ void QueueFuzzKeys(const std::uint8_t* data, std::size_t size, Keep keep) {
             if (data[i] == console::kEventScanCode)
                 i = QueueFuzzEvent(data, size, i + 1, keep);
             else
-                memory_console::QueueExtended(data[i]);
+                console::memory_console::QueueExtended(data[i]);
         } else if (keep(data[i])) {
-            memory_console::QueueKey(data[i]);
+            console::memory_console::QueueKey(data[i]);
         }
     }
 }

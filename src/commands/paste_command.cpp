@@ -9,6 +9,8 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
 void PasteAtCursor(std::string_view text) {
     const operations::PasteBlock block = operations::SplitPaste(text);
     if (block.empty()) return;

@@ -19,6 +19,8 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
 using input::ShowError;
 
 using core::sheet;

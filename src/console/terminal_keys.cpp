@@ -12,10 +12,9 @@
 #include "console/cp865.h"
 #include "console/scan_codes.h"
 
-namespace terminal_console {
+namespace console {
 
-using console::RawKey;
-namespace scan = console::scan;
+namespace terminal_console {
 
 namespace {
 
@@ -500,3 +499,5 @@ void FlushKeys(KeyDecoder& decoder, std::vector<RawKey>& keys) {
 }
 
 }  // namespace terminal_console
+
+}  // namespace console

@@ -9,6 +9,8 @@
 #include "console/console_backend.h"
 #include "console/input_events.h"
 
+namespace console {
+
 namespace terminal_console {
 
 // The decoding of the bytes a terminal sends into PC keys: ordinary characters become code page
@@ -31,9 +33,11 @@ std::string PasteText(std::string_view bytes);
 
 // Decodes the bytes that arrived, appending the complete keys. Returns true when an incomplete
 // sequence waits for more bytes (the caller waits the escape delay, then calls FlushKeys).
-bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<console::RawKey>& keys);
+bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<RawKey>& keys);
 // No more bytes came within the escape delay: a lone Esc becomes the Esc key, an incomplete
 // sequence is dropped, and a paste whose end never came ends with what arrived.
-void FlushKeys(KeyDecoder& decoder, std::vector<console::RawKey>& keys);
+void FlushKeys(KeyDecoder& decoder, std::vector<RawKey>& keys);
 
 }  // namespace terminal_console
+
+}  // namespace console

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace console {
+
 namespace terminal_modes {
 namespace {
 
@@ -123,3 +125,5 @@ void TakeAgain() {
 }
 
 }  // namespace terminal_modes
+
+}  // namespace console

@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+namespace console {
+
 namespace terminal_modes {
 
 // In the order they are given back. The session modes (keypad, title, alternate screen, line
@@ -49,3 +51,5 @@ void GiveBack();
 void TakeAgain();
 
 }  // namespace terminal_modes
+
+}  // namespace console

@@ -11,6 +11,7 @@
 
 namespace operations {
 
+using console::operator""_cp;
 using core::kColumns;
 using core::kRows;
 using core::sheet;

@@ -18,9 +18,9 @@ using console::MouseAction;
 using core::CellAt;
 using core::KeyCode;
 using core::sheet;
-using memory_console::QueueClick;
-using memory_console::QueueMouse;
-using memory_console::QueuePaste;
+using console::memory_console::QueueClick;
+using console::memory_console::QueueMouse;
+using console::memory_console::QueuePaste;
 
 namespace {
 

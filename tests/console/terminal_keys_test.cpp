@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 namespace {
 
-using console::RawKey;
 using terminal_console::DecodeKeys;
 using terminal_console::FlushKeys;
 using terminal_console::KeyDecoder;
@@ -262,3 +263,5 @@ TEST(KeyDecoder, APasteWaitsForItsEndAndKeepsABoundedPart) {
 }
 
 }  // namespace
+
+}  // namespace console

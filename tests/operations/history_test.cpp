@@ -25,6 +25,8 @@
 
 namespace operations {
 
+using console::operator""_cp;
+
 using core::CellAt;
 using core::RecordValue;
 using core::sheet;
@@ -123,7 +125,7 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         {"hent regnearket", [&other] { return LoadSheet(other, Loaded::kAsSaved); }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(cp865::ToUtf8(c.name));
+        SCOPED_TRACE(console::cp865::ToUtf8(c.name));
         StartAfresh();
         FillSheet();
         // Column A a little wider, so that the width is part of the moves.
