@@ -25,14 +25,14 @@ namespace {
 
 // The graph module started, 100 points (i, 8 sin(i / 8)) in A1..B100, graphics on.
 void StartLineChart() {
-    console::InitConsole(memory_console::Install());
+    console::InitConsole(console::memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     graphs::InitGraphModule();
     core::InitCellStore();
     core::ResetSheet();
     for (int row = 1; row <= 100; ++row) {
         core::NewNumberCell(1, row, row);
-        core::NewNumberCell(2, row, 8 * std::sin(row / 8.0));
+        core::NewNumberCell(2, row, core::Real80::FromDouble(8 * std::sin(row / 8.0)));
     }
     graphs::GraphSettings& g = graphSettings;
     g.firstXCell = "A1";

@@ -37,7 +37,7 @@ void Start() {
     static bool started = false;
     if (started) return;
     started = true;
-    console::InitConsole(memory_console::Install());
+    console::InitConsole(console::memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     app::StartProgram("");
 }

@@ -14,7 +14,7 @@
 namespace {
 
 void StartGraphics() {
-    console::InitConsole(memory_console::Install());
+    console::InitConsole(console::memory_console::Install());
     kit::board.fontPath = TAVLEKALK_FONT_FILE;
     kit::InitKit(6);
     kit::EnterGraphics();

@@ -26,7 +26,7 @@ void BM_PrintFullSheetToFile(benchmark::State& state) {
     const std::string keys =
         path + "\r" + (state.range(0) ? "j" : "n") + (state.range(1) ? "j" : "n");
     for (auto _ : state) {
-        memory_console::QueueText(keys);
+        console::memory_console::QueueText(keys);
         commands::PrintSheet();
     }
     state.SetBytesProcessed(state.iterations() *

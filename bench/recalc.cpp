@@ -30,7 +30,7 @@ void FillSheet(std::string (*maker)(int column, int row), int firstFormulaColumn
     static bool started = false;
     if (!started) {
         started = true;
-        console::InitConsole(memory_console::Install());
+        console::InitConsole(console::memory_console::Install());
         formula::InitFormulaEngine();
     }
     for (int column = 1; column <= kColumns; ++column)

@@ -20,6 +20,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/screen_start.h"
 
+namespace memory_console = console::memory_console;
+
 namespace sheet_file = commands::sheet_file;
 
 using core::sheet;

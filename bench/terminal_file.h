@@ -22,12 +22,12 @@ inline bool StartTerminalOnFile(int rows, int columns, int& outputFd) {
     outputFd = ::mkstemp(path);
     if (outputFd < 0) return false;
     ::unlink(path);
-    terminal_console::Options options;
+    console::terminal_console::Options options;
     options.inputFd = ::open("/dev/null", O_RDONLY);
     options.outputFd = outputFd;
     options.requireTerminal = false;
     options.catchSignals = false;
-    const console::ConsoleBackend* backend = terminal_console::Install(options);
+    const console::ConsoleBackend* backend = console::terminal_console::Install(options);
     if (backend == nullptr) return false;
     console::InitConsole(backend);
     return true;

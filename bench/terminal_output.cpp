@@ -105,7 +105,7 @@ void MainLoopPass() {
 }
 
 void Present() {
-    terminal_console::PresentNow(console::state.screen);
+    console::terminal_console::PresentNow(console::state.screen);
 }
 
 // Runs setup (not measured) and step once per iteration, and reports the bytes that the

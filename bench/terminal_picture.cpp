@@ -17,6 +17,8 @@
 #include "console/terminal_backend.h"
 #include "terminal_file.h"
 
+namespace terminal_graphics = console::terminal_graphics;
+
 namespace {
 
 using terminal_graphics::PictureKind;

@@ -11,9 +11,9 @@ void QueueFuzzKeys(const std::uint8_t* data, std::size_t size, Keep keep) {
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0) {
             if (++i == size) break;
-            memory_console::QueueExtended(data[i]);
+            console::memory_console::QueueExtended(data[i]);
         } else if (keep(data[i])) {
-            memory_console::QueueKey(data[i]);
+            console::memory_console::QueueKey(data[i]);
         }
     }
 }

@@ -34,6 +34,8 @@
 #include "core/sheet.h"
 #include "screen/screen_helpers.h"
 
+namespace memory_console = console::memory_console;
+
 namespace sheet_file = commands::sheet_file;
 using commands::SaveOutcome;
 

@@ -36,6 +36,8 @@
 #include "screen/screen_helpers.h"
 #include "screen/sheet_view.h"
 
+namespace memory_console = console::memory_console;
+
 using app::quitRequested;
 
 using core::kColumns;

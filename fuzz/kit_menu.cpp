@@ -23,6 +23,8 @@
 #include "kit/menus.h"
 #include "kit/windows.h"
 
+namespace memory_console = console::memory_console;
+
 namespace {
 
 void Check(bool condition) {

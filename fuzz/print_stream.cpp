@@ -37,6 +37,8 @@
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
 
+namespace memory_console = console::memory_console;
+
 using commands::printerSettings;
 
 using core::kColumns;

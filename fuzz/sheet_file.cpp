@@ -16,6 +16,8 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 
+namespace memory_console = console::memory_console;
+
 namespace sheet_file = commands::sheet_file;
 
 using core::kColumns;

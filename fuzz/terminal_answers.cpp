@@ -13,6 +13,9 @@
 #include "console/terminal_picture.h"
 #include "console/terminal_probe.h"
 
+namespace terminal_console = console::terminal_console;
+namespace terminal_graphics = console::terminal_graphics;
+
 namespace {
 
 void Check(bool condition) {

@@ -7,7 +7,7 @@
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
-runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
+runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev libmpfr-dev
          console-data libxlsxwriter-dev)
 tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
        libgmp-dev tmux gnumeric)
@@ -18,10 +18,19 @@ case "${1:---tests}" in
   *) echo "usage: scripts/setup-deps.sh [--runtime | --tests]" >&2; exit 2 ;;
 esac
 
+# A package counts for this machine's own architecture (where other architectures are added,
+# dpkg lists one entry for each), or for all of them.
+native=$(dpkg --print-architecture)
+installed() {
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1:$native" 2>/dev/null) ||
+    status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || true
+  [[ "$status" == "install ok installed" ]]
+}
+
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     if (line.Has(Option::KitDemo)) return kit::RunKitDemo(operand);
     if (line.Has(Option::KitMenuDemo)) return kit::RunMenuDemo(operand);
 
-    const console::ConsoleBackend* backend = terminal_console::Install();
+    const console::ConsoleBackend* backend = console::terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
     app::StartProgram(operand.c_str());

@@ -25,6 +25,8 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
 using input::AskCellAddress;
 
 using screen::ShowPrompt;

@@ -13,6 +13,8 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
 using screen::SetColor;
 
 using formula::AdjustSelection;

@@ -20,6 +20,8 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
 using input::ShowError;
 
 using core::sheet;

@@ -15,6 +15,8 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
 using core::sheet;
 
 PrinterSettings printerSettings;

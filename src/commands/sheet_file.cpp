@@ -34,6 +34,10 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
+namespace cp865 = console::cp865;
+
 using input::AskYesNo;
 using input::ShowError;
 

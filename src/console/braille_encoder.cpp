@@ -1,6 +1,8 @@
 // Braille encoding of one-bit pictures, a packed byte (8 pixels, 4 characters) at a time.
 #include "console/braille_encoder.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 namespace {
@@ -50,3 +52,5 @@ void AppendBrailleUtf8(std::uint8_t mask, std::string& out) {
 }
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -7,6 +7,8 @@
 
 #include "console/picture_fit.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 struct BrailleCells {
@@ -29,3 +31,5 @@ inline char32_t BrailleCharacter(std::uint8_t mask) {
 void AppendBrailleUtf8(std::uint8_t mask, std::string& out);
 
 }  // namespace terminal_graphics
+
+}  // namespace console

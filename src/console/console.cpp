@@ -340,7 +340,9 @@ std::uint8_t ReadRawKey() {
         result = state.pendingScanCode;
         state.pendingScanCode = 0;
     } else {
-        Present();
+        // Keys typed ahead are taken without showing the screen between them: it is shown
+        // once, when no key is left waiting, with everything they did.
+        if (!Backend().keyWaiting()) Present();
         const RawKey key = Backend().readKey();
         if (key.character == 0 && key.scanCode == 0) {
             SignalBreak();  // Ctrl-Break: the break handler sees the key as it is pressed

@@ -74,6 +74,7 @@ void WriteGlyphs(std::string_view characters);
 inline constexpr std::string_view kEllipsis{"\0", 1};
 void ClearConsoleWindow();
 void ClearToLineEnd();
+// Shows the screen before it waits for a key; a key already waiting is taken without it.
 std::uint8_t ReadRawKey();
 void WaitMilliseconds(int ms);
 // Shows the screen and sends it to the device at once, before something that may block or

@@ -97,7 +97,8 @@ struct ConsoleBackend {
     // Waits a number of clock ticks.
     void (*delayTicks)(int ticks);
     // The screen memory changed: show it (the back-end compares with what it last showed).
-    // Called before every wait for a key or for time, and when the console closes.
+    // Called before every wait for a key or for time (not while keys typed ahead are
+    // waiting), and when the console closes.
     void (*present)(const ScreenCells& cells);
     // The console closes: give the device back as it was found.
     void (*shutdown)();

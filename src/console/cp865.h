@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace console {
+
 namespace cp865 {
 
 // The Unicode character a PC shows for each code page 865 byte; 1..31 and 127 are the PC's
@@ -108,3 +110,5 @@ template <cp865::Utf8Literal S>
 constexpr std::string_view operator""_cp() {
     return std::string_view(cp865::kConverted<S>.bytes, cp865::kConverted<S>.length);
 }
+
+}  // namespace console

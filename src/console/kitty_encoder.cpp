@@ -8,6 +8,8 @@
 
 #include <csetjmp>
 
+namespace console {
+
 namespace terminal_graphics {
 
 namespace {
@@ -121,3 +123,5 @@ std::string EncodeKittyPart(const PictureView& picture, int imageId, int x, int 
 }
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -7,6 +7,8 @@
 
 #include "console/picture_fit.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 // The PNG file of the enlarged picture; empty when encoding failed.
@@ -32,3 +34,5 @@ inline constexpr std::string_view kKittyDeleteAll = "\033_Ga=d,d=A,q=2\033\\";
 void AppendBase64(std::string_view bytes, std::string& out);
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -11,6 +11,8 @@
 
 #include "console/console.h"
 
+namespace console {
+
 namespace memory_console {
 
 State state;
@@ -76,7 +78,7 @@ bool KeyWaiting() {
     return state.nextKey < state.keys.size();
 }
 
-console::RawKey ReadKey() {
+RawKey ReadKey() {
     if (!KeyWaiting() && state.onEmptyQueue) state.onEmptyQueue();
     if (!KeyWaiting()) {
         std::fputs("memory console: key queue exhausted\n", stderr);
@@ -114,13 +116,13 @@ std::int64_t Milliseconds() {
     return state.clockMs;
 }
 
-void Present(const console::ScreenCells& cells) {
+void Present(const ScreenCells& cells) {
     ++state.presents;
     std::memcpy(state.presented, cells, sizeof state.presented);
     state.pictureOnScreen = false;
 }
 
-void PresentPicture(const console::PictureFrame& picture) {
+void PresentPicture(const PictureFrame& picture) {
     ++state.picturePresents;
     state.pictureOnScreen = true;
     const std::size_t size = static_cast<std::size_t>((picture.width + 7) / 8) * picture.height;
@@ -134,17 +136,17 @@ void Shutdown() {
     state.shutDown = true;
 }
 
-const console::ConsoleBackend kBackend = {
-    TicksPerSecond, ConfigurationByte, ProbePcScreen,    VideoMode,      ActivePage, HasEga,
-    ReadCursor,     SetCursor,         CurrentAttribute, ReadPalette,    SetPalette, SetCursorShape,
-    CursorShape,    KeyWaiting,        ReadKey,          Bell,           SoundByte,  DelayTicks,
-    Present,        Shutdown,          ScreenRows,       PresentPicture, nullptr,
-    WaitForKeyOr,   Milliseconds,
+const ConsoleBackend kBackend = {
+    TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
+    HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
+    SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
+    Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
+    ScreenRows,     PresentPicture,    nullptr,       WaitForKeyOr,     Milliseconds,
 };
 
 }  // namespace
 
-const console::ConsoleBackend* Install(const Options& options) {
+const ConsoleBackend* Install(const Options& options) {
     state = State{};
     state.options = options;
     state.palette.assign(options.startPalette, options.startPalette + 16);
@@ -159,7 +161,7 @@ const console::ConsoleBackend* Install(const Options& options) {
 
 void Resize(int rows) {
     state.rows = rows;
-    console::DeviceResized();
+    DeviceResized();
 }
 
 void QueueText(std::string_view characters) {
@@ -183,29 +185,31 @@ std::size_t PendingKeys() {
 }
 
 std::string RowText(int row) {
-    if (row < 1 || row > console::ScreenHeight()) return {};
-    std::string text(console::kScreenWidth, ' ');
-    for (int column = 0; column < console::kScreenWidth; ++column)
+    if (row < 1 || row > ScreenHeight()) return {};
+    std::string text(kScreenWidth, ' ');
+    for (int column = 0; column < kScreenWidth; ++column)
         text[column] = static_cast<char>(console::state.screen[row - 1][column].character);
     return text;
 }
 
 std::string PresentedRowText(int row) {
-    if (row < 1 || row > console::ScreenHeight()) return {};
-    std::string text(console::kScreenWidth, ' ');
-    for (int column = 0; column < console::kScreenWidth; ++column)
+    if (row < 1 || row > ScreenHeight()) return {};
+    std::string text(kScreenWidth, ' ');
+    for (int column = 0; column < kScreenWidth; ++column)
         text[column] = static_cast<char>(state.presented[row - 1][column].character);
     return text;
 }
 
 std::uint8_t ColorAt(int x, int y) {
-    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::ScreenHeight()) return 0;
-    return console::ShownColor(console::state.screen[y - 1][x - 1]);
+    if (x < 1 || y < 1 || x > kScreenWidth || y > ScreenHeight()) return 0;
+    return ShownColor(console::state.screen[y - 1][x - 1]);
 }
 
 std::uint8_t CharAt(int x, int y) {
-    if (x < 1 || y < 1 || x > console::kScreenWidth || y > console::ScreenHeight()) return 0;
+    if (x < 1 || y < 1 || x > kScreenWidth || y > ScreenHeight()) return 0;
     return console::state.screen[y - 1][x - 1].character;
 }
 
 }  // namespace memory_console
+
+}  // namespace console

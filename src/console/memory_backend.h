@@ -12,6 +12,8 @@
 
 #include "console/console_backend.h"
 
+namespace console {
+
 namespace memory_console {
 
 struct Options {
@@ -30,7 +32,7 @@ struct Options {
 
 struct State {
     Options options;
-    std::vector<console::RawKey> keys;  // queue, front first
+    std::vector<RawKey> keys;  // queue, front first
     std::size_t nextKey = 0;
     long long clockMs = 0;     // virtual clock, advanced by delays and timed-out waits
     long long clockTicks = 0;  // the same clock in system clock ticks
@@ -42,7 +44,7 @@ struct State {
     int cursorColumn = 0, cursorRow = 0;
     int rows = 25;
     int presents = 0;
-    console::ScreenCells presented{};  // the cells as last presented: what the user sees
+    ScreenCells presented{};  // the cells as last presented: what the user sees
     bool shutDown = false;
     // The picture last asked for, and whether it is on the screen (a later present of the
     // cells takes it off).
@@ -51,7 +53,7 @@ struct State {
     std::vector<std::uint8_t> shownPicture;
     int shownPictureWidth = 0, shownPictureHeight = 0;
     std::uint64_t shownPictureGeneration = 0;
-    std::vector<console::PictureText> shownPictureTexts;
+    std::vector<PictureText> shownPictureTexts;
     // A wait for descriptors with a time limit, when none is ready at once, ends at once with
     // the time limit passed on the virtual clock (a test of what a job does after it).
     bool virtualWaits = false;
@@ -64,7 +66,7 @@ struct State {
 extern State state;
 
 // A fresh back-end with the given options; returns the table for InitConsole.
-const console::ConsoleBackend* Install(const Options& options = {});
+const ConsoleBackend* Install(const Options& options = {});
 
 // The device changes size (as a terminal window does): the console hears of it at once.
 void Resize(int rows);
@@ -87,3 +89,5 @@ std::string PresentedRowText(int row);
 std::uint8_t CharAt(int x, int y);
 
 }  // namespace memory_console
+
+}  // namespace console

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace console {
+
 namespace terminal_graphics {
 
 double PixelShape(int width, int height) {
@@ -140,3 +142,5 @@ void Fill(Picture& picture, int x, int y, int width, int height, bool lit) {
 }
 
 }  // namespace terminal_graphics
+
+}  // namespace console

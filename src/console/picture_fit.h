@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace console {
+
 namespace terminal_graphics {
 
 // A one-bit picture as packed rows: most significant bit first, (width + 7) / 8 bytes a row,
@@ -58,3 +60,5 @@ Picture Crop(const PictureView& picture, int x, int y, int width, int height);
 void Fill(Picture& picture, int x, int y, int width, int height, bool lit);
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -7,6 +7,8 @@
 
 #include "console/cp865.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 namespace {
@@ -82,14 +84,14 @@ struct Placing {
 
 }  // namespace
 
-PlacedText TextCharacters(const console::PictureText& text, bool superscripts) {
+PlacedText TextCharacters(const PictureText& text, bool superscripts) {
     PlacedText placed;
     bool wasRaised = false;
     for (std::size_t i = 0; i < text.text.size(); ++i) {
         const auto c = static_cast<std::uint8_t>(text.text[i]);
         const std::uint8_t look = i < text.looks.size() ? text.looks[i] : 0;
-        const bool raised = (look & console::kTextRaised) != 0;
-        const auto shown = static_cast<std::uint8_t>(look & console::kTextInverted);
+        const bool raised = (look & kTextRaised) != 0;
+        const auto shown = static_cast<std::uint8_t>(look & kTextInverted);
         if (raised && !superscripts && !wasRaised) {
             placed.characters += U'^';
             placed.looks.push_back(shown);
@@ -101,8 +103,7 @@ PlacedText TextCharacters(const console::PictureText& text, bool superscripts) {
     return placed;
 }
 
-std::vector<PlacedText> PlaceTexts(std::span<const console::PictureText> texts,
-                                   const TextRoom& room) {
+std::vector<PlacedText> PlaceTexts(std::span<const PictureText> texts, const TextRoom& room) {
     std::vector<PlacedText> placed;
     if (room.pictureWidth <= 0 || room.pictureHeight <= 0 || room.columnCount <= 0 ||
         room.rowCount <= 0)
@@ -152,7 +153,7 @@ std::vector<PlacedText> PlaceTexts(std::span<const console::PictureText> texts,
         std::vector<std::vector<std::size_t>> lines;
         std::vector<int> groups;
         for (std::size_t k = at; k < end; ++k) {
-            const console::PictureText& text = texts[order[k]];
+            const PictureText& text = texts[order[k]];
             if (!text.flows || text.text.empty()) continue;
             const auto known = std::find(groups.begin(), groups.end(), text.group);
             if (known == groups.end()) {
@@ -200,7 +201,7 @@ std::vector<PlacedText> PlaceTexts(std::span<const console::PictureText> texts,
         }
         // Labels one by one, each near its place or not at all.
         for (std::size_t k = at; k < end; ++k) {
-            const console::PictureText& text = texts[order[k]];
+            const PictureText& text = texts[order[k]];
             if (text.flows) continue;
             PlacedText p = shows(order[k]);
             const int n = static_cast<int>(p.characters.size());
@@ -218,7 +219,7 @@ std::vector<PlacedText> PlaceTexts(std::span<const console::PictureText> texts,
     return placed;
 }
 
-Picture WithoutPlacedTexts(const PictureView& picture, std::span<const console::PictureText> texts,
+Picture WithoutPlacedTexts(const PictureView& picture, std::span<const PictureText> texts,
                            const std::vector<PlacedText>& placed) {
     Picture result;
     result.width = picture.width;
@@ -228,15 +229,17 @@ Picture WithoutPlacedTexts(const PictureView& picture, std::span<const console::
         picture.rows + static_cast<std::size_t>(RowBytes(picture.width)) * picture.height);
     for (const PlacedText& p : placed) {
         if (p.source >= texts.size()) continue;
-        const console::PictureText& text = texts[p.source];
+        const PictureText& text = texts[p.source];
         for (std::size_t i = 0; i < text.text.size(); ++i) {
             const std::uint8_t look = i < text.looks.size() ? text.looks[i] : 0;
-            const int rise = (look & console::kTextRaised) != 0 ? text.raisedBy : 0;
+            const int rise = (look & kTextRaised) != 0 ? text.raisedBy : 0;
             Fill(result, text.x + 8 * static_cast<int>(i), text.y - rise, 8, 8,
-                 (look & console::kTextInverted) != 0);
+                 (look & kTextInverted) != 0);
         }
     }
     return result;
 }
 
 }  // namespace terminal_graphics
+
+}  // namespace console

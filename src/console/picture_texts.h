@@ -15,6 +15,8 @@
 #include "console/console_backend.h"
 #include "console/picture_fit.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 // Where the picture lies on the terminal: its pixel size, the cells it covers from the top
@@ -37,15 +39,16 @@ struct PlacedText {
 
 // The characters a text shows (the raised ones as superscripts or after a "^"), with their
 // looks.
-PlacedText TextCharacters(const console::PictureText& text, bool superscripts);
+PlacedText TextCharacters(const PictureText& text, bool superscripts);
 
 // Every text at its cells; a text that finds no room (a label crowded out) is left out.
-std::vector<PlacedText> PlaceTexts(std::span<const console::PictureText> texts,
-                                   const TextRoom& room);
+std::vector<PlacedText> PlaceTexts(std::span<const PictureText> texts, const TextRoom& room);
 
 // The picture without the glyphs of the texts placed: their 8 x 8 cells take the look of
 // their backgrounds (lit under inverted characters), since the characters show them.
-Picture WithoutPlacedTexts(const PictureView& picture, std::span<const console::PictureText> texts,
+Picture WithoutPlacedTexts(const PictureView& picture, std::span<const PictureText> texts,
                            const std::vector<PlacedText>& placed);
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -102,11 +102,11 @@ void GiveUpSpooler(bool cancelled) {
 // One wait for the descriptors or the keyboard. Keys typed meanwhile are read: Esc cancels the
 // job (false), every other key is dropped.
 bool WaitWatchingKeys(pollfd* fds, int count, int timeoutMs) {
-    console::WaitForKeyOr(fds, count, timeoutMs);
-    while (console::KeyWaiting()) {
-        const std::uint8_t key = console::ReadRawKey();
+    WaitForKeyOr(fds, count, timeoutMs);
+    while (KeyWaiting()) {
+        const std::uint8_t key = ReadRawKey();
         if (key == 0)
-            console::ReadRawKey();  // an extended key's scan code
+            ReadRawKey();  // an extended key's scan code
         else if (key == kEsc)
             return false;
     }
@@ -156,9 +156,9 @@ void Flush() {
 
 // The job's input is closed: the spooler is given kSpoolerEndMs to end, the keyboard watched.
 void WaitForSpoolerEnd() {
-    const std::int64_t start = console::Milliseconds();
+    const std::int64_t start = Milliseconds();
     while (!SpoolerEnded()) {
-        const std::int64_t left = kSpoolerEndMs - (console::Milliseconds() - start);
+        const std::int64_t left = kSpoolerEndMs - (Milliseconds() - start);
         if (left <= 0) {
             GiveUpSpooler(false);
             return;
@@ -260,7 +260,7 @@ bool PrinterInstalled() {
 bool OpenPrinterJob() {
     if (job.open) return false;
     CollectLeftRunning();
-    console::ShowNow();  // the spooler may keep the program waiting
+    ShowNow();  // the spooler may keep the program waiting
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     pid_t pid = -1;

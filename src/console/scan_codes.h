@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-namespace console::scan {
+namespace console {
+
+namespace scan {
 
 inline constexpr std::uint8_t kF1 = 59;  // F1..F10 follow each other
 inline constexpr std::uint8_t kF2 = 60;
@@ -33,4 +35,6 @@ inline constexpr std::uint8_t kCtrlDown = 145;
 inline constexpr std::uint8_t kCtrlIns = 146;
 inline constexpr std::uint8_t kCtrlDel = 147;
 
-}  // namespace console::scan
+}  // namespace scan
+
+}  // namespace console

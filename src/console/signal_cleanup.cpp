@@ -4,6 +4,7 @@
 #include <atomic>
 
 namespace console {
+
 namespace {
 
 std::atomic<SignalCleanup> cleanupStep{nullptr};

@@ -1,4 +1,5 @@
 #pragma once
+
 // A step that the terminal back-end's handlers of terminating and crash signals run before
 // they give the terminal back, for a higher layer that must tidy up on the way out (a save's
 // temporary file). The step runs inside a signal handler: async-signal-safe calls only.

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+namespace console {
+
 namespace terminal_graphics {
 
 namespace {
@@ -104,3 +106,5 @@ std::string EncodeSixel(const PictureView& source, int scaleX, int scaleY) {
 }
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -7,9 +7,13 @@
 
 #include "console/picture_fit.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 // The whole device control string, from ESC P to ESC \; empty for an empty picture.
 std::string EncodeSixel(const PictureView& picture, int scaleX, int scaleY);
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -11,6 +11,8 @@
 #include "console/terminal_backend_internals.h"
 #include "console/terminal_modes.h"
 
+namespace console {
+
 namespace terminal_console::backend {
 
 namespace {
@@ -123,3 +125,5 @@ int HeldBytesWaitMs() {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

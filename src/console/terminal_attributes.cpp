@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace console {
+
 namespace terminal_console::backend {
 
 namespace {
@@ -114,3 +116,5 @@ bool Erasable(int attribute) {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

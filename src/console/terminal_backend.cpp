@@ -33,6 +33,8 @@
 #include "console/terminal_picture.h"
 #include "console/terminal_probe.h"
 
+namespace console {
+
 namespace terminal_console {
 
 using namespace backend;
@@ -58,7 +60,7 @@ int ActivePage() {
 }
 // The text mode with the 8 x 8 font (43 lines) is offered whenever the terminal has the rows.
 bool HasEga() {
-    return t.rowCount >= console::kTallScreenHeight;
+    return t.rowCount >= kTallScreenHeight;
 }
 int ScreenRows() {
     return t.rowCount;
@@ -69,7 +71,7 @@ void ReadCursor(int& column, int& row) {
 }
 void SetCursor(int, int column, int row) {
     if (column >= 0 && column < kScreenWidth) t.cursorColumn = column;
-    if (row >= 0 && row < console::kMaxScreenHeight) t.cursorRow = row;
+    if (row >= 0 && row < kMaxScreenHeight) t.cursorRow = row;
 }
 std::uint8_t CurrentAttribute() {
     return 0;  // slot 0, whose pair below is light grey on black
@@ -125,7 +127,7 @@ void DelayTicks(int ticks) {
     }
 }
 
-void Present(const console::ScreenCells& cells) {
+void Present(const ScreenCells& cells) {
     if (!t.active) return;
     HandleResize();
     Drawing([&cells] {
@@ -136,7 +138,7 @@ void Present(const console::ScreenCells& cells) {
 
 // A picture is drawn only when it is new or the window changed (HandleResize draws it then).
 // The first one waits for the terminal's answers that are still due: they choose its kind.
-void PresentPicture(const console::PictureFrame& frame) {
+void PresentPicture(const PictureFrame& frame) {
     if (!t.active) return;
     AwaitAnswers();
     HandleResize();
@@ -169,7 +171,7 @@ void Shutdown() {
     if (t.options.catchSignals) ::sigprocmask(SIG_SETMASK, &startMask, nullptr);
 }
 
-const console::ConsoleBackend kBackend = {
+const ConsoleBackend kBackend = {
     TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
     HasEga,         ReadCursor,        SetCursor,     CurrentAttribute, ReadPalette,
     SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
@@ -305,11 +307,11 @@ bool OnTheLinuxConsole() {
 
 }  // namespace
 
-const console::ConsoleBackend* Install() {
+const ConsoleBackend* Install() {
     return Install(Options{});
 }
 
-const console::ConsoleBackend* Install(const Options& options) {
+const ConsoleBackend* Install(const Options& options) {
     if (t.active) return &kBackend;
     if (options.requireTerminal && (!::isatty(options.inputFd) || !::isatty(options.outputFd))) {
         std::fputs("tavlekalk: skal køres i en terminal\n", stderr);
@@ -345,7 +347,7 @@ const console::ConsoleBackend* Install(const Options& options) {
 
     std::memset(t.palette, 0x70, sizeof t.palette);
     // A fresh machine: the screen is blank in light grey on black.
-    for (auto& row : console::state.screen)
+    for (auto& row : state.screen)
         for (auto& cell : row) cell = {' ', 0x07};
 
     t.active = true;
@@ -358,9 +360,11 @@ const console::ConsoleBackend* Install(const Options& options) {
     return &kBackend;
 }
 
-void PresentNow(const console::ScreenCells& cells) {
+void PresentNow(const ScreenCells& cells) {
     Present(cells);
     Flush();
 }
 
 }  // namespace terminal_console
+
+}  // namespace console

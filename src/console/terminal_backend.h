@@ -10,11 +10,13 @@
 #include "console/console_backend.h"
 #include "console/terminal_keys.h"
 
+namespace console {
+
 namespace terminal_console {
 
 // Takes over the terminal on standard input and output; nullptr (with a message on standard
 // error) when it cannot.
-const console::ConsoleBackend* Install();
+const ConsoleBackend* Install();
 
 // Where the back-end talks to. The defaults are the process's own terminal; a benchmark points
 // the output at a file to count the bytes sent.
@@ -28,9 +30,11 @@ struct Options {
     // that answers ends the wait at once).
     int answerTimeoutMs = 200;
 };
-const console::ConsoleBackend* Install(const Options& options);
+const ConsoleBackend* Install(const Options& options);
 
 // Shows the cells now, whether or not the console layer asked (a benchmark's entry).
-void PresentNow(const console::ScreenCells& cells);
+void PresentNow(const ScreenCells& cells);
 
 }  // namespace terminal_console
+
+}  // namespace console

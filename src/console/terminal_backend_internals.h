@@ -20,10 +20,9 @@
 #include "console/terminal_picture.h"
 #include "console/terminal_probe.h"
 
-namespace terminal_console::backend {
+namespace console {
 
-using console::kScreenWidth;
-using console::RawKey;
+namespace terminal_console::backend {
 
 constexpr int kEscapeDelayMs = 50;
 constexpr int kTicksPerSecond = 1000;  // a tick is a millisecond
@@ -129,7 +128,7 @@ struct TerminalState {
     std::vector<std::uint8_t> picture;
     int pictureWidth = 0, pictureHeight = 0;
     std::uint64_t pictureGeneration = 0;
-    std::vector<console::PictureText> pictureTexts;
+    std::vector<PictureText> pictureTexts;
     terminal_graphics::PictureKind pictureKind = terminal_graphics::PictureKind::kBraille;
     int pictureShownWidth = 0, pictureShownHeight = 0;
     // Sixel or kitty: the image the terminal shows, in its pixels; empty when it shows none.
@@ -210,7 +209,7 @@ bool TerminalTooSmall();
 const char* CursorStyleReset();
 // Draws the wanted glyphs with the cursor as the shape asks.
 void DrawWithCursor();
-void ShowCells(const console::ScreenCells& cells);
+void ShowCells(const ScreenCells& cells);
 // The terminal's size, from the system, the environment or the description.
 void ReadSize();
 // After a suspend the terminal shows nothing the drawing knows.
@@ -267,3 +266,5 @@ std::int64_t Milliseconds();
 void InstallSignals();
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

@@ -9,6 +9,8 @@
 
 #include "console/terminal_modes.h"
 
+namespace console {
+
 namespace terminal_console::backend {
 
 Movement MovementOf(const char* text, bool two) {
@@ -168,3 +170,5 @@ void SetWholeScreenRegion() {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

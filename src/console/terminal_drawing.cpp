@@ -15,6 +15,8 @@
 #include "console/cp865.h"
 #include "console/terminal_modes.h"
 
+namespace console {
+
 namespace terminal_console::backend {
 
 namespace {
@@ -324,7 +326,7 @@ void WantBlank() {
 }
 
 bool TerminalTooSmall() {
-    return t.rowCount < console::ScreenHeight() || t.columnCount < kScreenWidth;
+    return t.rowCount < ScreenHeight() || t.columnCount < kScreenWidth;
 }
 
 namespace {
@@ -381,10 +383,10 @@ void DrawWithCursor() {
     }
 }
 
-void ShowCells(const console::ScreenCells& cells) {
+void ShowCells(const ScreenCells& cells) {
     FitBuffers();
     const bool tooSmall = TerminalTooSmall();
-    const int height = console::ScreenHeight();
+    const int height = ScreenHeight();
     // Another text mode, the notice or the cells back: the screen is drawn anew.
     const Showing showing = tooSmall ? Showing::kTooSmallNotice : Showing::kCells;
     if (showing != t.showing || height != t.shownHeight) t.clearNext = true;
@@ -400,8 +402,8 @@ void ShowCells(const console::ScreenCells& cells) {
                 continue;
             }
             for (int column = 0; column < kScreenWidth; ++column) {
-                const console::ScreenCell& cell = cells[row][column];
-                want[column] = {console::ShownCharacter(cell), console::ShownColor(cell)};
+                const ScreenCell& cell = cells[row][column];
+                want[column] = {ShownCharacter(cell), ShownColor(cell)};
             }
             std::fill(want + kScreenWidth, want + t.columnCount, kBlankGlyph);
         }
@@ -461,13 +463,13 @@ void HandleResize() {
         t.columnCount = oldColumns;
     }
     t.clearNext = true;
-    console::DeviceResized();  // the text mode may follow the new size and redraw its cells
+    DeviceResized();  // the text mode may follow the new size and redraw its cells
     Drawing([] {
         if (t.showing == Showing::kPicture) {
             DrawPicture();  // the cells wait under the picture
         } else {
             t.showing = Showing::kNothing;
-            ShowCells(console::state.screen);
+            ShowCells(state.screen);
         }
         Flush();
     });
@@ -482,3 +484,5 @@ void DropKeysBehindNotice() {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

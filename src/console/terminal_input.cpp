@@ -6,6 +6,8 @@
 
 #include "console/terminal_backend_internals.h"
 
+namespace console {
+
 namespace terminal_console::backend {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 [[noreturn]] void TerminalGone() {
     // Nobody is left to type: the program ends as a normal run does, which restores the
     // terminal.
-    console::EndProcess(0);
+    EndProcess(0);
 }
 
 }  // namespace
@@ -96,3 +98,5 @@ std::int64_t Milliseconds() {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

@@ -10,10 +10,9 @@
 #include "console/cp865.h"
 #include "console/scan_codes.h"
 
-namespace terminal_console {
+namespace console {
 
-using console::RawKey;
-namespace scan = console::scan;
+namespace terminal_console {
 
 namespace {
 
@@ -351,3 +350,5 @@ void FlushKeys(KeyDecoder& decoder, std::vector<RawKey>& keys) {
 }
 
 }  // namespace terminal_console
+
+}  // namespace console

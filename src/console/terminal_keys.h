@@ -7,6 +7,8 @@
 
 #include "console/console_backend.h"
 
+namespace console {
+
 namespace terminal_console {
 
 // The decoding of the bytes a terminal sends into PC keys: ordinary characters become code page
@@ -18,9 +20,11 @@ struct KeyDecoder {
 
 // Decodes the bytes that arrived, appending the complete keys. Returns true when an incomplete
 // sequence waits for more bytes (the caller waits the escape delay, then calls FlushKeys).
-bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<console::RawKey>& keys);
+bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<RawKey>& keys);
 // No more bytes came within the escape delay: a lone Esc becomes the Esc key, an incomplete
 // sequence is dropped.
-void FlushKeys(KeyDecoder& decoder, std::vector<console::RawKey>& keys);
+void FlushKeys(KeyDecoder& decoder, std::vector<RawKey>& keys);
 
 }  // namespace terminal_console
+
+}  // namespace console

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace console {
+
 namespace terminal_modes {
 namespace {
 
@@ -122,3 +124,5 @@ void TakeAgain() {
 }
 
 }  // namespace terminal_modes
+
+}  // namespace console

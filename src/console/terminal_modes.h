@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+namespace console {
+
 namespace terminal_modes {
 
 // In the order they are given back. The session modes (keypad, title, alternate screen, line
@@ -47,3 +49,5 @@ void GiveBack();
 void TakeAgain();
 
 }  // namespace terminal_modes
+
+}  // namespace console

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+namespace console {
+
 namespace terminal_console::backend {
 
 void WriteAll(int fd, const char* bytes, std::size_t length) {
@@ -51,3 +53,5 @@ std::string Parameterized(const char* capability, int a, int b) {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

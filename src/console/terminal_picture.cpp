@@ -7,6 +7,8 @@
 #include "console/kitty_encoder.h"
 #include "console/sixel_encoder.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 void CellSize(const ProbeAnswers& answers, int probeColumns, int probeRows, int windowWidth,
@@ -82,10 +84,9 @@ int CeilDiv(int a, int b) {
 
 // The texts over the picture shown as shownWidth x shownHeight dots, where a cell holds
 // dotsWide x dotsHigh of them, in at most maxColumns x maxRows cells.
-std::vector<PlacedText> TextsOver(std::span<const console::PictureText> texts,
-                                  const PictureView& picture, int shownWidth, int shownHeight,
-                                  int dotsWide, int dotsHigh, int maxColumns, int maxRows,
-                                  bool superscripts) {
+std::vector<PlacedText> TextsOver(std::span<const PictureText> texts, const PictureView& picture,
+                                  int shownWidth, int shownHeight, int dotsWide, int dotsHigh,
+                                  int maxColumns, int maxRows, bool superscripts) {
     TextRoom textRoom;
     textRoom.pictureWidth = picture.width;
     textRoom.pictureHeight = picture.height;
@@ -100,7 +101,7 @@ std::vector<PlacedText> TextsOver(std::span<const console::PictureText> texts,
 }  // namespace
 
 PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind, const TerminalRoom& room,
-                            std::span<const console::PictureText> texts) {
+                            std::span<const PictureText> texts) {
     PictureScreen screen;
     screen.kind = kind;
     if (picture.width <= 0 || picture.height <= 0 || room.columnCount <= 0 || room.rowCount <= 0)
@@ -171,7 +172,7 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind, const 
             for (std::size_t i = 0; i < text.characters.size(); ++i)
                 Fill(screen.pixels, (text.column + static_cast<int>(i)) * room.cellWidth,
                      text.row * room.cellHeight, room.cellWidth, room.cellHeight,
-                     (text.looks[i] & console::kTextInverted) != 0);
+                     (text.looks[i] & kTextInverted) != 0);
     }
     if (screen.reduced && room.rowCount > 1) screen.hintRow = room.rowCount - 1;
     return screen;
@@ -273,3 +274,5 @@ std::string_view ReducedHint(PictureKind kind) {
 }
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -18,6 +18,8 @@
 #include "console/picture_texts.h"
 #include "console/terminal_probe.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 enum class PictureKind { kBraille, kSixel, kKitty, kHalfBlocks };
@@ -80,7 +82,7 @@ struct PictureScreen {
 };
 
 PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind, const TerminalRoom& room,
-                            std::span<const console::PictureText> texts = {});
+                            std::span<const PictureText> texts = {});
 
 // The id the kitty picture is sent with, so that a part of it can be sent again.
 inline constexpr int kKittyPictureId = 1;
@@ -136,3 +138,5 @@ std::string PartBytes(const PictureScreen& screen, const CellArea& area);
 std::string_view ReducedHint(PictureKind kind);
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -8,6 +8,8 @@
 #include "console/kitty_encoder.h"
 #include "console/terminal_backend_internals.h"
 
+namespace console {
+
 namespace terminal_console::backend {
 
 namespace {
@@ -61,7 +63,7 @@ void DrawPicture() {
         for (std::size_t i = 0; i < text.characters.size(); ++i) {
             const int column = text.column + static_cast<int>(i);
             if (text.row >= t.rowCount || column >= t.columnCount) break;
-            const bool inverted = (text.looks[i] & console::kTextInverted) != 0;
+            const bool inverted = (text.looks[i] & kTextInverted) != 0;
             Wanted(text.row, column) = {text.characters[i],
                                         static_cast<std::uint8_t>(inverted ? 0x70 : 0x07)};
         }
@@ -129,3 +131,5 @@ void LeavePicture() {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

@@ -5,6 +5,8 @@
 // bound.
 #include "console/terminal_probe.h"
 
+namespace console {
+
 namespace terminal_graphics {
 
 namespace {
@@ -210,3 +212,5 @@ std::string SecondQuestions(const ProbeAnswers& answers, bool inMultiplexer) {
 }
 
 }  // namespace terminal_graphics
+
+}  // namespace console

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace console {
+
 namespace terminal_graphics {
 
 inline constexpr std::string_view kFirstQuestions = "\033[c";
@@ -50,3 +52,4 @@ bool HoldsAnswerStart(const AnswerFilter& filter);
 
 }  // namespace terminal_graphics
 
+}  // namespace console

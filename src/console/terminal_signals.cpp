@@ -6,6 +6,8 @@
 #include "console/terminal_backend_internals.h"
 #include "console/terminal_modes.h"
 
+namespace console {
+
 namespace terminal_console::backend {
 
 // Set while the terminal is taken: the signal handlers give it back (from the modes list).
@@ -22,7 +24,7 @@ struct sigaction previousActions[NSIG];
 namespace {
 
 void RestoreFromSignal(int signalNumber) {
-    console::RunSignalCleanup();
+    RunSignalCleanup();
     if (signalRestoreArmed) {
         signalRestoreArmed = 0;
         terminal_modes::GiveBack();
@@ -119,3 +121,5 @@ void InstallSignals() {
 }
 
 }  // namespace terminal_console::backend
+
+}  // namespace console

@@ -73,7 +73,7 @@ const CompiledFormula* CompiledFor(int column, int row, std::string_view formula
 }
 
 void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
-    std::memcpy(core::RecordBytes(record) + 2, &value, 10);
+    core::SetRecordValue(record, value);
     SetRecordStatus(record, code >= 4 ? 1 : 0);
 }
 

@@ -14,6 +14,8 @@
 
 namespace graphs {
 
+using console::operator""_cp;
+
 namespace {
 
 struct Screen {

@@ -17,6 +17,8 @@
 
 namespace graphs {
 
+using console::operator""_cp;
+
 GraphMenuTree graphMenu;
 kit::MenuRoot* graphMenuRoot = nullptr;
 

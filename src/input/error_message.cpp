@@ -9,6 +9,8 @@
 
 namespace input {
 
+using console::operator""_cp;
+
 void ShowError(std::string_view message) {
     console::StartTone(1000);
     console::WaitMilliseconds(500);

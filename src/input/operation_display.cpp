@@ -10,6 +10,8 @@
 
 namespace input {
 
+using console::operator""_cp;
+
 namespace {
 
 struct WorkText {

@@ -14,6 +14,8 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
 DrawingState active;
 
 namespace {

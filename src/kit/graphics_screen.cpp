@@ -20,6 +20,8 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
 BoardModel board;
 DisplayState display;
 
@@ -44,7 +46,7 @@ const std::string_view kErrorMessages[] = {
 
 // Standard output is UTF-8 at the edge: code page 865 text is converted on the way out.
 void WriteLine(std::string_view cp865Text) {
-    const std::string out = cp865::ToUtf8(cp865Text) + "\n";
+    const std::string out = console::cp865::ToUtf8(cp865Text) + "\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }

@@ -17,6 +17,8 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
 namespace {
 
 Real48 R(double v) {
@@ -116,7 +118,7 @@ void DrawKitDemo() {
 int RunKitDemo(const std::string& pngPath) {
     const bool toFile = !pngPath.empty();
     const console::ConsoleBackend* backend =
-        toFile ? memory_console::Install() : terminal_console::Install();
+        toFile ? console::memory_console::Install() : console::terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
     StartKitUnit();

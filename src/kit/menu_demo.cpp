@@ -18,6 +18,10 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 namespace {
 
 struct DemoSettings {
@@ -140,7 +144,7 @@ std::vector<std::uint8_t> MenuDemoPicture() {
 int RunMenuDemo(const std::string& pngPath) {
     const bool toFile = !pngPath.empty();
     const console::ConsoleBackend* backend =
-        toFile ? memory_console::Install() : terminal_console::Install();
+        toFile ? memory_console::Install() : console::terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
     console::SetBreakCheck(false);

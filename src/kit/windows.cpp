@@ -12,6 +12,8 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
 WindowLists windows;
 
 namespace {

@@ -8,6 +8,8 @@
 
 namespace operations {
 
+using console::operator""_cp;
+
 using formula::ShiftKind;
 
 using core::kColumns;

@@ -12,12 +12,12 @@ namespace app {
 // Runs the main loop until the queued keys are used up; then Esc ends it: the loop ignores
 // it, and an editor or question left open by a faulty key is cancelled instead of waiting.
 inline void RunQueuedKeys() {
-    memory_console::state.onEmptyQueue = [] {
+    console::memory_console::state.onEmptyQueue = [] {
         quitRequested = true;
-        memory_console::QueueKey(core::keys::kEsc);
+        console::memory_console::QueueKey(core::keys::kEsc);
     };
     RunMainLoop();
-    memory_console::state.onEmptyQueue = nullptr;
+    console::memory_console::state.onEmptyQueue = nullptr;
 }
 
 // The program's start reads the kit's font file: the one the build made.
@@ -37,10 +37,10 @@ class CoreTest : public ::testing::Test {
         StartProgram("");
     }
     void TearDown() override {
-        memory_console::state.onEmptyQueue = nullptr;
+        console::memory_console::state.onEmptyQueue = nullptr;
         DeleteAllCells();
     }
-    memory_console::Options options;
+    console::memory_console::Options options;
 };
 
 }  // namespace app

@@ -13,6 +13,8 @@
 
 namespace app {
 
+namespace memory_console = console::memory_console;
+
 using kit::ChildOutcome;
 
 using core::sheet;

@@ -11,6 +11,8 @@
 
 namespace app {
 
+namespace memory_console = console::memory_console;
+
 namespace keys = core::keys;
 using core::CellAt;
 using core::KeyCode;

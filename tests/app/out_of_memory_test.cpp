@@ -22,6 +22,8 @@
 
 namespace app {
 
+namespace memory_console = console::memory_console;
+
 using core::CellAt;
 using core::sheet;
 

@@ -40,8 +40,8 @@ class CommandTest : public ::testing::Test {
         previousDirectory = std::filesystem::current_path();
         std::filesystem::current_path(directory);
 
-        console::InitConsole(memory_console::Install());
-        memory_console::state.onEmptyQueue = [this] { OnEmptyQueue(); };
+        console::InitConsole(console::memory_console::Install());
+        console::memory_console::state.onEmptyQueue = [this] { OnEmptyQueue(); };
         for (int c = 1; c <= core::kColumns; ++c)
             for (int r = 1; r <= core::kRows; ++r) core::sheet.cells[c][r] = nullptr;
         core::InitCellStore();
@@ -52,7 +52,7 @@ class CommandTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        memory_console::state.onEmptyQueue = nullptr;
+        console::memory_console::state.onEmptyQueue = nullptr;
         for (int c = 1; c <= core::kColumns; ++c)
             for (int r = 1; r <= core::kRows; ++r) core::DeleteCell(c, r, false);
         console::CloseConsole();
@@ -64,17 +64,18 @@ class CommandTest : public ::testing::Test {
     // without replies left, Esc is queued so that any open question ends.
     void OnEmptyQueue() {
         Wait wait;
-        for (int row = 1; row <= 25; ++row) wait.rows.push_back(memory_console::RowText(row));
+        for (int row = 1; row <= 25; ++row)
+            wait.rows.push_back(console::memory_console::RowText(row));
         waits.push_back(wait);
         if (waits.size() > 200) {
             ADD_FAILURE() << "the program keeps waiting for keys";
             std::abort();
         }
         if (replies.empty()) {
-            memory_console::QueueText("\x1b");
+            console::memory_console::QueueText("\x1b");
             return;
         }
-        memory_console::QueueText(replies.front());
+        console::memory_console::QueueText(replies.front());
         replies.pop_front();
     }
 

@@ -11,6 +11,10 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 namespace format = core::format;
 using core::CellAt;
 using core::sheet;

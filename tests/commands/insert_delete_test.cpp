@@ -18,6 +18,8 @@
 
 namespace commands {
 
+namespace memory_console = console::memory_console;
+
 namespace format = core::format;
 using core::CellAt;
 using core::CellRecord;

@@ -18,6 +18,10 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using core::CellAt;
 using core::kColumns;
 using core::kRows;

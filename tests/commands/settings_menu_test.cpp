@@ -13,6 +13,10 @@
 
 namespace commands {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using core::sheet;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "console/memory_backend.h"
 #include "support/memory_screen.h"
 
+namespace console {
+
 using memory_console::ColorAt;
 
 namespace {
@@ -19,9 +21,9 @@ memory_console::Options Native(bool monochrome = false, bool fourGreys = false) 
 
 // Writes one character in the given colour at the cursor; returns the colour it shows.
 std::uint8_t Shown(std::uint8_t colour) {
-    console::state.textAttribute = colour;
-    const int column = console::state.cursorColumn + 1, row = console::state.cursorRow + 1;
-    console::WriteText("x");
+    state.textAttribute = colour;
+    const int column = state.cursorColumn + 1, row = state.cursorRow + 1;
+    WriteText("x");
     return ColorAt(column, row);
 }
 
@@ -31,8 +33,8 @@ TEST(PcScreen, StoresTheColourAsIsAndZeroAsTheDefault) {
     memory_console::Options options;
     options.startPalette[0] = 0xE1;  // yellow on blue
     StartMemoryConsole(options);
-    EXPECT_EQ(console::state.defaultAttribute, 0x1E);
-    EXPECT_EQ(console::state.textAttribute, 0x1E);
+    EXPECT_EQ(state.defaultAttribute, 0x1E);
+    EXPECT_EQ(state.textAttribute, 0x1E);
     EXPECT_EQ(Shown(0xCF), 0xCF);
     EXPECT_EQ(Shown(0), 0x1E);
     EXPECT_EQ(memory_console::state.paletteWrites, 0);
@@ -43,11 +45,11 @@ TEST(NativeScreen, DefaultColoursTakeSlotZeroFromTheStartAttribute) {
     options.startAttribute = 3 * 8 + 4 + 2;  // slot 3, blinking
     options.startPalette[3] = 0x26;          // green on brown
     StartMemoryConsole(options);
-    EXPECT_EQ(console::state.defaultAttribute, 0xE2);
-    EXPECT_EQ(console::state.paletteCount, 1);
-    EXPECT_EQ(console::state.defaultSlot, 0);
+    EXPECT_EQ(state.defaultAttribute, 0xE2);
+    EXPECT_EQ(state.paletteCount, 1);
+    EXPECT_EQ(state.defaultSlot, 0);
     EXPECT_EQ(memory_console::state.palette[0], 0x26);
-    EXPECT_EQ(console::state.physicalAttribute, 0 * 8 + 4 + 2);
+    EXPECT_EQ(state.physicalAttribute, 0 * 8 + 4 + 2);
 }
 
 TEST(NativeScreen, ReusesSlotsAndFallsBackToTheDefaultWhenAllSixteenAreTaken) {
@@ -55,13 +57,13 @@ TEST(NativeScreen, ReusesSlotsAndFallsBackToTheDefaultWhenAllSixteenAreTaken) {
     EXPECT_EQ(Shown(0x07), 0x07);  // the default pair, already in slot 0
     EXPECT_EQ(memory_console::state.paletteWrites, 1);
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(Shown(static_cast<std::uint8_t>(0x10 + i)), 0x10 + i);
-    EXPECT_EQ(console::state.paletteCount, 16);
+    EXPECT_EQ(state.paletteCount, 16);
     EXPECT_EQ(memory_console::state.paletteWrites, 16);
     EXPECT_EQ(Shown(0x9A), 0x9A);  // blink on a known pair needs no new slot
     EXPECT_EQ(Shown(0x4E), 0x07);  // a new pair: shown in the default colours
     EXPECT_EQ(Shown(0xCE), 0x87);  // ... keeping its blink
     EXPECT_EQ(memory_console::state.paletteWrites, 16);
-    EXPECT_EQ(console::state.physicalAttribute, 0 * 8 + 4 + 2);
+    EXPECT_EQ(state.physicalAttribute, 0 * 8 + 4 + 2);
 }
 
 TEST(NativeScreen, MonochromeMapsColoursToGreysThatStayReadable) {
@@ -85,3 +87,5 @@ TEST(NativeScreen, MonochromeMapsColoursToGreysThatStayReadable) {
             << std::hex << int(c.colour) << (c.fourGreys ? " four" : " two");
     }
 }
+
+}  // namespace console

@@ -8,7 +8,7 @@
 #include "console/memory_backend.h"
 #include "support/memory_screen.h"
 
-using console::ReadRawKey;
+namespace console {
 
 TEST(ReadRawKey, ReportsExtendedKeysInTwoStepsAndCtrlBreakAsThree) {
     StartMemoryConsole();
@@ -21,21 +21,33 @@ TEST(ReadRawKey, ReportsExtendedKeysInTwoStepsAndCtrlBreakAsThree) {
     EXPECT_EQ(ReadRawKey(), 0);
     EXPECT_EQ(memory_console::PendingKeys(), 2u);  // the scan code comes without a new read
     EXPECT_EQ(ReadRawKey(), 59);
-    console::state.breakCheck = false;
+    state.breakCheck = false;
     EXPECT_EQ(ReadRawKey(), 3);
-    EXPECT_FALSE(console::state.breakPressed);
+    EXPECT_FALSE(state.breakPressed);
     EXPECT_EQ(ReadRawKey(), 13);
 }
 
-TEST(ReadRawKey, ShowsTheScreenBeforeWaiting) {
+TEST(ReadRawKey, ShowsTheScreenBeforeWaitingButNotBeforeAKeyTypedAhead) {
     StartMemoryConsole();
-    memory_console::QueueExtended(72);
-    console::WriteText("x");
+    memory_console::state.onEmptyQueue = [] { memory_console::QueueExtended(72); };
+    WriteText("x");
     const int presents = memory_console::state.presents;
     ReadRawKey();
     EXPECT_EQ(memory_console::state.presents, presents + 1);
+    EXPECT_EQ(memory_console::PresentedRowText(1).substr(0, 1), "x");
     ReadRawKey();  // the pending scan code needs no wait
     EXPECT_EQ(memory_console::state.presents, presents + 1);
+
+    memory_console::QueueText("ab");
+    WriteText("y");
+    EXPECT_EQ(ReadRawKey(), 'a');  // keys waiting: nothing is shown
+    EXPECT_EQ(ReadRawKey(), 'b');
+    EXPECT_EQ(memory_console::state.presents, presents + 1);
+    EXPECT_EQ(memory_console::PresentedRowText(1).substr(0, 2), "x ");
+    EXPECT_EQ(ReadRawKey(), 0);  // none left: shown before the wait
+    EXPECT_EQ(memory_console::state.presents, presents + 2);
+    EXPECT_EQ(memory_console::PresentedRowText(1).substr(0, 2), "xy");
+    memory_console::state.onEmptyQueue = nullptr;
 }
 
 TEST(ReadRawKey, AsksForMoreKeysWhenTheQueueRunsDry) {
@@ -81,27 +93,27 @@ TEST(BreakCheckDeathTest, BreakSignalledDuringOutputEndsAfterTheWrite) {
         {
             StartMemoryConsole();
             std::atexit(ReportBreak);
-            console::SignalBreak();
-            console::WriteText("ab");
+            SignalBreak();
+            WriteText("ab");
         },
         testing::ExitedWithCode(0), "row1=\\[ab\\^C\\] pending=0 shut=1");
 }
 
 TEST(SignalBreak, IsIgnoredWhileBreakCheckingIsOff) {
     StartMemoryConsole();
-    console::state.breakCheck = false;
-    console::SignalBreak();
-    console::WriteText("ok");
+    state.breakCheck = false;
+    SignalBreak();
+    WriteText("ok");
     EXPECT_EQ(ScreenRow(1), "ok");
 }
 
 TEST(Tone, SendsTheDivisorToTheSoundChip) {
     StartMemoryConsole();
-    console::StartTone(0);
+    StartTone(0);
     EXPECT_TRUE(memory_console::state.soundBytes.empty());
-    console::StartTone(1000);  // divisor 62
-    console::StopTone();
-    console::StartTone(100);  // divisor 625 = 39 * 16 + 1
+    StartTone(1000);  // divisor 62
+    StopTone();
+    StartTone(100);  // divisor 625 = 39 * 16 + 1
     EXPECT_EQ(memory_console::state.soundBytes,
               (std::vector<std::uint8_t>{0x8E, 0x03, 0x90, 0x9F, 0x81, 39, 0x90}));
 }
@@ -111,14 +123,16 @@ TEST(WaitMilliseconds, WaitsTheNearestWholeNumberOfTicksOnTheVirtualClock) {
     options.ticksPerSecond = 50;  // 20 ms per tick
     StartMemoryConsole(options);
     const int presents = memory_console::state.presents;
-    console::WaitMilliseconds(500);
+    WaitMilliseconds(500);
     EXPECT_EQ(memory_console::state.clockTicks, 25);
     EXPECT_EQ(memory_console::state.presents, presents + 1);
-    console::WaitMilliseconds(29);  // 1.45 ticks
+    WaitMilliseconds(29);  // 1.45 ticks
     EXPECT_EQ(memory_console::state.clockTicks, 26);
-    console::WaitMilliseconds(30);  // 1.5 ticks
+    WaitMilliseconds(30);  // 1.5 ticks
     EXPECT_EQ(memory_console::state.clockTicks, 28);
-    console::WaitMilliseconds(9);
+    WaitMilliseconds(9);
     EXPECT_EQ(memory_console::state.clockTicks, 28);
     EXPECT_EQ(memory_console::state.clockMs, 560);
 }
+
+}  // namespace console

@@ -6,11 +6,8 @@
 #include "console/memory_backend.h"
 #include "support/memory_screen.h"
 
-using console::PlaceCursor;
-using console::SetWindow;
-using console::WhereX;
-using console::WhereY;
-using console::WriteText;
+namespace console {
+
 using memory_console::CharAt;
 using memory_console::ColorAt;
 
@@ -48,20 +45,20 @@ TEST(SetWindow, IgnoresBadCornersAndMovesCursorToTopLeftOfANewWindow) {
                                   {0, 1, 80, 25},
                                   {1, 0, 80, 25}}) {
         SetWindow(x1, y1, x2, y2);
-        EXPECT_EQ(console::state.windowLeft, 4);
-        EXPECT_EQ(console::state.windowBottom, 9);
+        EXPECT_EQ(state.windowLeft, 4);
+        EXPECT_EQ(state.windowBottom, 9);
     }
     SetWindow(1, 1, 80, 25);
     SetWindow(30, 20, 31, 21);
-    EXPECT_EQ(console::state.windowLeft, 29);
-    EXPECT_EQ(console::state.windowTop, 19);
+    EXPECT_EQ(state.windowLeft, 29);
+    EXPECT_EQ(state.windowTop, 19);
     WriteText("x");  // writes where the cursor went, not where the hardware cursor was
     EXPECT_EQ(CharAt(30, 20), 'x');
 }
 
 TEST(WriteText, WritesCharactersInTheCurrentColour) {
     StartMemoryConsole();
-    console::state.textAttribute = 0x1E;
+    state.textAttribute = 0x1E;
     PlaceCursor(5, 2);
     WriteText("Tryk på"_cp);
     EXPECT_EQ(memory_console::RowText(2).substr(4, 7), "Tryk på"_cp);
@@ -94,7 +91,7 @@ TEST(WriteGlyphs, ShowsEveryByteAsItsGlyphAndWrapsAtTheWindowEdge) {
     SetWindow(11, 3, 15, 6);
     PlaceCursor(2, 1);
     const std::string bytes = {'a', 7, 8, 10, 13, 0, 'b'};
-    console::WriteGlyphs(bytes);
+    WriteGlyphs(bytes);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(CharAt(12 + i, 3), static_cast<std::uint8_t>(bytes[i])) << i;
     EXPECT_EQ(CharAt(11, 4), 13);  // wrapped at the window's right edge, as letters do
@@ -113,7 +110,7 @@ TEST(WriteText, WrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
         WriteText(std::string(9, static_cast<char>('0' + row)));
     }
     SetWindow(3, 2, 7, 4);
-    console::state.textAttribute = 0x4F;
+    state.textAttribute = 0x4F;
     WriteText("abcdefg");  // wraps after the fifth character
     EXPECT_EQ(ScreenRow(2), "22abcde22");
     EXPECT_EQ(ScreenRow(3), "33fg33333");
@@ -154,8 +151,8 @@ TEST(ClearConsoleWindow, BlanksTheWindowInTheCurrentColourAndHomesTheCursor) {
     }
     SetWindow(2, 2, 5, 3);
     PlaceCursor(3, 2);
-    console::state.textAttribute = 0x70;
-    console::ClearConsoleWindow();
+    state.textAttribute = 0x70;
+    ClearConsoleWindow();
     EXPECT_EQ(ScreenRow(1), "########");
     EXPECT_EQ(ScreenRow(2), "#    ###");
     EXPECT_EQ(ScreenRow(3), "#    ###");
@@ -172,8 +169,8 @@ TEST(ClearToLineEnd, BlanksFromTheCursorToTheWindowEdgeAndKeepsTheCursor) {
     WriteText("0123456789");
     SetWindow(1, 1, 8, 25);
     PlaceCursor(4, 5);
-    console::state.textAttribute = 0x20;
-    console::ClearToLineEnd();
+    state.textAttribute = 0x20;
+    ClearToLineEnd();
     EXPECT_EQ(ScreenRow(5), "012     89");
     EXPECT_EQ(ColorAt(4, 5), 0x20);
     EXPECT_EQ(ColorAt(3, 5), 0x07);
@@ -185,26 +182,26 @@ TEST(Console, AfterCloseOutputIsDiscardedAndThePaletteRestored) {
     memory_console::Options options;
     options.pcScreen = false;
     StartMemoryConsole(options);
-    console::state.textAttribute = 0x1F;
+    state.textAttribute = 0x1F;
     WriteText("a");
     EXPECT_NE(memory_console::state.palette[1], 0);
     const int presents = memory_console::state.presents;
-    console::CloseConsole();
+    CloseConsole();
     EXPECT_TRUE(memory_console::state.shutDown);
     EXPECT_GT(memory_console::state.presents, presents);
     EXPECT_EQ(memory_console::state.palette,
               std::vector<std::uint8_t>(options.startPalette, options.startPalette + 16));
     WriteText("b");
     EXPECT_EQ(ScreenRow(1), "a");
-    EXPECT_EQ(console::ReadRawKey(), 27);
-    console::CloseConsole();  // a second close does nothing
+    EXPECT_EQ(ReadRawKey(), 27);
+    CloseConsole();  // a second close does nothing
 }
 
 TEST(Console, TakesTheCursorFromTheMachineAndKeepsItInsideTheWindow) {
-    const console::ConsoleBackend* backend = memory_console::Install();
+    const ConsoleBackend* backend = memory_console::Install();
     memory_console::state.cursorColumn = 9;
     memory_console::state.cursorRow = 4;
-    console::InitConsole(backend);
+    InitConsole(backend);
     EXPECT_EQ(WhereX(), 10);
     EXPECT_EQ(WhereY(), 5);
     memory_console::state.cursorColumn = 2;  // the machine's cursor is read again before output
@@ -217,7 +214,9 @@ TEST(Console, TakesTheCursorFromTheMachineAndKeepsItInsideTheWindow) {
     EXPECT_EQ(CharAt(20, 1), 'b');
     memory_console::state.cursorColumn = 70;
     memory_console::state.cursorRow = 30;
-    console::ClearToLineEnd();
+    ClearToLineEnd();
     EXPECT_EQ(WhereX(), 20);
     EXPECT_EQ(WhereY(), 10);
 }
+
+}  // namespace console

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <map>
 
+namespace console {
+
 namespace picture_decoders {
 
 namespace {
@@ -378,3 +380,5 @@ bool ApplyOutput(std::string_view s, Canvas& canvas, std::string& why) {
 }
 
 }  // namespace picture_decoders
+
+}  // namespace console

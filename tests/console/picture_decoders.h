@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace console {
+
 namespace picture_decoders {
 
 struct Pixels {
@@ -35,3 +37,5 @@ struct Canvas {
 bool ApplyOutput(std::string_view output, Canvas& canvas, std::string& why);
 
 }  // namespace picture_decoders
+
+}  // namespace console

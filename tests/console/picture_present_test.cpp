@@ -7,6 +7,9 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "support/memory_screen.h"
+
+namespace console {
 
 namespace {
 
@@ -16,17 +19,17 @@ int hookCalls = 0;
 void DrawLatest() {
     ++hookCalls;
     const std::uint8_t rows[2] = {hookRow, 0x00};
-    console::ShowPicture(rows, 8, 2);
+    ShowPicture(rows, 8, 2);
 }
 
 TEST(Picture, TakesThePlaceOfTheCellsUntilHidden) {
-    console::InitConsole(memory_console::Install());
-    memory_console::QueueText("abcd");
+    InitConsole(memory_console::Install());
+    TypeAtEveryWait();
     const std::uint8_t rows[3] = {0x80, 0x40, 0x20};  // a 3 x 3 diagonal, a byte a row
-    console::ShowPicture(rows, 3, 3);
-    EXPECT_TRUE(console::PictureShown());
+    ShowPicture(rows, 3, 3);
+    EXPECT_TRUE(PictureShown());
     const int cellPresents = memory_console::state.presents;
-    console::ReadRawKey();
+    ReadRawKey();
     const memory_console::State& shown = memory_console::state;
     EXPECT_TRUE(shown.pictureOnScreen);
     EXPECT_EQ(shown.presents, cellPresents);  // the cells are not shown meanwhile
@@ -34,47 +37,49 @@ TEST(Picture, TakesThePlaceOfTheCellsUntilHidden) {
     EXPECT_EQ(shown.shownPictureHeight, 3);
     EXPECT_EQ(shown.shownPicture, (std::vector<std::uint8_t>{0x80, 0x40, 0x20}));
     const std::uint64_t first = shown.shownPictureGeneration;
-    console::WaitMilliseconds(20);  // a wait for time presents too
+    WaitMilliseconds(20);  // a wait for time presents too
     EXPECT_EQ(shown.picturePresents, 2);
     EXPECT_EQ(shown.shownPictureGeneration, first);  // the same picture: the back-end may skip it
 
-    console::HidePicture();
-    EXPECT_FALSE(console::PictureShown());
-    console::ReadRawKey();
+    HidePicture();
+    EXPECT_FALSE(PictureShown());
+    ReadRawKey();
     EXPECT_FALSE(shown.pictureOnScreen);
     EXPECT_EQ(shown.presents, cellPresents + 1);
-    console::CloseConsole();
+    CloseConsole();
 }
 
 TEST(Picture, TheHookBringsItUpToDateBeforeEveryKeyWait) {
-    console::InitConsole(memory_console::Install());
+    InitConsole(memory_console::Install());
     hookCalls = 0;
-    console::SetPresentHook(DrawLatest);
-    memory_console::QueueText("ab");
+    SetPresentHook(DrawLatest);
+    TypeAtEveryWait();
     hookRow = 0xF0;
-    console::ReadRawKey();
+    ReadRawKey();
     EXPECT_EQ(memory_console::state.shownPicture, (std::vector<std::uint8_t>{0xF0, 0x00}));
     const std::uint64_t first = memory_console::state.shownPictureGeneration;
     hookRow = 0x0F;
-    console::ReadRawKey();
+    ReadRawKey();
     EXPECT_EQ(memory_console::state.shownPicture, (std::vector<std::uint8_t>{0x0F, 0x00}));
     EXPECT_GT(memory_console::state.shownPictureGeneration, first);
     EXPECT_EQ(hookCalls, 2);
-    console::SetPresentHook(nullptr);
-    console::HidePicture();
-    console::CloseConsole();
+    SetPresentHook(nullptr);
+    HidePicture();
+    CloseConsole();
 }
 
 TEST(Picture, ClosingTheConsoleGivesTheCellsBack) {
-    console::InitConsole(memory_console::Install());
-    memory_console::QueueText("a");
+    InitConsole(memory_console::Install());
+    TypeAtEveryWait();
     const std::uint8_t rows[1] = {0xFF};
-    console::ShowPicture(rows, 8, 1);
-    console::ReadRawKey();
+    ShowPicture(rows, 8, 1);
+    ReadRawKey();
     ASSERT_TRUE(memory_console::state.pictureOnScreen);
-    console::CloseConsole();
+    CloseConsole();
     EXPECT_FALSE(memory_console::state.pictureOnScreen);
-    console::HidePicture();
+    HidePicture();
 }
 
 }  // namespace
+
+}  // namespace console

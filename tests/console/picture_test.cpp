@@ -13,6 +13,8 @@
 #include "console/sixel_encoder.h"
 #include "console/terminal_picture.h"
 
+namespace console {
+
 namespace {
 
 using terminal_graphics::Picture;
@@ -368,11 +370,11 @@ TEST(Layout, HalfBlocksShowTwoPixelsACell) {
 }
 
 // A text the kit drew on the board: "Ok" at (8, 8), drawn inverted or not.
-std::vector<console::PictureText> OkAt8(bool inverted) {
-    console::PictureText ok;
+std::vector<PictureText> OkAt8(bool inverted) {
+    PictureText ok;
     ok.x = ok.y = 8;
     ok.text = "Ok";
-    ok.looks.assign(2, inverted ? console::kTextInverted : 0);
+    ok.looks.assign(2, inverted ? kTextInverted : 0);
     ok.flows = true;
     return {ok};
 }
@@ -459,3 +461,5 @@ TEST(Layout, APictureChangedInAFewPixelsIsSentOnlyWhereItChanged) {
 }
 
 }  // namespace
+
+}  // namespace console

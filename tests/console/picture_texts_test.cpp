@@ -9,9 +9,10 @@
 
 #include "console/cp865.h"
 
+namespace console {
+
 namespace {
 
-using console::PictureText;
 using terminal_graphics::PlacedText;
 
 // The board of 720 x 344 on 80 x 23 cells: a text at (x, y) belongs at column (x + 4) / 9 and
@@ -117,7 +118,7 @@ TEST(PictureTexts, LabelsMoveALittleOrAreLeftOut) {
 
 TEST(PictureTexts, RaisedCharactersAsSuperscriptsOrAfterACaret) {
     PictureText t = Text(0, 0, "x*10-1", false);
-    t.looks = {0, 0, 0, 0, console::kTextRaised, console::kTextRaised};
+    t.looks = {0, 0, 0, 0, kTextRaised, kTextRaised};
     auto utf8 = [](const PlacedText& p) {
         std::string text;
         for (char32_t c : p.characters) cp865::AppendUtf8(text, c);
@@ -125,9 +126,9 @@ TEST(PictureTexts, RaisedCharactersAsSuperscriptsOrAfterACaret) {
     };
     EXPECT_EQ(utf8(terminal_graphics::TextCharacters(t, true)), "x*10⁻¹");
     EXPECT_EQ(utf8(terminal_graphics::TextCharacters(t, false)), "x*10^-1");
-    PictureText inverted = Text(0, 0, "Ok", false, console::kTextInverted);
+    PictureText inverted = Text(0, 0, "Ok", false, kTextInverted);
     EXPECT_EQ(terminal_graphics::TextCharacters(inverted, true).looks,
-              (std::vector<std::uint8_t>{console::kTextInverted, console::kTextInverted}));
+              (std::vector<std::uint8_t>{kTextInverted, kTextInverted}));
 }
 
 TEST(PictureTexts, ThePlacedTextsGlyphsLeaveThePicture) {
@@ -140,7 +141,7 @@ TEST(PictureTexts, ThePlacedTextsGlyphsLeaveThePicture) {
     picture.rows.assign(4 * 16, 0);
     for (int y = 0; y < 16; ++y) picture.rows[static_cast<std::size_t>(4 * y)] = 0xFF;
     for (int y = 0; y < 16; ++y) picture.rows[static_cast<std::size_t>(4 * y + 1)] = 0xFF;
-    const std::vector<PictureText> texts = {Text(16, 0, "A", true, console::kTextInverted),
+    const std::vector<PictureText> texts = {Text(16, 0, "A", true, kTextInverted),
                                             Text(0, 8, "B", true), Text(24, 8, "C", true)};
     std::vector<PlacedText> placed(2);
     placed[0].source = 0;
@@ -155,3 +156,5 @@ TEST(PictureTexts, ThePlacedTextsGlyphsLeaveThePicture) {
 }
 
 }  // namespace
+
+}  // namespace console

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+namespace console {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,10 +42,10 @@ std::string Job() {
 void SendInPieces(std::string_view bytes) {
     for (std::size_t piece = 1; piece <= 1000 && !bytes.empty(); ++piece) {
         const std::size_t n = std::min(piece, bytes.size());
-        console::PrintBytes(bytes.substr(0, n));
+        PrintBytes(bytes.substr(0, n));
         bytes.remove_prefix(n);
     }
-    console::PrintBytes(bytes);
+    PrintBytes(bytes);
 }
 
 class PrinterChannel : public testing::Test {
@@ -65,12 +67,12 @@ class PrinterChannel : public testing::Test {
 
 TEST_F(PrinterChannel, EveryByteReachesAPrintFileAndTheSpoolerUnchanged) {
     const std::string job = Job();
-    ASSERT_TRUE(console::OpenPrintFile((directory / "job.prn").string()));
-    EXPECT_TRUE(console::PrintJobOpen());
-    EXPECT_FALSE(console::OpenPrintFile((directory / "second.prn").string()));  // one at a time
+    ASSERT_TRUE(OpenPrintFile((directory / "job.prn").string()));
+    EXPECT_TRUE(PrintJobOpen());
+    EXPECT_FALSE(OpenPrintFile((directory / "second.prn").string()));  // one at a time
     SendInPieces(job);
-    EXPECT_TRUE(console::ClosePrintJob());
-    EXPECT_FALSE(console::PrintJobOpen());
+    EXPECT_TRUE(ClosePrintJob());
+    EXPECT_FALSE(PrintJobOpen());
     EXPECT_EQ(ReadFile(directory / "job.prn"), job);
 
     // The spooler notes where its output goes and whether it leads a session of its own.
@@ -83,12 +85,12 @@ TEST_F(PrinterChannel, EveryByteReachesAPrintFileAndTheSpoolerUnchanged) {
               "exec cat > \"$0.stdin\"\n",
               fs::perms::owner_all);
     setenv("PATH", (directory.string() + ":" + savedPath).c_str(), 1);
-    ASSERT_TRUE(console::OpenPrinterJob());
+    ASSERT_TRUE(OpenPrinterJob());
     SendInPieces(job);
-    EXPECT_TRUE(console::ClosePrintJob());
+    EXPECT_TRUE(ClosePrintJob());
     EXPECT_EQ(ReadFile(directory / "lp.stdin"), job);
     EXPECT_EQ(ReadFile(directory / "lp.out"), "/dev/null\n/dev/null\nown session\n");
-    EXPECT_FALSE(console::ClosePrintJob());  // nothing open
+    EXPECT_FALSE(ClosePrintJob());  // nothing open
 }
 
 // A spooler that ends well is a success only when it read every byte: here it reads 10 of a
@@ -97,15 +99,15 @@ TEST_F(PrinterChannel, ASpoolerThatLeavesPartOfTheJobUnreadFailsIt) {
     WriteFile(directory / "lp", "#!/bin/sh\ndd bs=1 count=10 of=/dev/null 2>/dev/null\nexit 0\n",
               fs::perms::owner_all);
     setenv("PATH", (directory.string() + ":" + savedPath).c_str(), 1);
-    ASSERT_TRUE(console::OpenPrinterJob());
-    console::PrintBytes(std::string(40, 'x'));
-    EXPECT_FALSE(console::ClosePrintJob());
+    ASSERT_TRUE(OpenPrinterJob());
+    PrintBytes(std::string(40, 'x'));
+    EXPECT_FALSE(ClosePrintJob());
 
     WriteFile(directory / "lp", "#!/bin/sh\ndd bs=1 count=40 of=/dev/null 2>/dev/null\nexit 0\n",
               fs::perms::owner_all);
-    ASSERT_TRUE(console::OpenPrinterJob());
-    console::PrintBytes(std::string(40, 'x'));
-    EXPECT_TRUE(console::ClosePrintJob());
+    ASSERT_TRUE(OpenPrinterJob());
+    PrintBytes(std::string(40, 'x'));
+    EXPECT_TRUE(ClosePrintJob());
 }
 
 TEST_F(PrinterChannel, TheSpoolerIsAnExecutableFileOnTheSearchPath) {
@@ -114,19 +116,21 @@ TEST_F(PrinterChannel, TheSpoolerIsAnExecutableFileOnTheSearchPath) {
     const std::string script = "#!/bin/sh\nexit 0\n";
     WriteFile(directory / "lp", script, fs::perms::owner_read | fs::perms::owner_write);
     setenv("PATH", bin.c_str(), 1);
-    EXPECT_FALSE(console::PrinterInstalled());
-    EXPECT_FALSE(console::OpenPrinterJob());
+    EXPECT_FALSE(PrinterInstalled());
+    EXPECT_FALSE(OpenPrinterJob());
     setenv("PATH", (bin.string() + ":" + directory.string()).c_str(), 1);
-    EXPECT_FALSE(console::PrinterInstalled());  // not executable
+    EXPECT_FALSE(PrinterInstalled());  // not executable
     fs::permissions(directory / "lp", fs::perms::owner_all);
-    EXPECT_TRUE(console::PrinterInstalled());
+    EXPECT_TRUE(PrinterInstalled());
 
     // An empty entry of the path is the current directory.
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
     setenv("PATH", (bin.string() + "::/nowhere").c_str(), 1);
-    EXPECT_TRUE(console::PrinterInstalled());
+    EXPECT_TRUE(PrinterInstalled());
     fs::current_path(previous);
 }
 
 }  // namespace
+
+}  // namespace console

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 namespace {
 
-using console::RawKey;
 using terminal_console::DecodeKeys;
 using terminal_console::FlushKeys;
 using terminal_console::KeyDecoder;
@@ -150,3 +151,5 @@ TEST(KeyDecoder, RandomBytesGiveKeysButNeverTheCtrlBreakPair) {
 }
 
 }  // namespace
+
+}  // namespace console

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace console {
+
 namespace {
 
 using terminal_graphics::AnswerFilter;
@@ -193,3 +195,5 @@ TEST(TerminalProbe, OnlyTheStartOfAnAnswerMayWaitLonger) {
 }
 
 }  // namespace
+
+}  // namespace console

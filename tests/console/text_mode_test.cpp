@@ -6,11 +6,9 @@
 #include "console/memory_backend.h"
 #include "support/memory_screen.h"
 
-namespace {
+namespace console {
 
-using console::ScreenHeight;
-using console::SetTextMode;
-using console::SetWindow;
+namespace {
 
 int hookRuns = 0;
 void CountHookRun() {
@@ -28,23 +26,23 @@ TEST(TextMode, TheHeightAtStartFollowsTheDevice) {
     for (auto [rows, height] : {std::pair{24, 24}, {25, 25}, {30, 25}, {50, 25}, {10, 25}}) {
         StartMemoryConsole(Device(rows, false));
         EXPECT_EQ(ScreenHeight(), height) << rows;
-        EXPECT_EQ(console::state.windowBottom, height - 1) << rows;
+        EXPECT_EQ(state.windowBottom, height - 1) << rows;
     }
 }
 
 TEST(TextMode, WindowsReachTheBottomOfTheCurrentHeightOnly) {
     StartMemoryConsole(Device(24, false));
     SetWindow(1, 1, 80, 25);  // beyond the 24 lines: ignored
-    EXPECT_EQ(console::state.windowBottom, 23);
+    EXPECT_EQ(state.windowBottom, 23);
     StartMemoryConsole(Device(50, true));
     SetWindow(1, 1, 80, 43);
-    EXPECT_EQ(console::state.windowBottom, 24);
-    SetTextMode(3 + console::kFont8x8);
+    EXPECT_EQ(state.windowBottom, 24);
+    SetTextMode(3 + kFont8x8);
     SetWindow(1, 40, 80, 43);
-    EXPECT_EQ(console::state.windowTop, 39);
-    EXPECT_EQ(console::state.windowBottom, 42);
-    console::PlaceCursor(1, 4);
-    console::WriteText("x");
+    EXPECT_EQ(state.windowTop, 39);
+    EXPECT_EQ(state.windowBottom, 42);
+    PlaceCursor(1, 4);
+    WriteText("x");
     EXPECT_EQ(memory_console::CharAt(1, 43), 'x');
 }
 
@@ -57,32 +55,32 @@ TEST(TextMode, The8x8FontGives43LinesWhereTheDeviceHasThem) {
     for (const Case& c :
          {Case{43, true, 43}, Case{50, true, 43}, Case{42, true, 25}, Case{50, false, 25}}) {
         StartMemoryConsole(Device(c.rows, c.ega));
-        console::state.textAttribute = 0x1E;
-        console::WriteText("junk");
-        SetTextMode(3 + console::kFont8x8);
+        state.textAttribute = 0x1E;
+        WriteText("junk");
+        SetTextMode(3 + kFont8x8);
         EXPECT_EQ(ScreenHeight(), c.height) << c.rows;
-        EXPECT_EQ(console::state.lastMode, c.height == 43 ? 3 + console::kFont8x8 : 3) << c.rows;
+        EXPECT_EQ(state.lastMode, c.height == 43 ? 3 + kFont8x8 : 3) << c.rows;
         // A new height is a new blank screen with the window over all of it.
         EXPECT_EQ(ScreenRow(1), c.height == 43 ? "" : "junk") << c.rows;
-        EXPECT_EQ(console::state.windowBottom, c.height - 1) << c.rows;
-        EXPECT_EQ(console::state.textAttribute, 0x1E) << c.rows;
+        EXPECT_EQ(state.windowBottom, c.height - 1) << c.rows;
+        EXPECT_EQ(state.textAttribute, 0x1E) << c.rows;
     }
     StartMemoryConsole(Device(50, true));
-    SetTextMode(3 + console::kFont8x8);
+    SetTextMode(3 + kFont8x8);
     SetTextMode(3);
     EXPECT_EQ(ScreenHeight(), 25);
-    EXPECT_EQ(console::state.lastMode, 3);
+    EXPECT_EQ(state.lastMode, 3);
 }
 
 TEST(TextMode, AResizedDeviceChangesTheNormalHeightAndEndsThe43LineMode) {
     StartMemoryConsole(Device(25, true));
-    console::SetHeightHook(CountHookRun);
+    SetHeightHook(CountHookRun);
     hookRuns = 0;
-    console::WriteText("kept");
+    WriteText("kept");
     memory_console::Resize(24);
     EXPECT_EQ(ScreenHeight(), 24);
     EXPECT_EQ(ScreenRow(1), "kept");  // the cells stay
-    EXPECT_EQ(console::state.windowBottom, 23);
+    EXPECT_EQ(state.windowBottom, 23);
     EXPECT_EQ(hookRuns, 1);
     memory_console::Resize(20);  // too small: the height stays until the device grows
     memory_console::Resize(24);
@@ -92,21 +90,23 @@ TEST(TextMode, AResizedDeviceChangesTheNormalHeightAndEndsThe43LineMode) {
     EXPECT_EQ(ScreenHeight(), 25);
     EXPECT_EQ(hookRuns, 2);
 
-    SetTextMode(3 + console::kFont8x8);
+    SetTextMode(3 + kFont8x8);
     memory_console::Resize(43);
     EXPECT_EQ(ScreenHeight(), 43);
     EXPECT_EQ(hookRuns, 2);
-    console::WriteText("tall");
-    console::PlaceCursor(1, 43);
-    console::WriteText("bottom");
+    WriteText("tall");
+    PlaceCursor(1, 43);
+    WriteText("bottom");
     memory_console::Resize(30);
     EXPECT_EQ(ScreenHeight(), 25);
-    EXPECT_EQ(console::state.lastMode, 3);
+    EXPECT_EQ(state.lastMode, 3);
     EXPECT_EQ(hookRuns, 3);
     EXPECT_EQ(ScreenRow(1), "tall");  // the cells stay, those below for the hook to move
-    EXPECT_EQ(console::CellAt(0, 42).character, 'b');
-    EXPECT_EQ(console::WhereY(), 25);
-    console::SetHeightHook(nullptr);
+    EXPECT_EQ(CellAt(0, 42).character, 'b');
+    EXPECT_EQ(WhereY(), 25);
+    SetHeightHook(nullptr);
 }
 
 }  // namespace
+
+}  // namespace console

@@ -8,6 +8,8 @@
 
 namespace core {
 
+using console::operator""_cp;
+
 namespace {
 
 struct Read {

@@ -41,14 +41,14 @@ class PtyBackendTest : public testing::Test {
         screen_ = vterm_obtain_screen(vterm_);
         vterm_screen_enable_altscreen(screen_, 1);
         vterm_screen_reset(screen_, 1);
-        terminal_console::Options options;
+        console::terminal_console::Options options;
         options.inputFd = slave_;
         options.outputFd = slave_;
         options.catchSignals = false;
         options.answerTimeoutMs = answerTimeoutMs;
         bool installed = false;
         std::string bytes = WhileReading([&] {
-            const console::ConsoleBackend* backend = terminal_console::Install(options);
+            const console::ConsoleBackend* backend = console::terminal_console::Install(options);
             if (backend == nullptr) return;
             console::InitConsole(backend);
             installed = true;

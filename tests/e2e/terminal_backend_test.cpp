@@ -21,7 +21,7 @@ class TerminalBackend : public e2e::PtyBackendTest {
     void SetUp() override { Start("\033[?1;2c"); }
 
     std::string Present() {
-        return WhileReading([] { terminal_console::PresentNow(console::state.screen); });
+        return WhileReading([] { console::terminal_console::PresentNow(console::state.screen); });
     }
 
     static int Pc(const VTermColor& color) {
@@ -39,7 +39,7 @@ class TerminalBackend : public e2e::PtyBackendTest {
             // Cell 0 is the screen's ellipsis; the rest are code page 865.
             const char32_t glyph = want.character == console::kEllipsisCell
                                        ? U'\u2026'
-                                       : cp865::kUnicode[want.character];
+                                       : console::cp865::kUnicode[want.character];
             const char32_t got = shown.chars[0] == 0 ? U' ' : static_cast<char32_t>(shown.chars[0]);
             ASSERT_EQ(got, glyph) << "row " << row << " column " << column;
             ASSERT_EQ(Pc(shown.fg), want.attribute & 0x0F) << "row " << row << " column " << column;

@@ -15,8 +15,8 @@ namespace formula {
 class FormulaSheetTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        console::InitConsole(memory_console::Install());
-        memory_console::state.onEmptyQueue = [] { memory_console::QueueKey(13); };
+        console::InitConsole(console::memory_console::Install());
+        console::memory_console::state.onEmptyQueue = [] { console::memory_console::QueueKey(13); };
         core::InitCellStore();
         core::ResetSheet();
     }

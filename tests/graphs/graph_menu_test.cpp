@@ -28,6 +28,8 @@
 
 namespace graphs {
 
+namespace memory_console = console::memory_console;
+
 namespace fs = std::filesystem;
 using kit::EntryKind;
 using kit::MenuEntry;

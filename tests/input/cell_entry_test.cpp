@@ -15,6 +15,10 @@
 
 namespace input {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using core::CellAt;
 using core::NumberCell;
 using core::RecordKind;

@@ -11,6 +11,10 @@
 
 namespace input {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 namespace {
 
 class ErrorMessageTest : public ScreenTest {};

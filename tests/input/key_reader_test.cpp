@@ -11,6 +11,10 @@
 
 namespace input {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using screen::InputLineRow;
 using screen::PromptLineRow;
 using screen::screenHelpers;

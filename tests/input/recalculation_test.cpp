@@ -14,6 +14,10 @@
 
 namespace input {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 using core::sheet;
 
 namespace {

@@ -28,9 +28,9 @@ inline constexpr int kHome = Ext(71), kUp = Ext(72), kLeft = Ext(75), kRight = E
 inline void QueueKeys(std::initializer_list<int> keys) {
     for (const int k : keys) {
         if (k >= 1000)
-            memory_console::QueueExtended(static_cast<std::uint8_t>(k - 1000));
+            console::memory_console::QueueExtended(static_cast<std::uint8_t>(k - 1000));
         else
-            memory_console::QueueKey(static_cast<std::uint8_t>(k));
+            console::memory_console::QueueKey(static_cast<std::uint8_t>(k));
     }
 }
 
@@ -45,7 +45,7 @@ inline void WhenIdle(std::function<void()> step) {
 inline void StartInputTest(std::size_t storeCapacity = core::DefaultCellStoreCapacity()) {
     StartMemoryConsole();
     pendingSteps.clear();
-    memory_console::state.onEmptyQueue = [] {
+    console::memory_console::state.onEmptyQueue = [] {
         if (pendingSteps.empty()) return;
         auto step = std::move(pendingSteps.front());
         pendingSteps.pop_front();

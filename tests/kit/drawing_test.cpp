@@ -9,6 +9,8 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
 namespace {
 
 // Opens a pixel window over x 0..559, y 0..231 (width 559, height 231) and makes it active.

@@ -13,6 +13,10 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 namespace {
 
 // A framed box whose inside is 6 cells wide, its first cell at screen column col1 + 1, row

@@ -13,6 +13,10 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 TEST(KitGeometry, BothBoards) {
     struct Case {
         bool highResolution;

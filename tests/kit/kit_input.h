@@ -43,16 +43,17 @@ struct KeyScript {
     }
 };
 inline void Queue(const KeyScript& script) {
-    for (const TypedKey& k : script.keys) memory_console::QueueKey(k.character, k.scanCode);
+    for (const TypedKey& k : script.keys)
+        console::memory_console::QueueKey(k.character, k.scanCode);
 }
 
 // Runs check when the queued keys are used up, then queues the keys it returns. Checks given
 // one after the other run in turn, each when the keys before it are used up.
 inline void WhenKeysRunOut(std::function<KeyScript()> check) {
     static std::deque<std::function<KeyScript()>> checks;
-    if (!memory_console::state.onEmptyQueue) checks.clear();
+    if (!console::memory_console::state.onEmptyQueue) checks.clear();
     checks.push_back(std::move(check));
-    memory_console::state.onEmptyQueue = [] {
+    console::memory_console::state.onEmptyQueue = [] {
         if (checks.empty()) return;  // no more keys: the back-end stops the test
         const std::function<KeyScript()> next = checks.front();
         checks.pop_front();
@@ -67,8 +68,8 @@ inline constexpr std::uint8_t kUpScan = 72, kDownScan = 80, kLeftScan = 75, kRig
 
 // Characters of the text screen: n cells from the 0-based column and row.
 inline std::string ScreenText(int column, int row, int n) {
-    return memory_console::RowText(row + 1).substr(static_cast<std::size_t>(column),
-                                                   static_cast<std::size_t>(n));
+    return console::memory_console::RowText(row + 1).substr(static_cast<std::size_t>(column),
+                                                            static_cast<std::size_t>(n));
 }
 
 // A copy of everything the user could see: the text cells and the board memory.

@@ -37,13 +37,13 @@ TEST(KitKeys, ControlCharactersAndExtendedKeys) {
         {'a', 0, 'a', 0},  // plain characters
         {'H', 0, 'H', 0}, {' ', 0, ' ', 0}, {127, 0, 127, 0}, {145, 0, 145, 0},  // æ
     };
-    for (const auto& c : cases) memory_console::QueueKey(c.character, c.scanCode);
+    for (const auto& c : cases) console::memory_console::QueueKey(c.character, c.scanCode);
     for (const auto& c : cases) {
         ReadKitKey();
         EXPECT_EQ(kitKey, c.code) << int(c.character) << "/" << int(c.scanCode);
         EXPECT_EQ(kitKeyExtended, c.extended) << int(c.character) << "/" << int(c.scanCode);
     }
-    EXPECT_EQ(memory_console::PendingKeys(), 0u);
+    EXPECT_EQ(console::memory_console::PendingKeys(), 0u);
 }
 
 }  // namespace kit

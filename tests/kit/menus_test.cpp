@@ -14,6 +14,10 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 namespace {
 
 // The tree: a bar of five entries; "M" a pull-down with a pull-down "MB" below it; "T" a text

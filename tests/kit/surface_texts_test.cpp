@@ -20,8 +20,8 @@ namespace {
 std::vector<std::string> Runs() {
     std::vector<std::string> runs;
     for (const console::PictureText& t : SurfaceTextRuns()) {
-        std::string run =
-            std::to_string(t.x) + "," + std::to_string(t.y) + " " + cp865::ToUtf8(t.text) + " ";
+        std::string run = std::to_string(t.x) + "," + std::to_string(t.y) + " " +
+                          console::cp865::ToUtf8(t.text) + " ";
         for (std::uint8_t look : t.looks) run += static_cast<char>('0' + look);
         if (t.flows) run += " F";
         if (t.raisedBy != 0) run += " ^" + std::to_string(t.raisedBy);

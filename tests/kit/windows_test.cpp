@@ -12,6 +12,10 @@
 
 namespace kit {
 
+using console::operator""_cp;
+
+namespace memory_console = console::memory_console;
+
 namespace {
 
 // A screen byte's value before any window: different for every byte column and row.

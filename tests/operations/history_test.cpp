@@ -24,6 +24,8 @@
 
 namespace operations {
 
+using console::operator""_cp;
+
 using core::CellAt;
 using core::RecordValue;
 using core::sheet;
@@ -121,7 +123,7 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         {"hent regnearket", [&other] { return LoadSheet(other, Loaded::kAsSaved); }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(cp865::ToUtf8(c.name));
+        SCOPED_TRACE(console::cp865::ToUtf8(c.name));
         StartAfresh();
         FillSheet();
         // Column A a little wider, so that the width is part of the moves.

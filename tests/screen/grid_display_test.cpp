@@ -11,6 +11,8 @@
 
 namespace screen {
 
+namespace memory_console = console::memory_console;
+
 using core::sheet;
 
 namespace {

@@ -10,6 +10,8 @@
 
 namespace screen {
 
+namespace memory_console = console::memory_console;
+
 using core::sheet;
 
 using memory_console::CharAt;

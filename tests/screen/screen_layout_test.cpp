@@ -11,6 +11,8 @@
 
 namespace screen {
 
+namespace memory_console = console::memory_console;
+
 namespace {
 
 using memory_console::ColorAt;

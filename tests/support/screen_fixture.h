@@ -25,9 +25,9 @@
 inline void Press(std::initializer_list<core::KeyCode> codes) {
     for (core::KeyCode code : codes) {
         if (code >= 128)
-            memory_console::QueueExtended(static_cast<std::uint8_t>(code - 128));
+            console::memory_console::QueueExtended(static_cast<std::uint8_t>(code - 128));
         else
-            memory_console::QueueKey(code);
+            console::memory_console::QueueKey(code);
     }
 }
 
@@ -115,8 +115,8 @@ class ScreenTest : public ::testing::Test {
         StartSheetScreen();
     }
     void TearDown() override {
-        memory_console::state.onEmptyQueue = nullptr;
+        console::memory_console::state.onEmptyQueue = nullptr;
         DeleteAllCells();
     }
-    memory_console::Options options;
+    console::memory_console::Options options;
 };

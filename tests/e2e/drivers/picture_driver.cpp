@@ -29,7 +29,7 @@ std::vector<std::uint8_t> Board() {
 }  // namespace
 
 int main() {
-    const console::ConsoleBackend* backend = terminal_console::Install();
+    const console::ConsoleBackend* backend = console::terminal_console::Install();
     if (backend == nullptr) return 1;
     console::InitConsole(backend);
     console::WriteText("Tekst");
