@@ -24,12 +24,12 @@ constexpr command_line::OptionSpec kOptions[] = {
     {Option::KitDemo, 0, "kit-demo", "", "til udviklere: grafikpakkens demo, evt. som PNG-fil"},
     {Option::KitMenuDemo, 0, "kit-menu-demo", "", "til udviklere: menupakkens demo, evt. som PNG-fil"},
     // Conversions without a terminal.
-    {Option::Export, 0, "export", "UD", "skriver regnearket til UD (.csv, .tsv, .xlsx, .txt; - er standard-output)"},
-    {Option::Import, 0, "import", "IND", "læser IND (.csv, .tsv) og skriver regnearket"},
+    {Option::Export, 0, "export", "UD", "skriver regnearket i UD: .csv .tsv .xlsx .txt eller -"},
+    {Option::Import, 0, "import", "IND", "læser IND (.csv .tsv) og skriver regnearket"},
     {Option::Format, 0, "format", "FORMAT", "csv, tsv, xlsx eller txt i stedet for filtypen"},
-    {Option::Delimiter, 0, "delimiter", "TEGN", "skilletegn i csv (normalt , eller ; med --decimal-comma)"},
-    {Option::DecimalComma, 0, "decimal-comma", "", "tal skrives og læses med decimalkomma: 1234,56"},
-    {Option::Raw, 0, "raw", "", "eksport: tallenes fulde værdi i stedet for cellens format"},
+    {Option::Delimiter, 0, "delimiter", "TEGN", "skilletegn i csv (normalt , eller ;)"},
+    {Option::DecimalComma, 0, "decimal-comma", "", "tal med decimalkomma: 1234,56"},
+    {Option::Raw, 0, "raw", "", "eksport: tallenes fulde værdi, ikke cellens format"},
     {Option::Formulas, 0, "formulas", "", "eksport: formlerne; import: felterne som indtastet"},
     {Option::Wide, 0, "wide", "", "txt: 132 tegn pr. linie"},
     {Option::NoFrame, 0, "no-frame", "", "txt: uden rammen"},
@@ -47,7 +47,7 @@ constexpr std::string_view kDescription =
     "Et regneark hvis navn begynder med - angives efter --: tavlekalk -- -budget\n"
     "F1 giver kommandolinien, F2 retter cellen, piletasterne flytter markøren.\n"
     "Ctrl-Z fortryder den sidste ændring af regnearket, Ctrl-Y gentager den.\n"
-    "--export og --import arbejder uden terminal: tavlekalk --export budget.csv budget\n";
+    "Uden terminal: tavlekalk --export budget.csv budget (og --import).\n";
 
 constexpr int kUsageExitCode = 2;
 

@@ -159,7 +159,7 @@ std::string TextPrintout(const Request& request) {
                             [&printout](std::string_view line) {
                                 const bool ended = line.ends_with('\n');
                                 if (ended) line.remove_suffix(1);
-                                printout += cp865::ToUtf8(line);
+                                printout += console::cp865::ToUtf8(line);
                                 if (ended) printout += '\n';
                             });
     return printout;

@@ -19,9 +19,9 @@ std::string CellField(int column, int row, const DelimitedOptions& options) {
     const core::CellRecord* record = core::CellAt(column, row);
     if (record == nullptr) return {};
     const core::CellKind kind = core::RecordKind(record);
-    if (kind == core::TextCell) return cp865::ToUtf8(core::RecordText(record));
+    if (kind == core::TextCell) return console::cp865::ToUtf8(core::RecordText(record));
     if (kind == core::FormulaCell && options.formulas)
-        return cp865::ToUtf8(core::RecordText(record));
+        return console::cp865::ToUtf8(core::RecordText(record));
     if (core::RecordStatus(record) != 0) return std::string(kErrorMark);
     const core::Real80 value = core::RecordValue(record);
     if (options.raw) return ShortestNumberText(value, options.decimalComma);

@@ -2,13 +2,12 @@
 // that reads back, and the reading of plain decimal numbers.
 #include "convert/number_text.h"
 
-#include <cerrno>
 #include <cfloat>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "core/real80_text.h"
 
 namespace convert {
 
@@ -16,39 +15,26 @@ using core::Real80;
 
 namespace {
 
-// ---- The number type's parts, the one place that knows how a Real80 is held.
+// ---- The number type, through its own functions
 
-// |value| = significand * 2^exponent with the significand's top bit set; false for zeros,
-// infinities and NaNs.
 struct Parts {
     bool negative;
     std::uint64_t significand;
     int exponent;
 };
 
+// |value| = significand * 2^exponent with the significand's top bit set; false for zeros,
+// infinities and NaNs.
 bool Split(Real80 value, Parts& parts) {
-    if (value == 0 || !std::isfinite(value)) return false;
-    int exponent = 0;
-    const long double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
-    parts.negative = std::signbit(value);
-    parts.significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    parts.exponent = exponent - 64;
+    core::Real80Parts decomposed{};
+    if (!core::Decompose(value, decomposed)) return false;
+    parts = {decomposed.negative, decomposed.significand, decomposed.exponent};
     return true;
 }
 
 // A text that PlainNumberShape accepted, with '.' as its mark; false beyond the range.
 bool ConvertDecimal(const std::string& text, Real80& value) {
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtold(text.c_str(), &end);
-    return end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-bool SameBits(Real80 a, Real80 b) {
-    std::uint8_t x[10], y[10];
-    core::Real80ToBytes(a, x);
-    core::Real80ToBytes(b, y);
-    return std::memcmp(x, y, 10) == 0;
+    return core::ParseDecimal(text, value) && core::IsFinite(value);
 }
 
 // ---- Exact decimal digits
@@ -192,32 +178,35 @@ bool ReadPlainNumber(std::string_view text, bool decimalComma, Real80& value) {
 }
 
 std::string ShortestNumberText(Real80 value, bool decimalComma) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+    if (core::IsNaN(value)) return "NAN";
+    if (core::IsInfinite(value)) return core::SignBit(value) ? "-INF" : "INF";
     Parts parts{};
-    if (!Split(value, parts)) return std::signbit(value) ? "-0" : "0";
+    if (!Split(value, parts)) return core::SignBit(value) ? "-0" : "0";
     const char mark = decimalComma ? ',' : '.';
     const ExactDecimal exact = ExactDigits(parts);
     // 21 significant digits always read back to the 64-bit significand.
     for (std::size_t count = 1;; ++count) {
         const std::string text = Written(RoundedTo(exact, count), parts.negative, mark);
         Real80 back = 0;
-        if (count >= 21 || (ReadPlainNumber(text, decimalComma, back) && SameBits(back, value)))
+        if (count >= 21 ||
+            (ReadPlainNumber(text, decimalComma, back) && core::Identical(back, value)))
             return text;
     }
 }
 
 bool IsFiniteNumber(Real80 value) {
-    return std::isfinite(value);
+    return core::IsFinite(value);
 }
 
 bool InDoubleRange(Real80 value) {
-    return value == 0 || (std::isfinite(value) && std::fabs(value) >= DBL_MIN &&
-                          std::fabs(value) <= DBL_MAX);
+    if (!core::IsFinite(value)) return false;
+    const Real80 magnitude = Abs(value);
+    return magnitude == 0 || (magnitude >= Real80::FromDouble(DBL_MIN) &&
+                              magnitude <= Real80::FromDouble(DBL_MAX));
 }
 
 double NearestDouble(Real80 value) {
-    return static_cast<double>(value);
+    return value.ToDouble();
 }
 
 }  // namespace convert

@@ -25,7 +25,7 @@ std::string ToCodePage(std::string_view field, bool& replaced) {
     std::string text;
     std::size_t i = 0;
     while (i < field.size()) {
-        const int code = cp865::FromUnicode(cp865::DecodeUtf8(field, i));
+        const int code = console::cp865::FromUnicode(console::cp865::DecodeUtf8(field, i));
         replaced = replaced || code < 0;
         text += code < 0 ? '?' : static_cast<char>(code);
     }

@@ -12,6 +12,8 @@ namespace convert {
 
 namespace {
 
+using console::operator""_cp;
+
 using conversion_test::ConversionTest;
 using conversion_test::ReadFile;
 using conversion_test::WriteFile;

@@ -1,8 +1,7 @@
 // Import of delimited text: which fields become numbers, texts and formulas, the warnings for
 // cut texts and foreign characters, the refusal of tables larger than the sheet, and the
 // round trip of every value through an export with --raw.
-#include <cfloat>
-#include <cstring>
+#include <cstdint>
 
 #include "conversion_fixture.h"
 #include "formula/evaluator.h"
@@ -64,7 +63,7 @@ TEST_F(Import, PlainDecimalNumbersBecomeNumbersEverythingElseText) {
             const core::Real80 expected = number.starts_with('-')
                                               ? -Typed(std::string(number.substr(1)).c_str())
                                               : Typed(c.number);
-            EXPECT_EQ(std::memcmp(core::RecordBytes(cell) + 2, &expected, 10), 0);
+            EXPECT_TRUE(core::Identical(core::RecordValue(cell), expected));
         }
     }
 }
@@ -173,7 +172,11 @@ TEST_F(Import, AnExistingSheetIsReplacedOnlyWithForce) {
 TEST_F(Import, RawExportReadsBackToTheSameValues) {
     const core::Real80 values[] = {
         Typed("0.1"), Typed("1/3"), Typed("2/3*1E300"), -Typed("2.5E-300"), Typed("1E4000"),
-        Typed("123456789012345678901"), LDBL_MAX, LDBL_TRUE_MIN, LDBL_MIN, -Typed("0.3")};
+        Typed("123456789012345678901"),
+        core::Real80::FromEncoding(0x7FFE, ~std::uint64_t{0}),  // the largest
+        core::Real80::FromEncoding(0, 1),                       // the smallest subnormal
+        core::Real80::FromEncoding(1, std::uint64_t{1} << 63),  // the smallest normal
+        -Typed("0.3")};
     for (int i = 0; i < static_cast<int>(std::size(values)); ++i) PutNumber(1, i + 1, values[i]);
     SaveAs("ark");
     for (bool comma : {false, true}) {
@@ -192,7 +195,7 @@ TEST_F(Import, RawExportReadsBackToTheSameValues) {
         for (int i = 0; i < static_cast<int>(std::size(values)); ++i) {
             const core::CellRecord* cell = core::CellAt(1, i + 1);
             ASSERT_EQ(core::RecordKind(cell), core::NumberCell) << i;
-            EXPECT_EQ(std::memcmp(core::RecordBytes(cell) + 2, &values[i], 10), 0) << i;
+            EXPECT_TRUE(core::Identical(core::RecordValue(cell), values[i])) << i;
         }
     }
 }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
-#include <cstring>
+#include <cstdint>
+#include <cstdio>
 #include <random>
+
+// MPFR's printf after the standard headers, as it asks.
+#include <mpfr.h>
 
 #include "formula/evaluator.h"
 
@@ -20,9 +23,7 @@ core::Real80 Typed(const char* text) {
     return e.value;
 }
 
-bool SameBits(core::Real80 a, core::Real80 b) {
-    return std::memcmp(&a, &b, 10) == 0;
-}
+using core::Real80;
 
 TEST(NumberText, ShortestTexts) {
     struct Case {
@@ -41,7 +42,7 @@ TEST(NumberText, ShortestTexts) {
         {Typed("1E-7"), "1E-7"},
         {Typed("1.5E300"), "1.5E+300"},
         {Typed("1234567.891"), "1234567.891"},
-        {LDBL_TRUE_MIN, "4E-4951"},
+        {Real80::FromEncoding(0, 1), "4E-4951"},  // the smallest subnormal
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShortestNumberText(c.value, false), c.text);
@@ -54,31 +55,30 @@ TEST(NumberText, ShortestTexts) {
 TEST(NumberText, ShortestTextsOfRandomValuesReadBackAndAreShortest) {
     std::mt19937_64 random(20261225);
     for (int i = 0; i < 2000; ++i) {
-        std::uint8_t bytes[10];
         const std::uint64_t significand = random() | (std::uint64_t{1} << 63);
         const auto exponent = static_cast<std::uint16_t>(16383 - 200 + random() % 400);
-        std::memcpy(bytes, &significand, 8);
-        std::memcpy(bytes + 8, &exponent, 2);
-        const core::Real80 value = core::Real80FromBytes(bytes);
+        const Real80 value = Real80::FromEncoding(exponent, significand);
         const std::string text = ShortestNumberText(value, false);
         core::Real80 back = 0;
         ASSERT_TRUE(ReadPlainNumber(text, false, back)) << text;
-        ASSERT_TRUE(SameBits(back, value)) << text;
-        // The significant digits of the text; the nearest decimal of one digit fewer (the C
-        // library's correctly rounded conversion) is the best of its length, and must not read
-        // back.
+        ASSERT_TRUE(core::Identical(back, value)) << text;
+        // The significant digits of the text; the nearest decimal of one digit fewer (MPFR's
+        // correctly rounded conversion) is the best of its length, and must not read back.
         std::string digits;
         for (char c : text.substr(0, text.find('E')))
             if (c >= '0' && c <= '9') digits += c;
         digits.erase(0, digits.find_first_not_of('0'));
         digits.erase(digits.find_last_not_of('0') + 1);
         if (digits.size() <= 1) continue;
+        mpfr_t exact;
+        mpfr_init2(exact, 64);
+        mpfr_set_uj_2exp(exact, significand, static_cast<long>(exponent) - 16383 - 63, MPFR_RNDN);
         char shorter[64];
-        std::snprintf(shorter, sizeof shorter, "%.*Le", static_cast<int>(digits.size()) - 2,
-                      static_cast<long double>(value));
+        mpfr_snprintf(shorter, sizeof shorter, "%.*Re", static_cast<int>(digits.size()) - 2, exact);
+        mpfr_clear(exact);
         core::Real80 near = 0;
         ASSERT_TRUE(ReadPlainNumber(shorter, false, near)) << shorter;
-        EXPECT_FALSE(SameBits(near, value)) << text << " could be " << shorter;
+        EXPECT_FALSE(core::Identical(near, value)) << text << " could be " << shorter;
     }
 }
 

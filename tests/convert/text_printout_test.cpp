@@ -16,6 +16,8 @@ namespace convert {
 
 namespace {
 
+using console::operator""_cp;
+
 using commands::command_test::PutFormula;
 using commands::command_test::PutNumber;
 using commands::command_test::PutText;
@@ -62,7 +64,7 @@ class TextPrintout : public commands::command_test::CommandTest {
         for (std::size_t to; (to = bytes.find("\r\n", from)) != std::string::npos; from = to + 2) {
             std::string line = bytes.substr(from, to - from);
             std::erase(line, '\f');
-            if (!line.empty()) text += cp865::ToUtf8(line) + "\n";  // rows are never empty
+            if (!line.empty()) text += console::cp865::ToUtf8(line) + "\n";  // rows are never empty
         }
         return text;
     }
