@@ -32,7 +32,9 @@ echo "== unit tests under qemu-aarch64"
 # another arm64 program without binfmt_misc), and those of a spooler's start and end: qemu
 # runs posix_spawn's child as a fork, so a failed start seems to succeed and the child may not
 # yet be in its process group when it is ended.
-excluded='^(KitDemoSwitch\.|MenuDemo\.|PrinterChannel\.TheSpoolerIsAnExecutableFileOnTheSearchPath$'
+excluded='^(KitDemoSwitch\.|MenuDemo\.'
+excluded+='|CommandLine\.UsageErrorsEndWithStatus2AndTheUsage$|CommandLine\.ConversionsRunWithoutATerminal$'
+excluded+='|PrinterChannel\.TheSpoolerIsAnExecutableFileOnTheSearchPath$'
 excluded+='|GraphDumpTest\.WithoutASpoolerTheMessageWindowSaysSo$|GraphDumpTest\.EscCancelsADumpTheSpoolerDoesNotFinish$'
 excluded+='|PrintingToThePrinter\.ASpoolerThatDoesNotEndIsGivenUpAfter30Seconds$|PrintingToThePrinter\.EscCancelsAJobTheSpoolerDoesNotTake$)'
 ctest --test-dir "$cross" -j"$(nproc)" --output-on-failure -E "$excluded"
