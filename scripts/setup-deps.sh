@@ -8,9 +8,9 @@
 set -euo pipefail
 
 runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev libmpfr-dev
-         console-data)
+         console-data libxlsxwriter-dev)
 tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-       libgmp-dev tmux)
+       libgmp-dev tmux gnumeric)
 
 case "${1:---tests}" in
   --runtime) packages=("${runtime[@]}") ;;

@@ -392,6 +392,14 @@ std::string FormatNumber(Real80 value, int column, CellFormat cellFormat, Displa
     return Justify(std::move(s), w, cellFormat);
 }
 
+std::string NumberText(Real80 value, int column, CellFormat cellFormat) {
+    std::string s = cellFormat & format::kExponent
+                        ? Scientific(value, ColumnWidth(column) - 8)
+                        : FixedNotation(value, cellFormat & format::kDecimalsMask);
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
+
 std::string FormatText(std::string_view text, int column, CellFormat cellFormat, DisplayMode mode) {
     if (mode == DisplayMode::Status) return std::string(text);
     return Justify(std::string(text), ColumnWidth(column), cellFormat);
