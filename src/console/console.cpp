@@ -350,6 +350,10 @@ std::uint8_t ReadRawKey() {
         } else if (key.character == 0) {
             state.pendingScanCode = key.scanCode;
             result = 0;
+            if (key.scanCode == kEventScanCode) {
+                state.event = InputEvent{};
+                if (Backend().takeEvent != nullptr) Backend().takeEvent(state.event);
+            }
         } else {
             result = key.character;
         }
@@ -379,6 +383,10 @@ bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs) {
     if (state.pendingScanCode != 0) return true;
     Present();
     return Backend().waitForKeyOr(fds, count, timeoutMs);
+}
+
+const InputEvent& LastEvent() {
+    return state.event;
 }
 
 bool KeyWaiting() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/input_events.h"
+
 struct pollfd;
 
 namespace console {
@@ -118,6 +120,9 @@ struct ConsoleBackend {
     bool (*waitForKeyOr)(pollfd* fds, int count, int timeoutMs);
     // A steady clock in milliseconds, the one waitForKeyOr's time limits run on.
     std::int64_t (*milliseconds)();
+    // The event that the key {0, kEventScanCode} just read stands for (input_events.h); the
+    // events come in the order of their keys. False when there is none.
+    bool (*takeEvent)(InputEvent& event);
 };
 
 }  // namespace console

@@ -25,6 +25,7 @@ namespace console {
 namespace terminal_console::backend {
 
 constexpr int kEscapeDelayMs = 50;
+constexpr int kPasteWaitMs = 1000;
 constexpr int kTicksPerSecond = 1000;  // a tick is a millisecond
 // Presents that follow each other without a wait (typed-ahead keys) share the buffer up to
 // this size.

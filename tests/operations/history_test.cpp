@@ -17,6 +17,7 @@
 #include "operations/cell_operations.h"
 #include "operations/copy_operation.h"
 #include "operations/line_operations.h"
+#include "operations/paste_operation.h"
 #include "operations/sheet_image.h"
 #include "operations/sheet_operations.h"
 #include "support/refused_memory.h"
@@ -119,6 +120,7 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         {"slet kolonne A", [] { return DeleteColumn(1, {}); }},
         {"indsæt række 4"_cp, [] { return InsertRow(4, {}); }},
         {"slet række 2"_cp, [] { return DeleteRow(2, {}); }},
+        {"sæt ind B3:C4"_cp, [] { return PasteCells(2, 3, SplitPaste("1\t\nx\tA2*2"), {}); }},
         {"slet regnearket", [] { return ClearSheet(); }},
         {"hent regnearket", [&other] { return LoadSheet(other, Loaded::kAsSaved); }},
     };
