@@ -12,6 +12,7 @@
 // FromDouble, a decimal text by ParseDecimal (real80_text.h), the encoding by FromEncoding and
 // FromBytes. Nothing converts implicitly out of it.
 
+#include <bit>
 #include <concepts>
 #include <type_traits>
 #include <cstdint>
@@ -47,6 +48,9 @@ class Real80 {
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     constexpr Real80(T whole) {  // NOLINT: implicit on purpose
+#ifdef TAVLEKALK_REAL80_HARDWARE
+        value_ = static_cast<long double>(whole);  // exact: 64 bits fit the significand
+#else
         if constexpr (std::is_signed_v<T>) {
             const bool negative = whole < 0;
             const auto magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(whole)
@@ -55,6 +59,7 @@ class Real80 {
         } else {
             *this = FromMagnitude(false, static_cast<std::uint64_t>(whole));
         }
+#endif
     }
 
     // The double's value (always exact).
@@ -153,11 +158,8 @@ inline Real80 Real80FromBytes(const std::uint8_t in[10]) {
 constexpr Real80 Real80::FromMagnitude(bool negative, std::uint64_t magnitude) {
     const std::uint16_t sign = negative ? 0x8000 : 0;
     if (magnitude == 0) return FromEncoding(sign, 0);
-    int shift = 0;
-    while ((magnitude >> 63) == 0) {
-        magnitude <<= 1;
-        ++shift;
-    }
+    const int shift = std::countl_zero(magnitude);
+    magnitude <<= shift;
     return FromEncoding(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude);
 }
 
