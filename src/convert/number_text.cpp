@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -203,6 +204,15 @@ bool InDoubleRange(Real80 value) {
     const Real80 magnitude = Abs(value);
     return magnitude == 0 || (magnitude >= Real80::FromDouble(DBL_MIN) &&
                               magnitude <= Real80::FromDouble(DBL_MAX));
+}
+
+std::string ShortestDoubleText(double value) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*G", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
 }
 
 double NearestDouble(Real80 value) {

@@ -25,5 +25,8 @@ std::string ShortestNumberText(core::Real80 value, bool decimalComma);
 bool InDoubleRange(core::Real80 value);
 double NearestDouble(core::Real80 value);
 bool IsFiniteNumber(core::Real80 value);
+// The shortest text that reads back to the double ("0.1", "1E+300"), as spreadsheet formulas
+// write numbers.
+std::string ShortestDoubleText(double value);
 
 }  // namespace convert
