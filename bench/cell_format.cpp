@@ -3,12 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cfloat>
 #include <cmath>
 #include <string>
 
 #include "console/cp865.h"
 #include "core/cell_store.h"
+#include "support/real80_literal.h"
 
 using console::operator""_cp;
 
@@ -42,34 +42,34 @@ void RenderNumber(benchmark::State& state, core::Real80 value, core::CellFormat 
 }
 
 void BM_Typical(benchmark::State& state) {
-    RenderNumber(state, 3.14159L, 0x42, DisplayMode::Grid);
+    RenderNumber(state, 3.14159_r80, 0x42, DisplayMode::Grid);
 }
 void BM_Integer(benchmark::State& state) {
     RenderNumber(state, 1234, 0x40, DisplayMode::Grid);
 }
 void BM_Thousands(benchmark::State& state) {
-    RenderNumber(state, 1234567.891L, 0x62, DisplayMode::Grid);
+    RenderNumber(state, 1234567.891_r80, 0x62, DisplayMode::Grid);
 }
 void BM_Exponent(benchmark::State& state) {
-    RenderNumber(state, 0.00042L, 0x52, DisplayMode::Grid);
+    RenderNumber(state, 0.00042_r80, 0x52, DisplayMode::Grid);
 }
 void BM_StatusMode(benchmark::State& state) {
-    RenderNumber(state, 2.0L / 3, 0x42, DisplayMode::Status);
+    RenderNumber(state, 2.0_r80 / 3, 0x42, DisplayMode::Status);
 }
 void BM_Full64BitInteger(benchmark::State& state) {
-    RenderNumber(state, 12345678901234567891.0L, 0x40, DisplayMode::Grid);
+    RenderNumber(state, 12345678901234567891.0_r80, 0x40, DisplayMode::Grid);
 }
 void BM_Just1E36(benchmark::State& state) {
-    RenderNumber(state, 1e36L, 0x42, DisplayMode::Grid);
+    RenderNumber(state, 1e36_r80, 0x42, DisplayMode::Grid);
 }
 void BM_Largest(benchmark::State& state) {
-    RenderNumber(state, -LDBL_MAX, 0x42, DisplayMode::Grid);
+    RenderNumber(state, -core::kReal80Max, 0x42, DisplayMode::Grid);
 }
 void BM_SmallestSubnormal(benchmark::State& state) {
-    RenderNumber(state, LDBL_TRUE_MIN, 0x52, DisplayMode::Grid);
+    RenderNumber(state, core::kReal80TrueMin, 0x52, DisplayMode::Grid);
 }
 void BM_TinyFixed(benchmark::State& state) {
-    RenderNumber(state, 1e-300L, 0x42, DisplayMode::Grid);
+    RenderNumber(state, 1e-300_r80, 0x42, DisplayMode::Grid);
 }
 
 void BM_Text(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "kit/graphics_screen.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
+#include "support/real80_literal.h"
 
 inline void DeleteAllCells() {
     for (int c = 1; c <= core::kColumns; ++c)
@@ -25,7 +26,7 @@ inline void StartFilledSheet() {
     for (int c = 1; c <= core::kColumns; ++c) {
         for (int r = 1; r <= core::kRows; ++r) {
             if ((c + r) % 2 == 0)
-                core::NewNumberCell(c, r, c * 1234.5678L + r);
+                core::NewNumberCell(c, r, c * 1234.5678_r80 + r);
             else
                 core::NewTextCell(c, r, "Tekst " + core::ColumnName(c) + std::to_string(r));
         }

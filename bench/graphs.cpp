@@ -32,7 +32,7 @@ void StartLineChart() {
     core::ResetSheet();
     for (int row = 1; row <= 100; ++row) {
         core::NewNumberCell(1, row, row);
-        core::NewNumberCell(2, row, 8 * std::sin(row / 8.0));
+        core::NewNumberCell(2, row, core::Real80::FromDouble(8 * std::sin(row / 8.0)));
     }
     graphs::GraphSettings& g = graphSettings;
     g.firstXCell = "A1";

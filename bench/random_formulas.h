@@ -46,9 +46,9 @@ inline std::string Term() {
         case 4:
             return "(" + Range() + ")/20";
         case 5:
-            return Range();
+            return "(" + Range() + ")/30";
         case 6:
-            return Ref() + "^2";
+            return "SIN(" + Ref() + ")^2";
         case 7:
             return "1.25E-2*" + Ref();
         case 8:
@@ -60,7 +60,7 @@ inline std::string Term() {
 
 // Terms joined by + - * until the next one would pass 79 characters.
 inline std::string Formula() {
-    static const char* const kOperators[] = {"+", "-", "*0.5+", "-2*"};
+    static const char* const kOperators[] = {"+", "-", "*0.5+", "-0.2*"};
     std::string text = Term();
     for (;;) {
         std::string next = std::string(kOperators[Pick(0, 3)]) + Term();
@@ -80,8 +80,16 @@ inline const std::vector<std::string>& SheetFormulas() {
     return formulas;
 }
 
-// Formulas of 40 to 79 characters of row and column ranges, ABS and SQRT, whose values stay
-// in range from pass to pass.
+// A number of one decimal from 0.1 to 99.9 that ends a formula, so that the sheet's values
+// differ from cell to cell even where every cell starts at 0.
+inline std::string ConstantTerm() {
+    const int tenths = Pick(1, 999);
+    return "+" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+constexpr std::size_t kConstantTermLength = 5;  // the longest, "+99.9"
+
+// Formulas of 40 to 79 characters of row and column ranges, ABS and SQRT and a constant last,
+// whose values stay in range from pass to pass.
 inline std::string RangeAbsSqrtFormula() {
     for (;;) {
         std::string text = "SQRT(ABS(" + Ref() + "))";
@@ -101,16 +109,40 @@ inline std::string RangeAbsSqrtFormula() {
                     next = "-" + Ref() + "/3";
                     break;
             }
-            if (text.size() + next.size() > core::kMaxTextLength) break;
+            if (text.size() + next.size() + kConstantTermLength > core::kMaxTextLength) break;
             text += next;
         }
-        if (text.size() >= 40) return text;
+        if (text.size() >= 40) return text + ConstantTerm();
     }
 }
 
-// ---- a sheet made by copying: blocks of ten columns, each filled with one formula copied right
-// and down (as the copy commands do it), so that neighbouring cells of a block differ only in the
-// references the copy moved along.
+// ---- sheets of a column of numbers (A) and 4,900 formulas over it
+
+// The numbers of column A: 100 different ones (7919 and 1000 have no common factor).
+inline int ColumnANumber(int row) {
+    return row * 7919 % 1000;
+}
+
+// A row of column A a cell's formula reads: another for each column and each row.
+inline int ShiftedRow(int column, int row, int shift) {
+    return (row - 1 + column * shift) % core::kRows + 1;
+}
+
+// One reference to column A.
+inline std::string SimpleReferenceFormula(int column, int row) {
+    return "A" + std::to_string(ShiftedRow(column, row, 7));
+}
+
+// The sum of a stretch of 50 cells of column A, from a row that differs from cell to cell.
+inline std::string ColumnSumFormula(int column, int row) {
+    const int first = (ShiftedRow(column, row, 17) - 1) % 51 + 1;
+    return "A" + std::to_string(first) + ":A" + std::to_string(first + 49);
+}
+
+// ---- a sheet made by copying: column A's numbers, then blocks of ten columns (the last of
+// nine), each filled with one formula copied right and down (as the copy commands do it), so
+// that neighbouring cells of a block differ only in the references the copy moved along. Each
+// formula ends by adding column A's number in its own row: the rows differ.
 
 inline constexpr int kBlockColumns = 10;
 
@@ -207,8 +239,12 @@ inline BlockFormula BlockTerm(int first) {
             AddBlockRange(term, first);
             AddText(term, ")/20");
             break;
-        case 5: AddBlockRange(term, first); break;
-        case 6: wrapped("", "^2"); break;
+        case 5:
+            AddText(term, "(");
+            AddBlockRange(term, first);
+            AddText(term, ")/30");
+            break;
+        case 6: wrapped("SIN(", ")^2"); break;
         case 7: wrapped("1.25E-2*", ""); break;
         case 8: wrapped("ATAN(", "-3.5)"); break;
         default: wrapped("", ""); break;
@@ -217,27 +253,35 @@ inline BlockFormula BlockTerm(int first) {
 }
 
 // The formula of the block whose first column is `first`: terms joined by + - * until the next
-// one would pass 79 characters somewhere in the block.
+// one would pass 79 characters somewhere in the block, and column A's number of the row last.
 inline BlockFormula BlockFormulaFor(int first) {
-    static const char* const kOperators[] = {"+", "-", "*0.5+", "-2*"};
+    static const char* const kOperators[] = {"+", "-", "*0.5+", "-0.2*"};
+    constexpr std::size_t kRowNumberLength = 5;  // "+A100"
     BlockFormula formula = BlockTerm(first);
     for (;;) {
         BlockFormula next = formula;
         AddText(next, kOperators[Pick(0, 3)]);
         for (BlockPiece& piece : BlockTerm(first)) next.push_back(std::move(piece));
-        if (LongestBlockText(next, first) > core::kMaxTextLength) return formula;
+        if (LongestBlockText(next, first) + kRowNumberLength > core::kMaxTextLength) {
+            AddText(formula, "+");
+            AddRef(formula, {false, 1, true, 0});
+            return formula;
+        }
         formula = std::move(next);
     }
 }
 
-// Calls put(column, row, formula) for every cell of the sheet made by copying.
-template <class Put>
-void ForEachCopiedFormula(Put put) {
-    for (int first = 1; first <= core::kColumns; first += kBlockColumns) {
-        const BlockFormula formula = BlockFormulaFor(first);
-        for (int column = first; column < first + kBlockColumns; ++column)
+// Calls number(row, value) for column A and formula(column, row, text) for every other cell
+// of the sheet made by copying.
+template <class Number, class Formula>
+void ForEachCopiedCell(Number number, Formula formula) {
+    for (int row = 1; row <= core::kRows; ++row) number(row, ColumnANumber(row));
+    for (int first = 2; first <= core::kColumns; first += kBlockColumns) {
+        const BlockFormula block = BlockFormulaFor(first);
+        for (int column = first; column < first + kBlockColumns && column <= core::kColumns;
+             ++column)
             for (int row = 1; row <= core::kRows; ++row)
-                put(column, row, BlockText(formula, column, row));
+                formula(column, row, BlockText(block, column, row));
     }
 }
 

@@ -1,5 +1,5 @@
 // Full recalculations: 5,000 formulas of up to 79 characters with references, ranges and
-// functions; 4,900 sums of a 100-cell column; 4,900 single references.
+// functions; 4,900 sums of 50 cells of a column; 4,900 single references.
 #include "formula/recalc.h"
 
 #include <benchmark/benchmark.h>
@@ -42,7 +42,8 @@ void FillSheet(std::string (*maker)(int column, int row), int firstFormulaColumn
     for (int column = 1; column <= kColumns; ++column)
         for (int row = 1; row <= kRows; ++row) {
             if (column < firstFormulaColumn) {
-                if (!core::NewNumberCell(column, row, Pick(0, 100))) std::abort();
+                if (!core::NewNumberCell(column, row, bench_formulas::ColumnANumber(row)))
+                    std::abort();
                 continue;
             }
             std::string text = maker(column, row);
@@ -63,14 +64,6 @@ std::string MixedFormula(int, int) {
 
 std::string RangeAbsSqrtFormula(int, int) {
     return bench_formulas::RangeAbsSqrtFormula();
-}
-
-std::string ColumnSumFormula(int, int) {
-    return "A1:A100";
-}
-
-std::string SimpleReferenceFormula(int, int row) {
-    return "A" + std::to_string(row);
 }
 
 // The share of formula cells in error after a pass, reported beside the time.
@@ -107,13 +100,13 @@ void BM_RecalculateRangeAbsSqrt(benchmark::State& state) {
 BENCHMARK(BM_RecalculateRangeAbsSqrt)->Unit(benchmark::kMicrosecond);
 
 void BM_RecalculateColumnSums(benchmark::State& state) {
-    FillSheet(ColumnSumFormula, 2);
+    FillSheet(bench_formulas::ColumnSumFormula, 2);
     RunPasses(state, (kColumns - 1) * kRows);
 }
 BENCHMARK(BM_RecalculateColumnSums)->Unit(benchmark::kMicrosecond);
 
 void BM_RecalculateSimpleReferences(benchmark::State& state) {
-    FillSheet(SimpleReferenceFormula, 2);
+    FillSheet(bench_formulas::SimpleReferenceFormula, 2);
     RunPasses(state, (kColumns - 1) * kRows);
 }
 BENCHMARK(BM_RecalculateSimpleReferences)->Unit(benchmark::kMicrosecond);

@@ -62,7 +62,7 @@ Real80 StartValue(int column, int row) {
 // The sheet screen of the program itself, as at start: with some numbers in it, empty, or
 // every cell a formula of up to 79 characters (recalculated, so that it shows their values):
 // each one drawn at random, or the sheet made by copying five formulas over blocks of ten
-// columns.
+// columns beside a column of numbers.
 void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
     core::InitCellStore(1024 * 1024);
     formula::InitFormulaEngine();
@@ -87,9 +87,13 @@ void StartSheetScreen(Sheet kind = Sheet::kNumbers) {
         formula::RecalculateSheet();
     } else if (kind == Sheet::kCopied) {
         bench_formulas::generator.seed(1);
-        bench_formulas::ForEachCopiedFormula([](int column, int row, const std::string& text) {
-            if (!core::NewFormulaCell(column, row, text, StartValue(column, row))) std::abort();
-        });
+        bench_formulas::ForEachCopiedCell(
+            [](int row, int number) {
+                if (!core::NewNumberCell(1, row, number)) std::abort();
+            },
+            [](int column, int row, const std::string& text) {
+                if (!core::NewFormulaCell(column, row, text, StartValue(column, row))) std::abort();
+            });
         sheet.lastColumn = kColumns;
         sheet.lastRow = kRows;
         formula::RecalculateSheet();

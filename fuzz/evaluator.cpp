@@ -20,9 +20,11 @@
 #include "console/cp865.h"
 #include "console/memory_backend.h"
 #include "core/cell_store.h"
+#include "core/real80_math.h"
 #include "core/sheet.h"
 #include "formula/recalc.h"
 #include "screen/grid_display.h"
+#include "support/real80_literal.h"
 
 using console::operator""_cp;
 
@@ -46,14 +48,26 @@ void Check(bool condition) {
 }
 
 // Values that make interesting neighbours for formulas.
-constexpr Real80 kValues[] = {0,     1,        -1,        2,        0.5L,
-                              1E9L,  1E2466L,  -1E2466L,  1E4000L,  1E-4000L,
-                              11356, LDBL_MAX, -LDBL_MAX, LDBL_MIN, LDBL_TRUE_MIN};
+const Real80 kValues[] = {0,
+                          1,
+                          -1,
+                          2,
+                          0.5_r80,
+                          1E9_r80,
+                          1E2466_r80,
+                          -1E2466_r80,
+                          1E4000_r80,
+                          1E-4000_r80,
+                          11356,
+                          core::kReal80Max,
+                          -core::kReal80Max,
+                          core::kReal80MinNormal,
+                          core::kReal80TrueMin};
 
 void SameResult(const Evaluation& a, const Evaluation& b) {
     Check(a.code == b.code);
     Check(a.stackOverflow == b.stackOverflow);
-    Check(std::memcmp(&a.value, &b.value, 10) == 0);
+    Check(core::Identical(a.value, b.value));
 }
 
 void Setup() {
@@ -112,7 +126,7 @@ struct Parser {
         numeric = true;
         return 0;
     }
-    Real80 Finite(Real80 v) { return std::isfinite(v) ? v : Error(); }
+    Real80 Finite(Real80 v) { return core::IsFinite(v) ? v : Error(); }
 
     Real80 Literal(const std::string& digits) {
         std::size_t e = digits.find('E');
@@ -125,9 +139,8 @@ struct Parser {
             if (value <= -4999 || value >= 4999) return Error();
         }
         std::string full = digits[0] == '.' ? "0" + digits : digits;
-        char* end = nullptr;
-        Real80 v = std::strtold(full.c_str(), &end);
-        if (*end != '\0' || !std::isfinite(v)) return Error();
+        Real80 v;
+        if (!core::ParseDecimal(full, v) || !core::IsFinite(v)) return Error();
         return v;
     }
 
@@ -201,9 +214,9 @@ struct Parser {
         Scan();
         return true;
     }
-    bool Fail() {
+    Real80 Fail() {
         syntax = true;
-        return false;
+        return 0;
     }
 
     Real80 Cell(int column, int row) {
@@ -218,9 +231,9 @@ struct Parser {
     Real80 IntegerPower(Real80 x, Real80 n) {
         Real80 result = 1;
         while (n > 0) {
-            bool odd = n < 18446744073709551616.0L && std::fmod(n, 2.0L) == 1;
+            bool odd = n < 18446744073709551616.0_r80 && n - 2 * core::Trunc(n / 2) == 1;
             if (odd) result = Finite(result * x);
-            n = std::floor(n / 2);
+            n = core::Trunc(n / 2);
             x = Finite(x * x);
             if (numeric) return 0;
         }
@@ -229,30 +242,39 @@ struct Parser {
 
     Real80 Raise(Real80 a, Real80 b) {
         if (a != 0) {
-            Real80 t = b * std::log(std::fabs(a));
+            Real80 t = b * core::Ln(core::Abs(a));
             if (!(t >= -11356 && t <= 11356)) return Error();
         }
-        if (std::trunc(b) == b) {
+        if (core::Trunc(b) == b) {
             if (b >= 0) return IntegerPower(a, b);
             if (a == 0) return Error();
             Real80 p = IntegerPower(a, -b);
             return numeric ? 0 : Finite(1 / p);
         }
-        return a > 0 ? Finite(std::exp(b * std::log(a))) : Error();
+        return a > 0 ? Finite(core::Exp(b * core::Ln(a))) : Error();
+    }
+
+    // The whole number nearest to x, ties to even; a zero is +0.
+    static Real80 Nearest(Real80 x) {
+        Real80 whole = core::Trunc(x);
+        const Real80 rest = core::Abs(x - whole);
+        const bool odd = whole - 2 * core::Trunc(whole / 2) != 0;
+        if (rest > 0.5_r80 || (rest == 0.5_r80 && odd)) whole = x < 0 ? whole - 1 : whole + 1;
+        return whole + 0;
     }
 
     Real80 Apply(const std::string& f, Real80 x) {
         bool big = x < -1000000000 || x > 1000000000;
-        if (f == "ABS") return std::fabs(x);
-        if (f == "ATAN") return std::atan(x);
-        if (f == "COS") return Finite(std::cos(x));
-        if (f == "SIN") return Finite(std::sin(x));
-        if (f == "EXP") return x < -11356 || x > 11356 ? Error() : Finite(std::exp(x));
-        if (f == "LN") return x <= 0 ? Error() : std::log(x);
-        if (f == "ROUND") return big ? Error() : std::nearbyint(x);
-        if (f == "TRUNC") return big ? Error() : std::trunc(x);
-        if (f == "SQRT") return x < 0 ? Error() : std::sqrt(x);
-        return x < -1E2466L || x > 1E2466L ? Error() : Finite(x * x);  // SQR
+        if (f == "ABS") return core::Abs(x);
+        if (f == "ATAN") return core::Atan(x);
+        if (f == "COS") return Finite(core::Cos(x));
+        if (f == "SIN") return Finite(core::Sin(x));
+        if (f == "EXP") return x < -11356 || x > 11356 ? Error() : Finite(core::Exp(x));
+        if (f == "LN") return x <= 0 ? Error() : core::Ln(x);
+        if (f == "ROUND") return big ? Error() : Nearest(x);
+        if (f == "TRUNC") return big ? Error() : core::Trunc(x) + 0;
+        if (f == "SQRT") return x < 0 ? Error() : core::Sqrt(x);
+        return x < -1E2466_r80 || x > 1E2466_r80 ? Error() : Finite(x * x);  // SQR
     }
 
     Real80 Expression() {
@@ -361,7 +383,7 @@ Evaluation Evaluate(const std::string& formula, bool& overflow) {
 
 void CheckResult(const Evaluation& e) {
     Check(e.code == 0 || e.code == 1 || e.code == 2 || e.code == 5 || e.code == 6);
-    Check(std::isfinite(e.value));
+    Check(core::IsFinite(e.value));
     if (e.code == 0 || e.code >= 4) Check(e.value == 0);
 }
 
@@ -430,7 +452,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only the first 79 characters count, and the letter case does not.
     Evaluation again = formula::EvaluateFormula(UpperCaseText(formula.substr(0, kMaxTextLength)));
     Check(again.code == first.code);
-    Check(std::memcmp(&again.value, &first.value, 10) == 0);
+    Check(core::Identical(again.value, first.value));
     CheckReferences(formula);
     bool overflow = false;
     Evaluation expected = reference::Evaluate(formula, overflow);
@@ -481,7 +503,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto [column, row] = placed[i];
             const CellRecord* record = sheet.cells[column][row];
             if (RecordKind(record) != core::FormulaCell) continue;
-            Check(std::isfinite(core::RecordValue(record)));
+            Check(core::IsFinite(core::RecordValue(record)));
             Check(valueBytes(column, row) == compiledPass[i]);
         }
     }

@@ -64,6 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<console::RawKey> keys;
     terminal_console::DecodeKeys(decoder, keyBytes, keys);
     terminal_console::FlushKeys(decoder, keys);
+    // Each mouse report and paste is one event with its key; a paste ends with the input.
+    Check(!decoder.pasting && decoder.pending.empty());
+    std::size_t eventKeys = 0;
+    for (const console::RawKey& key : keys) {
+        Check(key.character != 0 || key.scanCode != 0);
+        if (key.character == 0 && key.scanCode == console::kEventScanCode) ++eventKeys;
+    }
+    Check(eventKeys == decoder.events.size());
+    for (const console::InputEvent& event : decoder.events) {
+        if (event.kind == console::InputEvent::Kind::kPaste) {
+            Check(!event.paste.empty() && event.paste.size() <= keyBytes.size());
+            for (char c : event.paste) Check(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 32);
+        } else {
+            Check(event.mouse.column >= 1 && event.mouse.row >= 1);
+        }
+    }
 
     // A picture from the input's first bytes, laid out for the window with these answers.
     const int width = static_cast<int>(input.size() % 61) + 1;

@@ -3,33 +3,56 @@
 #   scripts/setup-deps.sh --runtime   what building and running the program needs (make,
 #                                     make run, make install);
 #   scripts/setup-deps.sh --tests     that and the test, benchmark and fuzzing tools (make test,
-#                                     make asan, make bench, scripts/fuzz.sh); the default.
+#                                     make asan, make bench, scripts/fuzz.sh); the default;
+#   scripts/setup-deps.sh --cross     that and the arm64 cross compiler, qemu and the arm64
+#                                     libraries by multiarch (scripts/cross-check.sh).
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
-runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev
-         console-data)
+runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev libmpfr-dev
+         console-data libxlsxwriter-dev)
 tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-       libgmp-dev tmux)
+       libgmp-dev tmux gnumeric)
+
+cross=(g++-aarch64-linux-gnu qemu-user libncurses-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
+       libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libgmp-dev:arm64
+       libxlsxwriter-dev:arm64)
 
 case "${1:---tests}" in
   --runtime) packages=("${runtime[@]}") ;;
   --tests) packages=("${runtime[@]}" "${tests[@]}") ;;
-  *) echo "usage: scripts/setup-deps.sh [--runtime | --tests]" >&2; exit 2 ;;
+  --cross) packages=("${runtime[@]}" "${tests[@]}" "${cross[@]}") ;;
+  *) echo "usage: scripts/setup-deps.sh [--runtime | --tests | --cross]" >&2; exit 2 ;;
 esac
+
+# A package counts for this machine's own architecture (where other architectures are added,
+# dpkg lists one entry for each), or for all of them.
+native=$(dpkg --print-architecture)
+installed() {
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1:$native" 2>/dev/null) ||
+    status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || true
+  [[ "$status" == "install ok installed" ]]
+}
 
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing missing packages: ${missing[*]}" >&2
+# The arm64 libraries come by multiarch: the architecture is added first.
+add_arm64=false
+if [[ "${1:-}" == --cross ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  add_arm64=true
+fi
 if [[ $(id -u) -eq 0 ]]; then
+  $add_arm64 && dpkg --add-architecture arm64
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  $add_arm64 && sudo dpkg --add-architecture arm64
   sudo apt-get update -qq
   sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 else

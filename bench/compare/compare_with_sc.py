@@ -3,10 +3,11 @@
 
 Both programs run in a pseudo-terminal of 80 x 25 with TERM=xterm-256color. For each sheet the
 script counts the bytes each sends to the terminal for one cursor step (right and left in
-turn) and for the steps down that scroll the window by a row, and times sc's recalculation
-(whole-process CPU time of sc -q with and without 200 recalc commands, one iteration each)
-beside Tavlekalk's own (printed by write_comparison_sheets). A measuring aid, not a test: it
-waits for quiet spells of real time.
+turn), for the steps down that scroll the window by a row, and for 1,000 steps down typed ahead
+(written at once, as a held key delivers them), and times sc's recalculation (whole-process CPU
+time of sc -q with and without 200 recalc commands, one iteration each) beside Tavlekalk's own
+(printed by write_comparison_sheets with the share of formula cells whose value differs from
+the one above). A measuring aid, not a test: it waits for quiet spells of real time.
 
     python3 bench/compare/compare_with_sc.py [BUILD_DIR]
 """
@@ -59,8 +60,9 @@ def write_sc_sheet(cells_path, sc_path, recalcs=0):
         out.write("recalc\n" * recalcs)
 
 
-def run_keys(argv, keys, cwd):
-    """The bytes the program sends after each key, each key once the previous update is done."""
+def run_keys(argv, keys, cwd, at_once=False):
+    """The bytes the program sends after each key, each key once the previous update is done;
+    at_once: all keys written together, and the bytes sent for all of them."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(cwd)
@@ -82,7 +84,10 @@ def run_keys(argv, keys, cwd):
 
     drain(3 * QUIET)
     sent = []
-    for key in keys:
+    if at_once:
+        os.write(fd, b"".join(keys))
+        sent.append(len(drain(QUIET)))
+    for key in [] if at_once else keys:
         os.write(fd, key)
         sent.append(len(drain(QUIET)))
     os.kill(pid, 9)
@@ -95,7 +100,8 @@ def byte_counts(argv, right, left, down, cwd):
     steps = run_keys(argv, [right, left] * 4, cwd)[1:]  # the first also leaves the start
     downs = run_keys(argv, [down] * 28, cwd)
     scrolls = downs[-8:]  # the window has reached its bottom row by then
-    return statistics.mean(steps), statistics.mean(scrolls)
+    held = run_keys(argv, [down] * 1000, cwd, at_once=True)[0]
+    return statistics.mean(steps), statistics.mean(scrolls), held
 
 
 def sc_seconds_per_recalc(cells_path, work):
@@ -122,23 +128,22 @@ def main():
     if shutil.which("sc") is None:
         sys.exit("sc is not installed (apt-get install sc)")
     work = tempfile.mkdtemp(prefix="tavlekalk-sc-")
-    ours = dict(line.split() for line in
-                subprocess.run([writer, work], check=True, capture_output=True, text=True).stdout.splitlines())
-    print("sheet               bytes/step (ours, sc)   bytes/scroll (ours, sc)   ms/recalc (ours, sc)")
+    ours = {fields[0]: fields[1:] for fields in
+            (line.split() for line in
+             subprocess.run([writer, work], check=True, capture_output=True, text=True).stdout.splitlines())}
+    print("sheet              differing  bytes/step (ours, sc)  bytes/scroll (ours, sc)"
+          "  bytes/1000 held (ours, sc)  ms/recalc (ours, sc)")
     for name in ("empty", "random", "copied", "range_abs_sqrt", "column_sums", "simple_references"):
         cells = os.path.join(work, name + ".cells")
         sc_sheet = os.path.join(work, name + ".sc")
         write_sc_sheet(cells, sc_sheet)
-        row = "%-20s" % name
-        if name in ("empty", "random", "copied"):
-            our_step, our_scroll = byte_counts([program, name], b"\x1b[C", b"\x1b[D", b"\x1b[B", work)
-            sc_step, sc_scroll = byte_counts(["sc", sc_sheet], b"l", b"h", b"j", work)
-            row += "%8.1f %8.1f        %8.1f %8.1f        " % (our_step, sc_step, our_scroll, sc_scroll)
-        else:
-            row += " " * 50
+        row = "%-20s %6.3f  " % (name, float(ours[name][1]))
+        our = byte_counts([program, name], b"\x1b[C", b"\x1b[D", b"\x1b[B", work)
+        sc = byte_counts(["sc", sc_sheet], b"l", b"h", b"j", work)
+        row += "%8.1f %8.1f     %8.1f %8.1f       %8d %8d     " % (our[0], sc[0], our[1], sc[1], our[2], sc[2])
         if name != "empty":
-            row += "%8.3f %8.3f" % (float(ours[name]), 1000 * sc_seconds_per_recalc(cells, work))
-        print(row)
+            row += "%8.3f %8.3f" % (float(ours[name][0]), 1000 * sc_seconds_per_recalc(cells, work))
+        print(row, flush=True)
     shutil.rmtree(work)
 
 

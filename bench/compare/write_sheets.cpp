@@ -1,7 +1,9 @@
 // Writes the benchmark sheets for a comparison with another spreadsheet: each as a sheet file
 // (<name>.QRB) and as a list of its cells (<name>.cells: column, row and formula or number, one
 // cell a line), and prints how long one recalculation of each takes here (the best of 20 runs
-// of 50 passes). The values are those of the formulas alone: every formula starts from 0.
+// of 50 passes) and the share of its formula cells whose value differs from the one above in
+// the file. The values are those of the formulas alone: every formula starts from 0, and
+// each sheet's constants and numbers make its values differ from cell to cell.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,8 @@ namespace {
 
 std::FILE* cells = nullptr;
 
+constexpr int kSettlingPasses = 20;
+
 void PutFormula(int column, int row, const std::string& formula) {
     if (!core::NewFormulaCell(column, row, formula, 0)) std::abort();
     std::fprintf(cells, "%s %d =%s\n", core::ColumnName(column).c_str(), row, formula.c_str());
@@ -40,14 +44,32 @@ void Fill(const std::string& name) {
             for (int row = 1; row <= kRows; ++row)
                 PutFormula(column, row, name == "random" ? Formula() : RangeAbsSqrtFormula());
     } else if (name == "copied") {
-        ForEachCopiedFormula(PutFormula);
+        ForEachCopiedCell([](int row, int number) { PutNumber(1, row, number); }, PutFormula);
     } else if (name == "column_sums" || name == "simple_references") {
-        for (int row = 1; row <= kRows; ++row) PutNumber(1, row, Pick(0, 100));
+        for (int row = 1; row <= kRows; ++row) PutNumber(1, row, ColumnANumber(row));
         for (int column = 2; column <= kColumns; ++column)
             for (int row = 1; row <= kRows; ++row)
                 PutFormula(column, row,
-                           name == "column_sums" ? "A1:A100" : "A" + std::to_string(row));
+                           name == "column_sums" ? ColumnSumFormula(column, row)
+                                                 : SimpleReferenceFormula(column, row));
     }
+}
+
+// The share of the formula cells whose shown value (status and value) differs from the one
+// above it: how far the screen is one of different cells.
+double ShareDifferingFromAbove() {
+    int formulas = 0, differing = 0;
+    for (int column = 1; column <= kColumns; ++column)
+        for (int row = 2; row <= kRows; ++row) {
+            const core::CellRecord* cell = core::CellAt(column, row);
+            const core::CellRecord* above = core::CellAt(column, row - 1);
+            if (cell == nullptr || core::RecordKind(cell) != core::FormulaCell) continue;
+            ++formulas;
+            differing += above == nullptr ||
+                         core::RecordStatus(cell) != core::RecordStatus(above) ||
+                         !core::Identical(core::RecordValue(cell), core::RecordValue(above));
+        }
+    return formulas == 0 ? 0 : static_cast<double>(differing) / formulas;
 }
 
 double MillisecondsPerPass() {
@@ -84,13 +106,16 @@ int main(int argc, char** argv) {
             sheet.lastColumn = kColumns;
             sheet.lastRow = kRows;
         }
-        formula::RecalculateSheet();
+        // The values the file keeps are those the sheet settles at, as a user would see it
+        // after recalculating a few times.
+        for (int pass = 0; pass < kSettlingPasses; ++pass) formula::RecalculateSheet();
+        const double differing = ShareDifferingFromAbove();
         const std::string bytes = commands::sheet_file::EncodeSheet();
         std::FILE* file = std::fopen((directory + "/" + name + ".QRB").c_str(), "wb");
         if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
             return 1;
         std::fclose(file);
-        std::printf("%s %.3f\n", name, MillisecondsPerPass());
+        std::printf("%s %.3f %.3f\n", name, MillisecondsPerPass(), differing);
         core::ReleaseSheetRecords();
     }
     return 0;

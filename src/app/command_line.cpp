@@ -106,6 +106,12 @@ bool ParsedLine::Has(Option option) const {
                        [option](const GivenOption& given) { return given.option == option; });
 }
 
+std::string ParsedLine::Argument(Option option) const {
+    for (auto given = options.rbegin(); given != options.rend(); ++given)
+        if (given->option == option) return given->argument;
+    return {};
+}
+
 ParsedLine ParseCommandLine(std::span<const OptionSpec> table, std::span<const char* const> words,
                             std::size_t maxOperands) {
     ParsedLine line;

@@ -17,7 +17,22 @@ namespace app {
 namespace command_line {
 
 // What an option asks for; the program acts on it.
-enum class Option { Help, Version, KitDemo, KitMenuDemo };
+enum class Option {
+    Help,
+    Version,
+    KitDemo,
+    KitMenuDemo,
+    Export,
+    Import,
+    Format,
+    Delimiter,
+    DecimalComma,
+    Raw,
+    Formulas,
+    Wide,
+    NoFrame,
+    Force,
+};
 
 struct OptionSpec {
     Option option;
@@ -38,6 +53,8 @@ struct ParsedLine {
     std::string error;  // one line (UTF-8, without the program's name) when not understood
     bool Understood() const { return error.empty(); }
     bool Has(Option option) const;
+    // The argument of the option's last occurrence; empty when it is not given.
+    std::string Argument(Option option) const;
 };
 
 // Reads the words after the program's name; more than maxOperands operands is an error.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/conversion_command.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
@@ -22,16 +23,31 @@ constexpr command_line::OptionSpec kOptions[] = {
     // file named as operand.
     {Option::KitDemo, 0, "kit-demo", "", "til udviklere: grafikpakkens demo, evt. som PNG-fil"},
     {Option::KitMenuDemo, 0, "kit-menu-demo", "", "til udviklere: menupakkens demo, evt. som PNG-fil"},
+    // Conversions without a terminal.
+    {Option::Export, 0, "export", "UD", "skriver regnearket i UD: .csv .tsv .xlsx .txt eller -"},
+    {Option::Import, 0, "import", "IND", "læser IND (.csv .tsv) og skriver regnearket"},
+    {Option::Format, 0, "format", "FORMAT", "csv, tsv, xlsx eller txt i stedet for filtypen"},
+    {Option::Delimiter, 0, "delimiter", "TEGN", "skilletegn i csv (normalt , eller ;)"},
+    {Option::DecimalComma, 0, "decimal-comma", "", "tal med decimalkomma: 1234,56"},
+    {Option::Raw, 0, "raw", "", "eksport: tallenes fulde værdi, ikke cellens format"},
+    {Option::Formulas, 0, "formulas", "", "eksport: formlerne; import: felterne som indtastet"},
+    {Option::Wide, 0, "wide", "", "txt: 132 tegn pr. linie"},
+    {Option::NoFrame, 0, "no-frame", "", "txt: uden rammen"},
+    {Option::Force, 0, "force", "", "overskriver en fil der findes"},
 };
 
-constexpr std::string_view kSynopsis = "tavlekalk [tilvalg] [--] [regneark]";
+constexpr std::string_view kSynopsis =
+    "tavlekalk [tilvalg] [--] [regneark]\n"
+    "      tavlekalk --export UD [tilvalg] [--] regneark\n"
+    "      tavlekalk --import IND [tilvalg] [--] regneark";
 constexpr std::size_t kMaxOperands = 1;
 
 constexpr std::string_view kDescription =
     "Tavlekalk - regneark med grafik. Regnearket hentes fra <regneark>.QRB.\n"
     "Et regneark hvis navn begynder med - angives efter --: tavlekalk -- -budget\n"
     "F1 giver kommandolinien, F2 retter cellen, piletasterne flytter markøren.\n"
-    "Ctrl-Z fortryder den sidste ændring af regnearket, Ctrl-Y gentager den.\n";
+    "Ctrl-Z fortryder den sidste ændring af regnearket, Ctrl-Y gentager den.\n"
+    "Uden terminal: tavlekalk --export budget.csv budget (og --import).\n";
 
 constexpr int kUsageExitCode = 2;
 
@@ -62,6 +78,11 @@ int main(int argc, char** argv) {
     if (line.Has(Option::Version)) {
         std::printf("tavlekalk %s\n", TAVLEKALK_VERSION);
         return 0;
+    }
+    if (app::AsksForConversion(line)) return app::RunConversionCommand(line, usage);
+    if (const std::string alone = app::ConversionOptionsAlone(line); !alone.empty()) {
+        std::fprintf(stderr, "tavlekalk: %s\n%s", alone.c_str(), usage.c_str());
+        return kUsageExitCode;
     }
     if (line.Has(Option::KitDemo)) return kit::RunKitDemo(operand);
     if (line.Has(Option::KitMenuDemo)) return kit::RunMenuDemo(operand);

@@ -6,6 +6,7 @@
 #include "app/kit_failure.h"
 #include "commands/command_menu.h"
 #include "commands/history_commands.h"
+#include "commands/paste_command.h"
 #include "commands/sheet_file.h"
 #include "console/console.h"
 #include "core/cell_store.h"
@@ -76,6 +77,25 @@ KeyAction ActionOf(KeyCode key) {
     return nullptr;
 }
 
+constexpr int kWheelRows = 3;
+
+// A mouse report or a paste on the sheet. Shift-clicks are the terminal's selection.
+void HandleEvent(const console::InputEvent& event) {
+    using console::MouseAction;
+    if (event.kind == console::InputEvent::Kind::kPaste) {
+        commands::PasteAtCursor(event.paste);
+        return;
+    }
+    if (event.kind != console::InputEvent::Kind::kMouse || event.mouse.shift) return;
+    if (event.mouse.action == MouseAction::kWheelUp) {
+        screen::ScrollWindow(-kWheelRows);
+    } else if (event.mouse.action == MouseAction::kWheelDown) {
+        screen::ScrollWindow(kWheelRows);
+    } else if (input::IsClick(event)) {
+        screen::ClickAt(event.mouse.column, event.mouse.row);
+    }
+}
+
 // One key of the main loop, read and acted on.
 void HandleKey() {
     screen::DrawChanges();
@@ -83,8 +103,11 @@ void HandleKey() {
     screen::DisplayCell(screen::view.cursorColumn, screen::view.cursorRow, true);
     screen::ShowCellStatus();
     console::PlaceCursor(1, screen::InputLineRow());
-    const KeyCode key = input::ReadKeyCode();
-    if (key == keys::kF1) {
+    const KeyCode key = input::ReadKeyOrEvent();
+    if (key == keys::kEvent) {
+        const console::InputEvent event = console::LastEvent();  // questions read on
+        HandleEvent(event);
+    } else if (key == keys::kF1) {
         if (commands::RunCommandMenu()) quitRequested = true;
     } else if (const KeyAction action = ActionOf(key)) {
         action();

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -42,6 +43,9 @@ struct Printout {
     int lastColumn = 1;  // the used columns, widened to take in spilled text
     int lineWidth = kNarrowLine;
     bool frame = false;
+    bool formulaTexts = false;
+    bool paged = true;  // the empty lines before each strip, form feeds, CR LF line ends
+    const std::function<void(std::string_view)>* write = nullptr;
 };
 
 Printout printout;
@@ -72,8 +76,8 @@ int RowsOnPage(int first, bool firstPage) {
 }
 
 void PrintLine(std::string& line) {
-    line += kLineEnd;
-    console::PrintBytes(line);
+    line += printout.paged ? kLineEnd : "\n";
+    (*printout.write)(line);
     line.clear();
 }
 
@@ -85,7 +89,8 @@ void PrintStrip(int first, int end) {
         const int endRow = startRow + RowsOnPage(startRow, firstPage);
         int lines = 0;
         if (firstPage) {
-            for (; lines < kTopMargin; ++lines) PrintLine(line);
+            for (; lines < kTopMargin; ++lines)
+                if (printout.paged) PrintLine(line);
         }
         for (int row = startRow; row < endRow; ++row) {
             if (printout.frame && firstPage && row == startRow) {
@@ -98,25 +103,37 @@ void PrintStrip(int first, int end) {
                 line +=
                     core::PadRight(core::IntToText(static_cast<unsigned>(row), 1), kRowNumberWidth);
             for (int column = first; column < end; ++column)
-                line += formula::CellDisplayText(column, row, formula::DisplayMode::Grid).text;
+                line += formula::CellDisplayText(column, row, formula::DisplayMode::Grid,
+                                                 printout.formulaTexts)
+                            .text;
             PrintLine(line);
             ++lines;
         }
         startRow = endRow;
         firstPage = false;
-        if (lines < kPageLength) console::PrintBytes(kFormFeed);
+        if (lines < kPageLength && printout.paged) (*printout.write)(kFormFeed);
     }
 }
 
-void PrintStrips() {
+}  // namespace
+
+void WritePrintout(const PrintoutLayout& layout,
+                   const std::function<void(std::string_view)>& write) {
+    printout.lastColumn = PrintLastColumn();
+    printout.lineWidth = layout.wide ? kWideLine : kNarrowLine;
+    printout.frame = layout.frame;
+    printout.formulaTexts = layout.formulaTexts;
+    printout.paged = layout.paged;
+    printout.write = &write;
     for (int first = 1; first <= printout.lastColumn;) {
         const int end = first + ColumnsOnPage(first);
         PrintStrip(first, end);
         first = end;
     }
-    console::PrintBytes(printerSettings.printEndSequence);
-    console::PrintBytes(kLineEnd);
+    printout.write = nullptr;
 }
+
+namespace {
 
 // False on Esc.
 bool Ask(std::string_view question, bool& yes) {
@@ -156,8 +173,6 @@ void PrintSheet() try {
         if (output == Output::kNotOpened) ShowError(kCannotOpen);
         return;
     }
-    printout.lastColumn = PrintLastColumn();
-
     bool wide = false, frame = false;
     const bool answered = Ask("Ønskes udskrift med 132 tegn pr. linie?"_cp, wide);
     // A print file holds the wide sequence even when the next question is left with Esc.
@@ -166,9 +181,6 @@ void PrintSheet() try {
         if (!toPrinter) console::ClosePrintJob();
         return;
     }
-    printout.lineWidth = wide ? kWideLine : kNarrowLine;
-    printout.frame = frame;
-
     if (toPrinter) {
         if (!console::OpenPrinterJob()) {
             ShowError(kCannotOpen);
@@ -176,7 +188,10 @@ void PrintSheet() try {
         }
         if (wide) console::PrintBytes(printerSettings.widePrintSequence);
     }
-    PrintStrips();
+    WritePrintout({wide, frame, sheet.formulaView, true},
+                  [](std::string_view bytes) { console::PrintBytes(bytes); });
+    console::PrintBytes(printerSettings.printEndSequence);
+    console::PrintBytes(kLineEnd);
     if (!console::ClosePrintJob()) ShowError(kNotCompleted);
 } catch (const std::bad_alloc&) {
     console::CancelPrintJob();

@@ -691,6 +691,20 @@ void AllowUnnamedFiles(bool allowed) {
     unnamedFilesAllowed = allowed;
 }
 
+bool FindNamedSheetFile(std::string_view utf8Name, std::string& path) {
+    const std::string extension(sheetFileExtension);
+    std::string name, back;
+    if (FromUtf8(utf8Name, name) && FileNameToUtf8(name, back) && back == utf8Name)
+        return FindSheetFile(name + extension, path) == Lookup::Found;
+    // A name the code page cannot hold: the file of exactly that name.
+    path = std::string(utf8Name) + extension;
+    return IsRegularFile(path);
+}
+
+bool ReadWholeSheetFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    return ReadSheetFile(path, bytes);
+}
+
 bool LoadSheetImage(std::span<const std::uint8_t> bytes, operations::Loaded loaded) {
     const FileCheck check = CheckSheetFile(bytes);
     if (check != FileCheck::Valid) {
@@ -832,9 +846,8 @@ void LoadSheetNamedOnCommandLine(std::string_view utf8Name) {
         LoadSheet(name);
         return;
     }
-    // A name the code page cannot hold: the file of exactly that name.
-    const std::string path = std::string(utf8Name) + std::string(sheetFileExtension);
-    if (!IsRegularFile(path)) {
+    std::string path;
+    if (!sheet_file::FindNamedSheetFile(utf8Name, path)) {
         RefuseFile(kMissing);
         return;
     }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "operations/sheet_image.h"
 #include "operations/sheet_operations.h"
@@ -67,6 +68,12 @@ void SetWriteFunction(WriteFunction write);  // the write alone; nullptr: the re
 // Saving writes an unnamed file and names it when complete; tests turn that off to check the
 // way taken where the file system has no unnamed files.
 void AllowUnnamedFiles(bool allowed);
+
+// The file that loading a sheet named on the command line (UTF-8, without extension) reads:
+// the name with .QRB, or the one file whose name differs from it only in letter case.
+bool FindNamedSheetFile(std::string_view utf8Name, std::string& path);
+// A regular file's bytes; a file longer than any sheet file is read one byte past that size.
+bool ReadWholeSheetFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 }  // namespace sheet_file
 

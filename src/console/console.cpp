@@ -340,7 +340,9 @@ std::uint8_t ReadRawKey() {
         result = state.pendingScanCode;
         state.pendingScanCode = 0;
     } else {
-        Present();
+        // Keys typed ahead are taken without showing the screen between them: it is shown
+        // once, when no key is left waiting, with everything they did.
+        if (!Backend().keyWaiting()) Present();
         const RawKey key = Backend().readKey();
         if (key.character == 0 && key.scanCode == 0) {
             SignalBreak();  // Ctrl-Break: the break handler sees the key as it is pressed
@@ -348,6 +350,10 @@ std::uint8_t ReadRawKey() {
         } else if (key.character == 0) {
             state.pendingScanCode = key.scanCode;
             result = 0;
+            if (key.scanCode == kEventScanCode) {
+                state.event = InputEvent{};
+                if (Backend().takeEvent != nullptr) Backend().takeEvent(state.event);
+            }
         } else {
             result = key.character;
         }
@@ -377,6 +383,10 @@ bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs) {
     if (state.pendingScanCode != 0) return true;
     Present();
     return Backend().waitForKeyOr(fds, count, timeoutMs);
+}
+
+const InputEvent& LastEvent() {
+    return state.event;
 }
 
 bool KeyWaiting() {

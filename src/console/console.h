@@ -45,6 +45,7 @@ struct ConsoleState {
     bool pictureShown = false;
     std::uint64_t pictureGeneration = 0;    // grows with every new picture
     std::vector<PictureText> pictureTexts;  // the texts drawn on the picture
+    InputEvent event;                       // the event of the last event key read
     void (*presentHook)() = nullptr;
     void (*heightHook)() = nullptr;
 };
@@ -74,6 +75,7 @@ void WriteGlyphs(std::string_view characters);
 inline constexpr std::string_view kEllipsis{"\0", 1};
 void ClearConsoleWindow();
 void ClearToLineEnd();
+// Shows the screen before it waits for a key; a key already waiting is taken without it.
 std::uint8_t ReadRawKey();
 void WaitMilliseconds(int ms);
 // Shows the screen and sends it to the device at once, before something that may block or
@@ -85,6 +87,9 @@ void ShowNow();
 // timeoutMs pass (-1: no limit). True when a key is waiting. Without a console only the
 // descriptors are waited for.
 bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs);
+// What the last event key (0 and kEventScanCode) that ReadRawKey gave stands for: a mouse
+// report or a paste. Kind kNone before the first one.
+const InputEvent& LastEvent();
 // Whether ReadRawKey would return at once.
 bool KeyWaiting();
 // The clock of WaitForKeyOr's time limits, in milliseconds.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/input_events.h"
+
 struct pollfd;
 
 namespace console {
@@ -97,7 +99,8 @@ struct ConsoleBackend {
     // Waits a number of clock ticks.
     void (*delayTicks)(int ticks);
     // The screen memory changed: show it (the back-end compares with what it last showed).
-    // Called before every wait for a key or for time, and when the console closes.
+    // Called before every wait for a key or for time (not while keys typed ahead are
+    // waiting), and when the console closes.
     void (*present)(const ScreenCells& cells);
     // The console closes: give the device back as it was found.
     void (*shutdown)();
@@ -117,6 +120,9 @@ struct ConsoleBackend {
     bool (*waitForKeyOr)(pollfd* fds, int count, int timeoutMs);
     // A steady clock in milliseconds, the one waitForKeyOr's time limits run on.
     std::int64_t (*milliseconds)();
+    // The event that the key {0, kEventScanCode} just read stands for (input_events.h); the
+    // events come in the order of their keys. False when there is none.
+    bool (*takeEvent)(InputEvent& event);
 };
 
 }  // namespace console

@@ -135,6 +135,12 @@ void PresentPicture(const PictureFrame& picture) {
 void Shutdown() {
     state.shutDown = true;
 }
+bool TakeEvent(console::InputEvent& event) {
+    if (state.events.empty()) return false;
+    event = std::move(state.events.front());
+    state.events.pop_front();
+    return true;
+}
 
 const ConsoleBackend kBackend = {
     TicksPerSecond, ConfigurationByte, ProbePcScreen, VideoMode,        ActivePage,
@@ -142,6 +148,7 @@ const ConsoleBackend kBackend = {
     SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
     Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
     ScreenRows,     PresentPicture,    nullptr,       WaitForKeyOr,     Milliseconds,
+    TakeEvent,
 };
 
 }  // namespace
@@ -174,6 +181,26 @@ void QueueKey(std::uint8_t character, std::uint8_t scanCode) {
 
 void QueueExtended(std::uint8_t scanCode) {
     state.keys.push_back({0, scanCode});
+}
+
+void QueueMouse(const console::MouseEvent& mouse) {
+    console::InputEvent event;
+    event.kind = console::InputEvent::Kind::kMouse;
+    event.mouse = mouse;
+    state.events.push_back(std::move(event));
+    QueueExtended(console::kEventScanCode);
+}
+
+void QueueClick(int column, int row) {
+    QueueMouse({console::MouseAction::kPress, 0, column, row});
+}
+
+void QueuePaste(std::string_view cp865Text) {
+    console::InputEvent event;
+    event.kind = console::InputEvent::Kind::kPaste;
+    event.paste = std::string(cp865Text);
+    state.events.push_back(std::move(event));
+    QueueExtended(console::kEventScanCode);
 }
 
 void SetOnEmptyQueue(std::function<void()> refill) {

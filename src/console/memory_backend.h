@@ -5,6 +5,7 @@
 // limit at once on the virtual clock.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ struct Options {
 
 struct State {
     Options options;
-    std::vector<RawKey> keys;  // queue, front first
+    std::vector<RawKey> keys;               // queue, front first
+    std::deque<InputEvent> events;  // one for each event key queued, front first
     std::size_t nextKey = 0;
     long long clockMs = 0;     // virtual clock, advanced by delays and timed-out waits
     long long clockTicks = 0;  // the same clock in system clock ticks
@@ -76,6 +78,11 @@ void QueueText(std::string_view characters);
 void QueueKey(std::uint8_t character, std::uint8_t scanCode = 0);
 void QueueExtended(std::uint8_t scanCode);
 std::size_t PendingKeys();
+// Queues an event: its key, and what it stands for. QueueClick is a press of the left button
+// (1-based cell); the paste is code page 865 text with lines ending in '\n'.
+void QueueMouse(const console::MouseEvent& mouse);
+void QueueClick(int column, int row);
+void QueuePaste(std::string_view cp865Text);
 // What runs when a key is wanted and the queue is empty (State::onEmptyQueue).
 void SetOnEmptyQueue(std::function<void()> refill);
 

@@ -115,6 +115,8 @@ void AwaitAnswers(bool atTheEnd) {
 // wait ends while answers are due (a split answer is never keys), as long as that wait for
 // the start of an answer, else the escape delay.
 int HeldBytesWaitMs() {
+    // A paste may come in pieces some way apart; one that stops ends after a second.
+    if (t.decoder.pasting) return kPasteWaitMs;
     if (t.questionRounds > 0 && !AllAnswered()) {
         const long long left = t.answersDeadlineMs - NowMs();
         if (left > kEscapeDelayMs) return static_cast<int>(left);

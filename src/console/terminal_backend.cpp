@@ -106,6 +106,19 @@ RawKey ReadKey() {
     }
 }
 
+// A mouse report over a picture also tells the picture's pixel, by the layout it was shown in.
+bool TakeEvent(InputEvent& event) {
+    if (t.decoder.events.empty()) return false;
+    event = std::move(t.decoder.events.front());
+    t.decoder.events.pop_front();
+    MouseEvent& mouse = event.mouse;
+    if (event.kind == InputEvent::Kind::kMouse && t.showing == Showing::kPicture &&
+        !terminal_graphics::PixelOfCell(t.pictureGeometry, t.pictureTexts, mouse.column - 1,
+                                        mouse.row - 1, mouse.pixelX, mouse.pixelY))
+        mouse.pixelX = mouse.pixelY = -1;
+    return true;
+}
+
 void Bell() {
     if (!t.active) return;
     t.output += t.terminal.bel != nullptr ? t.terminal.bel : "\a";
@@ -177,6 +190,7 @@ const ConsoleBackend kBackend = {
     SetPalette,     SetCursorShape,    CursorShape,   KeyWaiting,       ReadKey,
     Bell,           SoundByte,         DelayTicks,    Present,          Shutdown,
     ScreenRows,     PresentPicture,    Flush,         WaitForKeyOr,     Milliseconds,
+    TakeEvent,
 };
 
 // The terminal gets UTF-8; the locale's character type follows, taking a UTF-8 one when the
@@ -271,6 +285,13 @@ void DefineTerminalModes() {
         terminal_modes::Define(Mode::kCursorStyle, "", CursorStyleReset());
     terminal_modes::Define(Mode::kAlternateScreen, text(d.smcup), text(d.rmcup));
     terminal_modes::SetTaken(Mode::kAlternateScreen, true);
+    // Mouse buttons, the wheel and drags reported in the SGR form; pastes bracketed. A terminal
+    // that has not these modes ignores them.
+    terminal_modes::Define(Mode::kMouse, "\033[?1000h\033[?1002h\033[?1006h",
+                           "\033[?1006l\033[?1002l\033[?1000l");
+    terminal_modes::SetTaken(Mode::kMouse, true);
+    terminal_modes::Define(Mode::kBracketedPaste, "\033[?2004h", "\033[?2004l");
+    terminal_modes::SetTaken(Mode::kBracketedPaste, true);
 }
 
 void ShutdownAtExit() {
@@ -340,6 +361,7 @@ const ConsoleBackend* Install(const Options& options) {
     DefineTerminalModes();
     // The program's own screen, cleared in light grey on black.
     Put(t.terminal.smcup);
+    t.output += "\033[?1000h\033[?1002h\033[?1006h\033[?2004h";
     Put(t.terminal.sgr0);
     WantBlank();
     DrawWanted();

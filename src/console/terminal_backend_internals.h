@@ -25,6 +25,7 @@ namespace console {
 namespace terminal_console::backend {
 
 constexpr int kEscapeDelayMs = 50;
+constexpr int kPasteWaitMs = 1000;
 constexpr int kTicksPerSecond = 1000;  // a tick is a millisecond
 // Presents that follow each other without a wait (typed-ahead keys) share the buffer up to
 // this size.
@@ -134,6 +135,7 @@ struct TerminalState {
     // Sixel or kitty: the image the terminal shows, in its pixels; empty when it shows none.
     terminal_graphics::Picture shownImage;
     bool linuxConsole = false;  // the Linux console itself: no braille in its fonts
+    terminal_graphics::PictureGeometry pictureGeometry;  // how the picture shown was laid out
 };
 
 extern TerminalState t;

@@ -481,6 +481,7 @@ void DropKeysBehindNotice() {
     if (t.showing == Showing::kPicture || !TerminalTooSmall()) return;  // a picture shows
     t.keys.clear();
     t.nextKey = 0;
+    t.decoder.events.clear();
 }
 
 }  // namespace terminal_console::backend

@@ -5,7 +5,9 @@
 // with the Danish letters (Alt-W, Alt-E and Shift-Tab are æ, Æ and Å as key codes).
 #include "console/terminal_keys.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "console/cp865.h"
 #include "console/scan_codes.h"
@@ -249,6 +251,71 @@ bool IsCsiFinal(unsigned char b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
+constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
+
+void PushEvent(KeyDecoder& decoder, console::InputEvent event, std::vector<RawKey>& keys) {
+    decoder.events.push_back(std::move(event));
+    keys.push_back(Extended(console::kEventScanCode));
+}
+
+// Bits of a mouse report's button code.
+constexpr int kMouseShift = 4, kMouseAlt = 8, kMouseCtrl = 16, kMouseMotion = 32,
+              kMouseWheel = 64, kMouseExtraButtons = 128;
+constexpr int kMaxMouseCell = 10000;
+
+// The event of a mouse report (button code, 1-based cell, whether a release); false for what
+// the program takes no notice of: motion without a button, sideways wheels, buttons 4 and up.
+bool MouseReport(int code, int column, int row, bool released, console::MouseEvent& event) {
+    using console::MouseAction;
+    if (column < 1 || row < 1 || column > kMaxMouseCell || row > kMaxMouseCell) return false;
+    if (code & kMouseExtraButtons) return false;
+    const int low = code & 3;
+    event.column = column;
+    event.row = row;
+    event.shift = (code & kMouseShift) != 0;
+    event.alt = (code & kMouseAlt) != 0;
+    event.ctrl = (code & kMouseCtrl) != 0;
+    event.button = low;
+    if (code & kMouseWheel) {
+        if (low > 1 || released) return false;
+        event.button = 0;
+        event.action = low == 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown;
+    } else if (code & kMouseMotion) {
+        if (low == 3) return false;
+        event.action = MouseAction::kDrag;
+    } else if (low == 3 || released) {
+        event.action = MouseAction::kRelease;  // the old form does not say which button
+        if (low == 3) event.button = 0;
+    } else {
+        event.action = MouseAction::kPress;
+    }
+    return true;
+}
+
+// "ESC [ < code ; column ; row M" (a press, a drag, the wheel) or "... m" (a release).
+void SgrMouse(KeyDecoder& decoder, std::string_view params, bool released,
+              std::vector<RawKey>& keys) {
+    int numbers[3] = {0, 0, 0};
+    int count = 0;
+    bool digits = false;
+    for (char c : params.substr(1)) {
+        if (c == ';') {
+            if (!digits || ++count >= 3) return;
+            digits = false;
+        } else if (c >= '0' && c <= '9') {
+            if (numbers[count] <= kMaxMouseCell) numbers[count] = numbers[count] * 10 + (c - '0');
+            digits = true;
+        } else {
+            return;
+        }
+    }
+    if (count != 2 || !digits) return;
+    console::InputEvent event;
+    event.kind = console::InputEvent::Kind::kMouse;
+    if (MouseReport(numbers[0], numbers[1], numbers[2], released, event.mouse))
+        PushEvent(decoder, std::move(event), keys);
+}
+
 // Decodes the escape sequence at s[0] = ESC. Returns the bytes it takes, 0 when more bytes are
 // needed. A broken sequence is dropped up to the byte that broke it, which is read afresh.
 std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view s, std::vector<RawKey>& keys) {
@@ -274,9 +341,28 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view s, std::vector<Ra
             }
             return 3;
         }
+        if (final == 'M' && i == 2) {
+            // A mouse report of the old form: three bytes of 32 + button code, column, row.
+            if (s.size() < 6) return 0;
+            console::InputEvent event;
+            event.kind = console::InputEvent::Kind::kMouse;
+            const auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]) - 32; };
+            if (MouseReport(at(3), at(4), at(5), false, event.mouse))
+                PushEvent(decoder, std::move(event), keys);
+            return 6;
+        }
+        const std::string_view params = s.substr(2, i - 2);
+        if (!params.empty() && params[0] == '<' && (final == 'M' || final == 'm')) {
+            SgrMouse(decoder, params, final == 'm', keys);
+            return i + 1;
+        }
+        if (params == "200" && final == '~') {
+            decoder.pasting = true;
+            decoder.paste.clear();
+            return i + 1;
+        }
         RawKey key{};
-        if (CsiKey(s.substr(2, i - 2), static_cast<char>(final), key) && !IsNoKey(key))
-            keys.push_back(key);
+        if (CsiKey(params, static_cast<char>(final), key) && !IsNoKey(key)) keys.push_back(key);
         return i + 1;
     }
     if (second == 'O') {
@@ -297,13 +383,70 @@ std::size_t DecodeEscape(KeyDecoder& decoder, std::string_view s, std::vector<Ra
     return 1;
 }
 
+// The paste ends: its text becomes an event (an empty paste is none).
+void EndPaste(KeyDecoder& decoder, std::vector<RawKey>& keys) {
+    decoder.pasting = false;
+    console::InputEvent event;
+    event.kind = console::InputEvent::Kind::kPaste;
+    event.paste = PasteText(decoder.paste);
+    decoder.paste.clear();
+    decoder.paste.shrink_to_fit();
+    if (!event.paste.empty()) PushEvent(decoder, std::move(event), keys);
+}
+
+void KeepPasteBytes(KeyDecoder& decoder, std::string_view bytes) {
+    const std::size_t room = kMaxPasteBytes - std::min(kMaxPasteBytes, decoder.paste.size());
+    decoder.paste.append(bytes.substr(0, room));
+}
+
+// Inside a paste: its bytes up to the end mark are kept. Returns the bytes taken; without the
+// end mark, all but those that may be its beginning.
+std::size_t TakePaste(KeyDecoder& decoder, std::string_view s, std::vector<RawKey>& keys) {
+    const std::size_t end = s.find(kPasteEnd);
+    if (end != std::string_view::npos) {
+        KeepPasteBytes(decoder, s.substr(0, end));
+        EndPaste(decoder, keys);
+        return end + kPasteEnd.size();
+    }
+    std::size_t held = std::min(s.size(), kPasteEnd.size() - 1);
+    while (held > 0 && s.substr(s.size() - held) != kPasteEnd.substr(0, held)) --held;
+    KeepPasteBytes(decoder, s.substr(0, s.size() - held));
+    return s.size() - held;
+}
+
 }  // namespace
+
+std::string PasteText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const char32_t c = cp865::DecodeUtf8(bytes, i);
+        if (c == '\r') {
+            text += '\n';
+            if (i < bytes.size() && bytes[i] == '\n') ++i;  // CR LF is one line end
+        } else if (c == '\n' || c == '\t') {
+            text += static_cast<char>(c);
+        } else if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0)) {
+            // control characters carry nothing a cell could show
+        } else {
+            const int code = cp865::FromUnicode(c);
+            text += code < 0 ? '?' : static_cast<char>(code);
+        }
+    }
+    return text;
+}
 
 bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<RawKey>& keys) {
     decoder.pending.append(bytes);
     const std::string_view s = decoder.pending;
     std::size_t i = 0;
     while (i < s.size()) {
+        if (decoder.pasting) {
+            const std::size_t used = TakePaste(decoder, s.substr(i), keys);
+            i += used;
+            if (decoder.pasting) break;
+            continue;
+        }
         const auto b = static_cast<unsigned char>(s[i]);
         if (decoder.discarding) {
             if (IsCsiParameter(b) || IsCsiFinal(b)) {
@@ -339,10 +482,16 @@ bool DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::vector<RawKey>
         }
     }
     decoder.pending.erase(0, i);
-    return !decoder.pending.empty();
+    return !decoder.pending.empty() || decoder.pasting;
 }
 
 void FlushKeys(KeyDecoder& decoder, std::vector<RawKey>& keys) {
+    if (decoder.pasting) {
+        KeepPasteBytes(decoder, decoder.pending);
+        decoder.pending.clear();
+        EndPaste(decoder, keys);
+        return;
+    }
     // Esc alone, or Esc and "O" that no key followed.
     if (decoder.pending == "\x1b" || decoder.pending == "\x1bO") keys.push_back({27, 0});
     if (decoder.pending == "\x1bO") keys.push_back({'O', 0});

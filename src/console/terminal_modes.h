@@ -23,6 +23,8 @@ enum class Mode {
     kAttributes,        // colours and attributes
     kCursorStyle,       // the cursor's shape (DECSCUSR)
     kCursorVisibility,  // the cursor hidden
+    kMouse,             // mouse reports (buttons, drags, the wheel)
+    kBracketedPaste,    // pastes marked at their start and end
     kKeypad,            // the keypad's application mode
     kTitle,             // the window title
     kAlternateScreen,   // the program's own screen

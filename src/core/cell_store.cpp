@@ -216,6 +216,7 @@ CellRecord* NewRecord(int column, int row, std::size_t size, CellKind kind) {
     bytes[1] = kind;
     auto* record = reinterpret_cast<CellRecord*>(bytes);
     sheet.cells[column][row] = record;
+    NoteContentChanged(column, row);
     return record;
 }
 
@@ -243,6 +244,7 @@ std::size_t DefaultCellStoreCapacity() {
 }
 
 void InitCellStore(std::size_t capacityBytes) {
+    NoteAllContentChanged();  // no record of the old store is read again
     store = CellStore{};
     store.started = true;
     std::size_t words = (capacityBytes + kWordBits - 1) / kWordBits;
@@ -332,6 +334,7 @@ void ReleaseSheetRecords() {
             if (!everything) ReleaseCellRecord(record);
             record = nullptr;
         }
+    NoteAllContentChanged();
 }
 
 void ReleaseCellRecord(CellRecord* record) {
@@ -359,6 +362,7 @@ void DeleteCell(int column, int row, bool redisplay) {
     if (RecordKind(record) == TextCell) ClearSpill(column + 1, row, redisplay);
     sheet.formats[column][row] &= static_cast<std::uint8_t>(~format::kSpilled);
     sheet.cells[column][row] = nullptr;
+    NoteContentChanged(column, row);
     ReleaseCellRecord(record);
     if (column == sheet.lastColumn) RecomputeLastColumn();
     if (row == sheet.lastRow) RecomputeLastRow();

@@ -17,6 +17,9 @@ constexpr KeyCode OfScanCode(std::uint8_t scanCode) {
     return static_cast<KeyCode>(128 + scanCode);
 }
 
+// Not a key: a mouse report or a paste, which the console tells (console::LastEvent). Only the
+// readers that ask for events get it.
+inline constexpr KeyCode kEvent = 0;
 inline constexpr KeyCode kCtrlC = 3;
 inline constexpr KeyCode kBackspace = 8;
 inline constexpr KeyCode kEnter = 13;

@@ -6,6 +6,7 @@ namespace core {
 
 Sheet sheet;
 void (*cellShownChanged)(int column, int row) = nullptr;
+void (*cellContentChanged)(int column, int row) = nullptr;
 
 std::string RecordText(const CellRecord* record) {
     const std::uint8_t* bytes = RecordBytes(record);
@@ -33,6 +34,7 @@ void ResetSheet() {
             sheet.formats[c][r] = format::kDefault;
         }
     }
+    NoteAllContentChanged();
     sheet.lastColumn = sheet.lastRow = 1;
     sheet.autoRecalc = true;
     sheet.formulaView = false;

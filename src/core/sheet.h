@@ -81,6 +81,18 @@ extern Sheet sheet;
 // redisplay (the sheet operations install it; without it nothing is told).
 extern void (*cellShownChanged)(int column, int row);
 
+// Told of every position whose record was put, removed, moved or had its text changed in
+// place, so that what is kept about its formula is dropped; column -1 means every position
+// (the formula engine installs it). Every change to sheet.cells or to a record's text
+// goes through NoteContentChanged or NoteAllContentChanged.
+extern void (*cellContentChanged)(int column, int row);
+inline void NoteContentChanged(int column, int row) {
+    if (cellContentChanged != nullptr) cellContentChanged(column, row);
+}
+inline void NoteAllContentChanged() {
+    NoteContentChanged(-1, -1);
+}
+
 inline CellRecord* CellAt(int column, int row) {
     return sheet.cells[column][row];
 }

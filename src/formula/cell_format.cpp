@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -133,8 +132,15 @@ DecodedValue Decode(Real80 value) {
 }
 
 // |value| as a canonical Real80 (exact: the significand has at most 64 bits).
-long double Magnitude(const DecodedValue& v) {
-    return std::ldexp(static_cast<long double>(v.significand), v.exponent);
+Real80 Magnitude(const DecodedValue& v) {
+    return core::ScaleB(Real80(v.significand), v.exponent);
+}
+
+// An estimate of the decimal exponent of |value|, the exponent or one below it:
+// floor((bits - 1) log10 2), log10 2 ~ 78913 / 2^18, where 2^(bits-1) <= |value|.
+int DecimalExponentEstimate(const DecodedValue& v) {
+    const long bits = 64 - std::countl_zero(v.significand) + v.exponent;
+    return static_cast<int>(((bits - 1) * 78913) >> 18);
 }
 
 // The value taken to 18 significant digits, rounded half up: digit[0] is the leading digit,
@@ -165,9 +171,7 @@ bool shortDigitPath = true;
 // 5^(18 - E) below 2^64, is a 128-bit product shifted exactly. False outside that range.
 bool ShortDigits(const DecodedValue& v, std::uint8_t digits[19], int& exponent) {
     constexpr std::uint64_t kLow = 1000000000000000000ull;  // 10^18
-    const int bits = 64 - std::countl_zero(v.significand) + v.exponent;  // 2^(bits-1) <= |v|
-    // log10(2) ~ 78913 / 2^18: the estimate is the exponent or one below it.
-    int e10 = static_cast<int>((static_cast<long long>(bits - 1) * 78913) >> 18);
+    int e10 = DecimalExponentEstimate(v);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int power = 18 - e10;
         if (power < 0 || power > 27) return false;
@@ -218,7 +222,7 @@ Digits18 ExactDigits(const DecodedValue& v) {
     }
     // With E an estimate of the decimal exponent, |value| / 10^E = m * 2^(e - E) * 5^(-E)
     // is held exactly as r / s; then E is corrected until 1 <= r / s < 10.
-    int exponent = static_cast<int>(std::floor(std::log10(Magnitude(v))));
+    int exponent = DecimalExponentEstimate(v);
     BigNumber r, s;
     SetU64(r, v.significand);
     SetU64(s, 1);
@@ -271,6 +275,9 @@ Digits18 ExactDigits(const DecodedValue& v) {
 }
 
 constexpr int kMaxDecimals = 20;
+
+// The Real80 nearest to 1E36.
+constexpr Real80 kScientificFrom = Real80::FromEncoding(0x4076, 0xC097CE7BC90715B3ull);
 
 std::string NonFinite(const DecodedValue& v, bool signPlace) {
     if (v.kind == ValueClass::NotANumber) return signPlace ? " NAN" : "NAN";
@@ -337,7 +344,7 @@ std::string FixedNotation(Real80 value, int decimals) {
         return NonFinite(v, false);
     // The switch point is the Real80 nearest to 1E36, the value a typed 1E36 gets. The decoded
     // magnitude is compared, so that odd encodings cannot slip past the test.
-    if (v.kind == ValueClass::Finite && Magnitude(v) >= 1e36L) return Scientific(value, 18);
+    if (v.kind == ValueClass::Finite && Magnitude(v) >= kScientificFrom) return Scientific(value, 18);
     Digits18 d = ExactDigits(v);
     // Digit slots for the decimal exponents top + 1 (room for a carry) down to -decimals;
     // below the switch point the leading exponent is at most 36.
@@ -383,6 +390,14 @@ std::string FormatNumber(Real80 value, int column, CellFormat cellFormat, Displa
         if (cellFormat & format::kThousands) InsertThousandsSeparators(s);
     }
     return Justify(std::move(s), w, cellFormat);
+}
+
+std::string NumberText(Real80 value, int column, CellFormat cellFormat) {
+    std::string s = cellFormat & format::kExponent
+                        ? Scientific(value, ColumnWidth(column) - 8)
+                        : FixedNotation(value, cellFormat & format::kDecimalsMask);
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
 }
 
 std::string FormatText(std::string_view text, int column, CellFormat cellFormat, DisplayMode mode) {

@@ -24,6 +24,9 @@ DisplayText CellDisplayText(int column, int row, DisplayMode mode);
 DisplayText CellDisplayText(int column, int row, DisplayMode mode, bool formulaTexts);
 std::string FormatNumber(core::Real80 value, int column, core::CellFormat cellFormat,
                          DisplayMode mode);
+// The number as its format writes it (its decimals, or the exponent notation of its column's
+// width), without thousands separators, blanks, cutting or padding.
+std::string NumberText(core::Real80 value, int column, core::CellFormat cellFormat);
 std::string FormatText(std::string_view text, int column, core::CellFormat cellFormat,
                        DisplayMode mode);
 // Fixed notation with the given decimals and no padding (e.g. "-1234.50"): the exact value

@@ -35,7 +35,6 @@ struct CompiledStep {
 // running it gives exactly what evaluating the text gives (the same value bit for bit and the
 // same code) over the cells as they are when it runs.
 struct CompiledFormula {
-    std::string text;  // the formula text it was made from (at most 79 characters)
     std::vector<CompiledStep> ops;
     std::vector<core::Real80> constants;
     EvalCode code = 0;  // 0 when the text does not parse, else 1 or 2

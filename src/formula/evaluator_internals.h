@@ -5,7 +5,6 @@
 // Nothing is allocated per evaluation; the whole state lives in one module-wide record.
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -135,7 +134,7 @@ inline core::Real80 NumericError() {
 }
 
 inline core::Real80 Checked(core::Real80 value) {
-    return std::isfinite(value) ? value : NumericError();
+    return core::IsFinite(value) ? value : NumericError();
 }
 
 // ---- Scanner ----
@@ -190,7 +189,7 @@ inline bool Unusable(const std::uint8_t* bytes, core::Real80& value) {
     if (bytes[0] == 1 || (bytes[1] != core::NumberCell && bytes[1] != core::FormulaCell))
         return true;
     value = core::Real80FromBytes(bytes + 2);
-    return !std::isfinite(value);
+    return !core::IsFinite(value);
 }
 
 // The value a reference to the cell reads during an evaluation of the text.
@@ -296,7 +295,7 @@ template <Action kOp>
         result = RaiseToPower(left, right);
         return !evaluator.numericError;
     }
-    return std::isfinite(result);
+    return core::IsFinite(result);
 }
 
 // ---- Parser ----

@@ -115,7 +115,6 @@ using namespace engine;
 bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     program.ops.clear();
     program.constants.clear();
-    program.text.assign(text.substr(0, kMaxFormulaLength));
     compiling = &program;
     StartEvaluation(text);
     RunParser<true, CompileRule>();
@@ -128,7 +127,6 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
 } catch (const std::bad_alloc&) {
     compiling = nullptr;
     program.code = 0;
-    program.text.clear();  // matches no formula: it is made anew next time
     return false;
 }
 

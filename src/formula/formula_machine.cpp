@@ -1,5 +1,4 @@
 // The machine that runs compiled formulas over the cells' values during a recalculation pass.
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -56,14 +55,14 @@ const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep
             sum += cells.value[c][step.b];
         }
     }
-    memo = {op, step.a, step.b, step.c, true, error || !std::isfinite(sum), cells.writes, sum};
+    memo = {op, step.a, step.b, step.c, true, error || !core::IsFinite(sum), cells.writes, sum};
     return memo;
 }
 
 // A function's value as ApplyFunction gives it, the two commonest here inline.
 [[gnu::always_inline]] inline Real80 Function(int function, Real80 x) {
-    if (function == Abs) return std::fabs(x);
-    if (function == Sqrt) return x < 0 ? NumericError() : std::sqrt(x);
+    if (function == Abs) return core::Abs(x);
+    if (function == Sqrt) return x < 0 ? NumericError() : core::Sqrt(x);
     return ApplyFunction(function, x);
 }
 
@@ -83,7 +82,7 @@ template <Leaf kLeaf>
         const RangeMemo& sum = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step);
         if (sum.error || constants[step.d] == 0) return false;
         v = sum.sum / constants[step.d];
-        return std::isfinite(v);
+        return core::IsFinite(v);
     } else {
         if (UnusableCell(cells, step.a, step.b)) return false;
         const Real80 cell = cells.value[step.a][step.b];
@@ -93,7 +92,7 @@ template <Leaf kLeaf>
         } else if constexpr (kLeaf == Leaf::CellOverConstant) {
             if (constants[step.d] == 0) return false;
             v = cell / constants[step.d];
-            return std::isfinite(v);
+            return core::IsFinite(v);
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
             v = Function(step.c, cell);
             return !evaluator.numericError;
@@ -101,7 +100,7 @@ template <Leaf kLeaf>
             v = Function(step.c, cell);
             if (evaluator.numericError || constants[step.d] == 0) return false;
             v = v / constants[step.d];
-            return std::isfinite(v);
+            return core::IsFinite(v);
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
             v = Function(step.d, Function(step.c, cell));
@@ -190,7 +189,7 @@ inline void StoreValue(CellValues& cells, int column, int row, Real80 result, bo
         value = result;
         return;
     }
-    if (cells.unusable[column][row] == unusable && std::memcmp(&value, &result, 10) == 0)
+    if (cells.unusable[column][row] == unusable && core::Identical(value, result))
         return;  // unchanged: the sums over it still hold
     cells.unusable[column][row] = unusable;
     value = result;

@@ -1,14 +1,10 @@
 // The scanner: characters, cell references, numbers and function names read from the front of
 // the formula text, and the text helpers the other layers share with it.
-#include <locale.h>
-#include <stdlib.h>
-
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
+#include "core/real80_text.h"
 #include "formula/evaluator_internals.h"
 
 namespace formula {
@@ -26,7 +22,7 @@ namespace {
 
 // Powers of ten that are exact in Real80 (5^27 < 2^64).
 constexpr int kExactPowers = 27;
-constexpr std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
+const std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
     std::array<Real80, kExactPowers + 1> t{};
     Real80 p = 1;
     for (auto& v : t) {
@@ -35,11 +31,6 @@ constexpr std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
     }
     return t;
 }();
-
-locale_t CLocale() {
-    static locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
 
 // Converts a literal of the form digits [. digits] [E [sign] digits] (it may begin with a
 // point) to the nearest Real80. False when the exponent is missing or out of range, or the
@@ -83,15 +74,10 @@ bool ConvertNumber(const char* text, int length, Real80& value) {
                                      : m / kPowersOfTen[-decimalExponent];
         return true;
     }
-    char buffer[kMaxFormulaLength + 2];
-    int n = 0;
-    if (text[0] == '.') buffer[n++] = '0';
-    std::memcpy(buffer + n, text, static_cast<std::size_t>(length));
-    buffer[n + length] = '\0';
-    char* end = nullptr;
-    locale_t c = CLocale();
-    Real80 converted = c != nullptr ? strtold_l(buffer, &end, c) : std::strtold(buffer, &end);
-    if (end != buffer + n + length || !std::isfinite(converted)) return false;
+    Real80 converted;
+    if (!core::ParseDecimal(std::string_view(text, static_cast<std::size_t>(length)), converted) ||
+        !core::IsFinite(converted))
+        return false;
     value = converted;
     return true;
 }
@@ -172,7 +158,9 @@ int MatchFunction(const char* text, int remaining) {
 using namespace engine;
 
 void InitFormulaEngine() {
-    CLocale();
+    // The decimal reader sets up what it needs at its first number, now rather than later.
+    Real80 value;
+    core::ParseDecimal("1E100", value);
 }
 
 }  // namespace formula

@@ -2,10 +2,11 @@
 // bottom, so a formula sees the new values of those before it and the old values of those
 // after it.
 //
-// Each formula is compiled once and the compiled form kept by the cell's position, beside the
-// text it was made from: a position whose text differs (a new entry, a rewritten reference, a
-// cell moved in from elsewhere) is compiled anew, so the form always belongs to the text the
-// cell holds. The forms live outside the cell store and do not count in its figure; without
+// Each formula is compiled once and the compiled form kept by the cell's position. The sheet
+// tells of every position whose record is put, removed, moved or has its text changed (a new
+// entry, a rewritten reference, a cell moved in from elsewhere, an undo), and the form there is
+// dropped then, so a kept form always belongs to the text the cell holds and a pass compares
+// nothing. The forms live outside the cell store and do not count in its figure; without
 // memory for one, the text is evaluated directly.
 #include "formula/recalc.h"
 
@@ -33,47 +34,28 @@ std::unique_ptr<CompiledFormula> compiled[kColumns + 1][kRows + 1];
 // date with every result the pass writes.
 CellValues passValues;
 
-// Whether the kept text is the formula's, compared a word at a time (the last word
-// overlapping the one before it), without a call.
-bool SameText(const std::string& kept, std::string_view formula) {
-    const std::size_t n = formula.size();
-    if (kept.size() != n) return false;
-    const char* a = kept.data();
-    const char* b = formula.data();
-    if (n < 4) {  // positions 0, n / 2 and n - 1 cover every byte
-        if (n == 0) return true;
-        return ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
+// Drops what is kept about the formula at the position, or at every position (column -1).
+void DropCompiledFormula(int column, int row) {
+    if (column < 0) {
+        DropCompiledFormulas();
+        return;
     }
-    if (n < 8) {
-        auto half = [](const char* p) {
-            std::uint32_t w;
-            std::memcpy(&w, p, 4);
-            return w;
-        };
-        return ((half(a) ^ half(b)) | (half(a + n - 4) ^ half(b + n - 4))) == 0;
-    }
-    auto word = [](const char* p) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        return w;
-    };
-    std::uint64_t differ = word(a + n - 8) ^ word(b + n - 8);
-    for (std::size_t i = 0; i + 8 < n; i += 8) differ |= word(a + i) ^ word(b + i);
-    return differ == 0;
+    compiled[column][row].reset();
 }
 
-// The compiled form of the formula at the position, made anew when its text changed; null
-// when there is no memory for it.
+// The compiled form of the formula at the position, made when there is none; null when there
+// is no memory for it.
 const CompiledFormula* CompiledFor(int column, int row, std::string_view formula) {
     std::unique_ptr<CompiledFormula>& slot = compiled[column][row];
-    if (slot != nullptr && SameText(slot->text, formula)) return slot.get();
-    if (slot == nullptr) slot.reset(new (std::nothrow) CompiledFormula);
-    if (slot == nullptr || !CompileFormula(formula, *slot)) return nullptr;
+    if (slot != nullptr) [[likely]]
+        return slot.get();
+    slot.reset(new (std::nothrow) CompiledFormula);
+    if (slot != nullptr && !CompileFormula(formula, *slot)) slot.reset();
     return slot.get();
 }
 
 void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
-    std::memcpy(core::RecordBytes(record) + 2, &value, 10);
+    core::SetRecordValue(record, value);
     SetRecordStatus(record, code >= 4 ? 1 : 0);
 }
 
@@ -81,6 +63,8 @@ void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code)
 
 void RecalculateSheet(void (*onStackOverflow)()) {
     constexpr int kAhead = 4;
+    // Installed before the first form is made, so that every kept form hears of its changes.
+    core::cellContentChanged = DropCompiledFormula;
     const int lastColumn = sheet.lastColumn < kColumns ? sheet.lastColumn : kColumns;
     const int lastRow = sheet.lastRow < kRows ? sheet.lastRow : kRows;
     LoadCellValues(passValues);

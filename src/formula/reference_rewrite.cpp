@@ -20,6 +20,7 @@ bool TakePlace(int column, int row, bool made) {
     sheet.cells[0][0] = nullptr;
     CellRecord* old = sheet.cells[column][row];
     sheet.cells[column][row] = fresh;
+    core::NoteContentChanged(column, row);
     core::ReleaseCellRecord(old);
     return true;
 }
@@ -32,6 +33,7 @@ bool ReplaceFormulaText(int column, int row, std::string_view text) {
     std::uint8_t* bytes = core::RecordBytes(record);
     if (bytes[12] == text.size()) {
         std::memcpy(bytes + 13, text.data(), text.size());
+        core::NoteContentChanged(column, row);
         return true;
     }
     const core::Real80 value = core::RecordValue(record);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/real80_math.h"
 #include "core/sheet.h"
 #include "formula/cell_format.h"
 #include "graphs/graph_settings.h"
@@ -16,11 +17,12 @@
 
 namespace graphs {
 
+using core::Real80;
 using kit::Real48;
 
 namespace {
 
-constexpr long double kPi = 3.14159265358979323846264338327950288L;
+constexpr Real80 kPi = Real80::FromEncoding(0x4000, 0xC90FDAA22168C235ull);  // nearest to pi
 
 // The pie's fixed world: centre, radius, label radius and the horizontal stretch.
 constexpr int kPieWorldX = 559, kPieWorldY = 231;
@@ -50,7 +52,7 @@ void RebuildChartWindow() {
                            kit::display.screenMaxY - 24);
 }
 
-Real48 FromLong(long double v) {
+Real48 FromLong(Real80 v) {
     return Real48::FromReal80(v);
 }
 
@@ -112,10 +114,10 @@ void DrawPieChart() {
     kit::MoveTo(kPieCentreX, kPieCentreY);
     kit::LineTo(FromLong(kPieCentreX + kPieRadius * PieStretch().ToReal80()), kPieCentreY);
     for (const PieSlice& slice : slices) {
-        const long double a = slice.angle.ToReal80();
+        const Real80 a = slice.angle.ToReal80();
         kit::MoveTo(kPieCentreX, kPieCentreY);
-        kit::LineTo(FromLong(kPieCentreX + kPieRadius * PieStretch().ToReal80() * std::cos(a)),
-                    FromLong(kPieCentreY + kPieRadius * std::sin(a)));
+        kit::LineTo(FromLong(kPieCentreX + kPieRadius * PieStretch().ToReal80() * core::Cos(a)),
+                    FromLong(kPieCentreY + kPieRadius * core::Sin(a)));
         kit::DrawTextWorld(slice.labelX, slice.labelY, slice.label);
     }
 }
@@ -125,7 +127,7 @@ std::vector<PieSlice> PieSlices() {
     Real48 sum = 0;
     for (int i = FirstPointIndex(); i <= LastPointIndex(); ++i) sum += ValueY(i);
     if (sum == 0) return slices;
-    const long double stretch = PieStretch().ToReal80();
+    const Real80 stretch = PieStretch().ToReal80();
     Real48 angle = 0;
     for (int i = FirstPointIndex(); i <= LastPointIndex(); ++i) {
         const Real48 previous = angle;
@@ -135,12 +137,12 @@ std::vector<PieSlice> PieSlices() {
             formula::CellDisplayText(cells.xColumn, cells.xRow, formula::DisplayMode::Grid)
                 .text.substr(0, kMaxLabel);
         while (label.size() > 1 && label[0] == ' ') label.erase(0, 1);
-        const long double w = 16 + 8 * static_cast<long double>(label.size());
-        const long double middle = (previous.ToReal80() + angle.ToReal80()) / 2;
-        long double x = kPieCentreX + kPieLabelRadius * stretch * std::cos(middle);
+        const Real80 w = 16 + 8 * Real80(label.size());
+        const Real80 middle = (previous.ToReal80() + angle.ToReal80()) / 2;
+        Real80 x = kPieCentreX + kPieLabelRadius * stretch * core::Cos(middle);
         if (middle > kPi / 2 && middle < 3 * kPi / 2) x -= w;  // the left half
         slices.push_back({angle, label, FromLong(x),
-                          FromLong(kPieCentreY + kPieLabelRadius * std::sin(middle))});
+                          FromLong(kPieCentreY + kPieLabelRadius * core::Sin(middle))});
     }
     return slices;
 }

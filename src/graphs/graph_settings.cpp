@@ -63,13 +63,16 @@ PointCells PointCellsOf(int index) {
 kit::Real48 GraphValue(int column, int row) {
     const core::CellRecord* record = core::CellAt(column, row);
     if (record == nullptr || core::RecordStatus(record) != 0) return 0;
-    core::Real80 value = core::RecordKind(record) == core::TextCell ? static_cast<core::Real80>(row)
+    // The Real80 values nearest to 1E35 and 2E-39.
+    constexpr core::Real80 kLargest = core::Real80::FromEncoding(0x4073, 0x9A130B963A6C115Cull);
+    constexpr core::Real80 kSmallest = core::Real80::FromEncoding(0x3F7E, 0xAE397D8AA96C1B78ull);
+    core::Real80 value = core::RecordKind(record) == core::TextCell ? core::Real80(row)
                                                                     : core::RecordValue(record);
-    if (value > 1e35L)
-        value = 1e35L;
-    else if (value < -1e35L)
-        value = -1e35L;
-    else if (std::fabs(value) < 2e-39L)
+    if (value > kLargest)
+        value = kLargest;
+    else if (value < -kLargest)
+        value = -kLargest;
+    else if (core::Abs(value) < kSmallest)
         value = 0;  // (a NaN passes all three tests and becomes 0 in the conversion)
     return kit::Real48::FromReal80(value);
 }

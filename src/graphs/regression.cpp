@@ -92,7 +92,7 @@ Regression ComputeRegression() {
         syy += y * y;
         sxy += x * y;
     }
-    const long double count = n;
+    const core::Real80 count = n;
     const Real48 qxx = Real48::FromReal80(sxx.ToReal80() - sx.ToReal80() * sx.ToReal80() / count);
     const Real48 qyy = Real48::FromReal80(syy.ToReal80() - sy.ToReal80() * sy.ToReal80() / count);
     const Real48 qxy = Real48::FromReal80(sxy.ToReal80() - sx.ToReal80() * sy.ToReal80() / count);
@@ -103,7 +103,7 @@ Regression ComputeRegression() {
     if (qyy != 0 && qxx.ToReal80() / qyy.ToReal80() < 0) return {false, b, a, 0};
     const Real48 r =
         qyy == 0 ? Real48(0)
-                 : Real48::FromReal80(b.ToReal80() * std::sqrt(qxx.ToReal80() / qyy.ToReal80()));
+                 : Real48::FromReal80(b.ToReal80() * core::Sqrt(qxx.ToReal80() / qyy.ToReal80()));
     if (kit::Real48Overflowed()) return {false, b, a, r};
     return {true, b, a, r};
 }

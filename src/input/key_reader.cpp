@@ -32,16 +32,67 @@ void DrawEditedLine(const std::string& text, int pos) {
     console::PlaceCursor(pos, row);
 }
 
+// A typed character goes in at pos (inserted or over the one there) when the editor takes it.
+void TypeCharacter(std::string& text, int& pos, bool insert, std::string_view allowed,
+                   int maxLength, KeyCode key) {
+    const int length = static_cast<int>(text.size());
+    const char ch = static_cast<char>(key);
+    if (!allowed.empty() && allowed.find(ch) == std::string_view::npos) return;
+    if (!IsTypable(key) || length >= maxLength) return;
+    const auto at = static_cast<std::size_t>(pos - 1);
+    if (insert || pos > length)
+        text.insert(at, 1, ch);
+    else
+        text[at] = ch;
+    ++pos;
+}
+
+// The first line of a paste, typed character by character.
+void TypePaste(std::string& text, int& pos, bool insert, std::string_view allowed, int maxLength,
+               std::string_view paste) {
+    for (const char ch : paste.substr(0, paste.find('\n')))
+        TypeCharacter(text, pos, insert, allowed, maxLength, static_cast<KeyCode>(ch));
+}
+
+// The letter of the menu item a click on the menu line falls on: the first capital of the item
+// (the text between commas) under it; kEvent for a click elsewhere or anything else.
+KeyCode ClickedMenuLetter(std::string_view menuText, const console::InputEvent& event) {
+    if (!IsClick(event) || event.mouse.row != screen::PromptLineRow()) return keys::kEvent;
+    const auto at = static_cast<std::size_t>(event.mouse.column - 1);
+    if (at >= menuText.size() || menuText[at] == ',' || menuText[at] == ' ') return keys::kEvent;
+    const std::size_t comma = menuText.rfind(',', at);
+    const std::size_t start = comma == std::string_view::npos ? 0 : comma + 1;
+    const std::string_view item = menuText.substr(start, menuText.find(',', at) - start);
+    for (const char ch : item)
+        if (ch >= 'A' && ch <= 'Z') return static_cast<KeyCode>(ch);
+    return keys::kEvent;
+}
+
 }  // namespace
 
-KeyCode ReadKeyCode() {
+KeyCode ReadKeyOrEvent() {
     for (;;) {
         const std::uint8_t c = console::ReadRawKey();
         if (c != 0) return c;
         const std::uint8_t s = console::ReadRawKey();
         if (s < 128) return keys::OfScanCode(s);
+        if (s == console::kEventScanCode &&
+            console::LastEvent().kind != console::InputEvent::Kind::kNone)
+            return keys::kEvent;
         // An extended key with a scan code of 128 or more has no key code: skip it.
     }
+}
+
+// Events mean nothing where only keys are asked for: a click or a paste is passed over.
+KeyCode ReadKeyCode() {
+    for (;;)
+        if (const KeyCode key = ReadKeyOrEvent(); key != keys::kEvent) return key;
+}
+
+bool IsClick(const console::InputEvent& event) {
+    return event.kind == console::InputEvent::Kind::kMouse &&
+           event.mouse.action == console::MouseAction::kPress && event.mouse.button == 0 &&
+           !event.mouse.shift;
 }
 
 bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
@@ -57,9 +108,14 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
     bool cancelled = false;
     for (bool done = false; !done;) {
         DrawEditedLine(text, pos);
-        const KeyCode key = ReadKeyCode();
+        const KeyCode key = ReadKeyOrEvent();
         const int length = static_cast<int>(text.size());
         switch (key) {
+            case keys::kEvent:
+                // A paste is typed as far as its first line goes; clicks wait.
+                if (console::LastEvent().kind == console::InputEvent::Kind::kPaste)
+                    TypePaste(text, pos, insert, allowed, maxLength, console::LastEvent().paste);
+                break;
             case keys::kHome:
                 pos = 1;
                 break;
@@ -95,18 +151,9 @@ bool EditLine(std::string& text, std::string_view allowed, int maxLength) {
                 cancelled = true;
                 done = true;
                 break;
-            default: {
-                const char ch = static_cast<char>(key);
-                if (!allowed.empty() && allowed.find(ch) == std::string_view::npos) break;
-                if (!IsTypable(key) || length >= maxLength) break;
-                const auto at = static_cast<std::size_t>(pos - 1);
-                if (insert || pos > length)
-                    text.insert(at, 1, ch);
-                else
-                    text[at] = ch;
-                ++pos;
+            default:
+                TypeCharacter(text, pos, insert, allowed, maxLength, key);
                 break;
-            }
         }
     }
 
@@ -146,7 +193,9 @@ int ChooseMenuLetter(std::string_view menuText, std::string_view letters) {
 
     int choice = 0;
     for (;;) {
-        const KeyCode key = core::UpperCaseLetter(ReadKeyCode());
+        KeyCode key = ReadKeyOrEvent();
+        if (key == keys::kEvent) key = ClickedMenuLetter(menuText, console::LastEvent());
+        key = core::UpperCaseLetter(key);
         if (key == keys::kEsc) break;
         const auto at = letters.find(static_cast<char>(key));
         if (at != std::string_view::npos) {

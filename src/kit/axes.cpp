@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/real80_math.h"
 #include "kit/drawing.h"
 #include "kit/real48_text.h"
 #include "kit/windows.h"
@@ -13,10 +14,10 @@ namespace kit {
 namespace {
 
 Real48 Ln(Real48 v) {
-    return Real48::FromReal80(std::log(v.ToReal80()));
+    return Real48::FromReal80(core::Ln(v.ToReal80()));
 }
 Real48 Exp(Real48 v) {
-    return Real48::FromReal80(std::exp(v.ToReal80()));
+    return Real48::FromReal80(core::Exp(v.ToReal80()));
 }
 Real48 Abs(Real48 v) {
     return v < Real48{} ? -v : v;

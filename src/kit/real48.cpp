@@ -123,13 +123,12 @@ Real48 Real48::FromDouble(double v) {
     return FromExact(Round(p.negative, p.significand, p.exponent, false));
 }
 
-Real48 Real48::FromReal80(long double v) {
-    if (std::isnan(v) || v == 0.0L) return Real48{};
-    if (std::isinf(v)) return FromExact(Clamped(v < 0));
-    int e = 0;
-    const long double f = std::frexp(std::fabs(v), &e);  // [0.5, 1)
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(f, 64));
-    return FromExact(Round(std::signbit(v), significand, e - 64, false));
+Real48 Real48::FromReal80(core::Real80 v) {
+    if (core::IsNaN(v) || v == 0) return Real48{};
+    if (core::IsInfinite(v)) return FromExact(Clamped(v < 0));
+    core::Real80Parts parts;
+    core::Decompose(v, parts);
+    return FromExact(Round(parts.negative, parts.significand, parts.exponent, false));
 }
 
 std::array<std::uint8_t, 6> Real48::Bytes() const {

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/real80.h"
+
 namespace kit {
 
 class Real48 {
@@ -24,15 +26,16 @@ class Real48 {
     Real48(float) = delete;
     Real48(double) = delete;
     Real48(long double) = delete;
+    Real48(core::Real80) = delete;
 
     // The nearest Real48 (ties to even); NaN gives 0, values beyond the range the largest value
     // of their sign (with the overflow flag), values below 2^-128 in magnitude 0.
     static Real48 FromDouble(double v);
     // The same for the sheet's 80-bit reals.
-    static Real48 FromReal80(long double v);
+    static Real48 FromReal80(core::Real80 v);
 
     constexpr double ToDouble() const { return value_; }
-    constexpr long double ToReal80() const { return value_; }
+    constexpr core::Real80 ToReal80() const { return core::Real80::FromDouble(value_); }
 
     // The 6-byte form: byte 0 the exponent, bytes 1-5 the fraction least significant first, the
     // sign in the top bit of byte 5. FromBytes reads any 6 bytes (exponent 0 is the value 0).

@@ -2,9 +2,9 @@
 #include "kit/real48_text.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cstdio>
-#include <cstdlib>
+
+#include "core/real80_text.h"
 
 namespace kit {
 
@@ -14,8 +14,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The decimal number's text in the form strtold reads (sign, digits, point, exponent), or empty
-// when the text is not a number.
+// The decimal number's text without the blanks around it (sign, digits, point, exponent), or
+// empty when the text is not a number.
 std::string NumberSyntax(std::string_view text) {
     std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
@@ -40,11 +40,9 @@ std::string NumberSyntax(std::string_view text) {
     return std::string(text);
 }
 
-long double ReadRounded(const std::string& number, int mode) {
-    const int saved = std::fegetround();
-    std::fesetround(mode);
-    const long double v = std::strtold(number.c_str(), nullptr);
-    std::fesetround(saved);
+core::Real80 ReadRounded(const std::string& number, core::Rounding rounding) {
+    core::Real80 v;
+    core::ParseDecimal(number, v, rounding);
     return v;
 }
 
@@ -58,13 +56,13 @@ bool ParseReal48(std::string_view text, Real48& value) {
     // both round to the same Real48, so does the exact value. Otherwise the halfway point of the
     // two Real48 values has 41 bits, so it is lo or hi itself, and the exact value lies on the
     // far side of it from that end.
-    const long double lo = ReadRounded(number, FE_DOWNWARD);
-    const long double hi = ReadRounded(number, FE_UPWARD);
+    const core::Real80 lo = ReadRounded(number, core::Rounding::Down);
+    const core::Real80 hi = ReadRounded(number, core::Rounding::Up);
     const Real48 a = Real48::FromReal80(lo), b = Real48::FromReal80(hi);
     if (a == b) {
         value = a;
     } else {
-        const long double halfway = (a.ToReal80() + b.ToReal80()) / 2;
+        const core::Real80 halfway = (a.ToReal80() + b.ToReal80()) / 2;
         value = halfway == lo ? b : a;
     }
     return true;

@@ -62,11 +62,7 @@ void SettleNewCell(int column, int row) {
     if (RecordKind(CellAt(column, row)) == TextCell) core::MarkSpill(column, row, true);
 }
 
-Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
-                  const Feedback& feedback) {
-    const StepRecording step((entry == Entry::kTyped ? "indtast " : "ret ") + CellName(column, row));
-    Outcome outcome;
-    const NotingSpills noting(outcome.change);
+bool StoreEntry(int column, int row, std::string_view text, Outcome& outcome) {
     outcome.change.Cell(column, row);
     // Cell texts hold at most 79 characters.
     text = text.substr(0, core::kMaxTextLength);
@@ -89,15 +85,24 @@ Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
         core::SetRecordStatus(CellAt(column, row), result.code >= 4 ? 1 : 0);
         SettleNewCell(column, row);
         MarkModified();
-        if (sheet.autoRecalc) Recalculate(feedback, outcome.change);
-    } else {
-        // The old record's bytes were just given back, so it fits again.
-        if (old.present && CreateCell(column, row, old.kind, old.text, old.value)) {
-            core::SetRecordStatus(CellAt(column, row), old.status);
-            SettleNewCell(column, row);
-        }
-        outcome.OutOfMemory();
+        return true;
     }
+    // The old record's bytes were just given back, so it fits again.
+    if (old.present && CreateCell(column, row, old.kind, old.text, old.value)) {
+        core::SetRecordStatus(CellAt(column, row), old.status);
+        SettleNewCell(column, row);
+    }
+    outcome.OutOfMemory();
+    return false;
+}
+
+Outcome EnterCell(int column, int row, std::string_view text, Entry entry,
+                  const Feedback& feedback) {
+    const StepRecording step((entry == Entry::kTyped ? "indtast " : "ret ") + CellName(column, row));
+    Outcome outcome;
+    const NotingSpills noting(outcome.change);
+    if (StoreEntry(column, row, text, outcome) && sheet.autoRecalc)
+        Recalculate(feedback, outcome.change);
     return outcome;
 }
 

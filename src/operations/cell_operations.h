@@ -24,6 +24,11 @@ Outcome FormatRange(int column1, int row1, int column2, int row2, core::CellForm
 // The column's width (3..77); the texts spill anew by it.
 Outcome SetColumnWidth(int column, int width);
 
+// The heart of EnterCell for the operations made of entries: the text goes into the cell (the
+// change notes it), without a step of its own and without recalculating. False when the cell
+// store could not hold it: the cell keeps what it held and the outcome has the message.
+bool StoreEntry(int column, int row, std::string_view text, Outcome& outcome);
+
 // A cell just made takes its place: nothing spills over it, a text spills on, and the used
 // extent holds it.
 void SettleNewCell(int column, int row);

@@ -292,6 +292,10 @@ bool PutSide(const Step& step, const std::vector<std::uint8_t>& cells, int side)
     ForEachPosition(cells, [&](const PositionChange& change) {
         sheet.formats[change.column][change.row] = change.format[side];
         CellRecord*& record = sheet.cells[change.column][change.row];
+        // A span of the value and status bytes alone (a recalculation's) leaves the kind and
+        // the text as they are.
+        if (!change.span || change.offset <= 1 || change.offset + change.length > 12)
+            core::NoteContentChanged(change.column, change.row);
         if (change.span) {
             std::memcpy(RecordBytes(record) + change.offset, change.bytes[side],
                         static_cast<std::size_t>(change.length));

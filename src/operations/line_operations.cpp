@@ -25,6 +25,7 @@ void MoveColumn(int from, int to) {
     for (int r = 1; r <= kRows; ++r) {
         sheet.cells[to][r] = sheet.cells[from][r];
         sheet.formats[to][r] = sheet.formats[from][r];
+        core::NoteContentChanged(to, r);
     }
     sheet.columnWidths[to] = sheet.columnWidths[from];
 }
@@ -33,6 +34,7 @@ void EmptyColumn(int column) {
     for (int r = 1; r <= kRows; ++r) {
         sheet.cells[column][r] = nullptr;
         sheet.formats[column][r] = core::format::kDefault;
+        core::NoteContentChanged(column, r);
     }
     sheet.columnWidths[column] = 10;
 }
@@ -42,6 +44,7 @@ void MoveRow(int from, int to) {
     for (int c = 1; c <= kColumns; ++c) {
         sheet.cells[c][to] = sheet.cells[c][from];
         sheet.formats[c][to] = sheet.formats[c][from];
+        core::NoteContentChanged(c, to);
     }
 }
 
@@ -50,6 +53,7 @@ void MoveRow(int from, int to) {
 void EmptyRow(int row, int usedColumns) {
     for (int c = 1; c <= kColumns; ++c) {
         sheet.cells[c][row] = nullptr;
+        core::NoteContentChanged(c, row);
         if (c <= usedColumns)
             sheet.formats[c][row] = core::format::kDefault;
         else

@@ -196,6 +196,58 @@ void PageRight() {
     DrawGrid(false);
 }
 
+namespace {
+
+// The shown column under screen column x, 0 for none.
+int ColumnAtX(int x) {
+    for (int column = view.firstColumn; column <= view.lastVisibleColumn; ++column) {
+        const int start = view.columnX[column - view.firstColumn];
+        if (x >= start && x < start + sheet.columnWidths[column]) return column;
+    }
+    return 0;
+}
+
+// The shown row on screen row y, 0 for none.
+int RowAtY(int y) {
+    const int row = view.firstRow + y - kGridTop;
+    return y >= kGridTop && y <= GridBottom() && row <= view.lastVisibleRow ? row : 0;
+}
+
+// The cursor to the cell by single steps, as the arrow keys would take it.
+void StepTo(int column, int row) {
+    for (int i = 0; i < kColumns && view.cursorColumn < column; ++i) MoveCursorRight();
+    for (int i = 0; i < kColumns && view.cursorColumn > column; ++i) MoveCursorLeft();
+    for (int i = 0; i < kRows && view.cursorRow < row; ++i) MoveCursorDown();
+    for (int i = 0; i < kRows && view.cursorRow > row; ++i) MoveCursorUp();
+}
+
+}  // namespace
+
+void ClickAt(int x, int y) {
+    const int headerRow = kGridTop - 1;
+    if (y == headerRow && x >= kGridLeft) {
+        if (const int column = ColumnAtX(x)) StepTo(column, view.cursorRow);
+    } else if (x < kGridLeft) {
+        if (const int row = RowAtY(y)) StepTo(view.cursorColumn, row);
+    } else if (const int column = ColumnAtX(x), row = RowAtY(y); column != 0 && row != 0) {
+        StepTo(column, row);
+    }
+}
+
+void ScrollWindow(int rows) {
+    const int lastFirst = kRows + 1 - VisibleRows();
+    int first = view.firstRow + rows;
+    if (first > lastFirst) first = lastFirst;
+    if (first < 1) first = 1;
+    if (first == view.firstRow) return;
+    UnhighlightCursor();
+    view.firstRow = U16(first);
+    AnchorRowsAtTop();
+    if (view.cursorRow < view.firstRow) view.cursorRow = view.firstRow;
+    if (view.cursorRow > view.lastVisibleRow) view.cursorRow = view.lastVisibleRow;
+    DrawGrid(false);
+}
+
 void JumpToCell(int column, int row) {
     view.cursorColumn = U16(column);
     view.cursorRow = U16(row);

@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "screen/sheet_view.h"
+#include "support/real80_literal.h"
 
 namespace app {
 
@@ -58,7 +59,7 @@ TEST_F(SheetScreenTest, ScrolledScreenEqualsAFullRedraw) {
                         "Tekst " + core::ColumnName(column) + std::to_string(row) +
                             " der er lang nok til at flyde over");
             else
-                PutNumber(column, row, column * 1000.25L + row);
+                PutNumber(column, row, column * 1000.25_r80 + row);
         }
     }
     core::SetRecordStatus(core::CellAt(4, 8), 1);

@@ -11,6 +11,7 @@
 #include "console/cp865.h"
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
+#include "support/real80_literal.h"
 
 namespace commands {
 
@@ -151,7 +152,7 @@ TEST_F(CommandMenu, ClearingTheSheetAsksFirstAndResetsEverySetting) {
     PutText(3, 4, "gone");
     // Cells in the last row and the last column, and one in neither.
     for (auto [column, row] : {std::pair{50, 100}, {1, 100}, {26, 100}, {50, 1}, {50, 50}})
-        PutNumber(column, row, 1.0L);
+        PutNumber(column, row, 1.0_r80);
     ASSERT_EQ(core::CellStoreFreeBytes(), 655360u - 7 - 5 * 12);
     sheet.formats[2][2] = 0x17;
     sheet.columnWidths[5] = 30;
@@ -292,28 +293,28 @@ TEST_F(CommandMenu, GotoMovesCursorAndWindowOrLeavesThemOnEsc) {
 }
 
 TEST_F(CommandMenu, BeregnRecalculatesWhenSwitchingOnOnly) {
-    PutNumber(1, 1, 2.0L);
-    PutFormula(2, 1, "A1*3", 0.0L);
+    PutNumber(1, 1, 2.0_r80);
+    PutFormula(2, 1, "A1*3", 0.0_r80);
     memory_console::QueueText("b");
     RunCommandMenu();
     EXPECT_FALSE(sheet.autoRecalc);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "    ");
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 0.0L);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 0.0_r80);
 
     memory_console::QueueText("b");
     RunCommandMenu();
     EXPECT_TRUE(sheet.autoRecalc);
     EXPECT_EQ(memory_console::RowText(1).substr(72, 4), "Auto");
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 6.0L);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 6.0_r80);
 }
 
 TEST_F(CommandMenu, SletDeletesTheCursorCellAndRecalculates) {
-    PutNumber(1, 1, 5.0L);
-    PutFormula(2, 1, "A1+1", 6.0L);
+    PutNumber(1, 1, 5.0_r80);
+    PutFormula(2, 1, "A1+1", 6.0_r80);
     memory_console::QueueText("s");
     RunCommandMenu();
     EXPECT_EQ(CellAt(1, 1), nullptr);
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), 1.0L);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), 1.0_r80);
     EXPECT_TRUE(sheet.modified);
 }
 

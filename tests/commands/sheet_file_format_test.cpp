@@ -11,6 +11,7 @@
 #include "formula/cell_format.h"
 #include "screen/change_display.h"
 #include "screen/sheet_view.h"
+#include "support/real80_literal.h"
 
 namespace commands {
 
@@ -57,9 +58,9 @@ const std::string kMixedFile =
 
 void BuildMixedSheet() {
     sheet.columnWidths[2] = 12;
-    PutNumber(1, 1, 1.0L);
+    PutNumber(1, 1, 1.0_r80);
     sheet.formats[1][1] = 0x63;
-    PutFormula(3, 1, "A1+B1", 2.5L, 1);
+    PutFormula(3, 1, "A1+B1", 2.5_r80, 1);
     PutText(4, 1, "X");
     PutText(2, 3, "ABC");
 }
@@ -91,7 +92,7 @@ TEST_F(SheetFileFormat, WritesEveryKindWithFormatsStatusAndRecordOrder) {
 }
 
 TEST_F(SheetFileFormat, LoadGivesBackTheStoredCellsWithoutRecalculating) {
-    PutNumber(5, 5, 7.0L);
+    PutNumber(5, 5, 7.0_r80);
     sheet.autoRecalc = false;
     sheet.formulaView = true;
     screen::view.cursorColumn = 5;
@@ -128,7 +129,7 @@ TEST_F(SheetFileFormat, LoadedTextsSpillIntoTheEmptyPositionsOnTheirRight) {
         ASSERT_TRUE(sheet_file::LoadSheetImage(AsBytes(FixedPart(4, 2) + records)));
         EXPECT_EQ(sheet.formats[2][2], 0x42 | format::kSpilled);
         for (int c = 3; c <= 6; ++c) EXPECT_EQ(sheet.formats[c][2], 0x42) << c;
-        EXPECT_EQ(RecordValue(CellAt(3, 2)), -3.0L);
+        EXPECT_EQ(RecordValue(CellAt(3, 2)), -3.0_r80);
     }
 }
 
@@ -136,8 +137,8 @@ TEST_F(SheetFileFormat, SaveClearLoadGivesBackTheSameSheet) {
     BuildMixedSheet();
     PutText(50, 100, std::string(79, 'z'));
     PutText(1, 100, "Bøger og æbler på hylden"_cp);
-    PutFormula(2, 50, std::string(79, '1'), -1e4000L);
-    PutNumber(20, 7, 0.1L, 1);
+    PutFormula(2, 50, std::string(79, '1'), -1e4000_r80);
+    PutNumber(20, 7, 0.1_r80, 1);
     PutText(21, 7, "");
     sheet.formats[20][7] = 0x18;
     sheet.formats[30][30] = 0x05;  // empty positions keep no format in the file
@@ -150,7 +151,7 @@ TEST_F(SheetFileFormat, SaveClearLoadGivesBackTheSameSheet) {
 
     EXPECT_EQ(sheet_file::EncodeSheet(), saved);
     EXPECT_EQ(core::RecordStatus(CellAt(20, 7)), 1);
-    EXPECT_EQ(RecordValue(CellAt(2, 50)), -1e4000L);
+    EXPECT_EQ(RecordValue(CellAt(2, 50)), -1e4000_r80);
     EXPECT_EQ(sheet.formats[30][30], format::kDefault);
     EXPECT_EQ(sheet.lastColumn, 50);
     EXPECT_EQ(sheet.lastRow, 100);
@@ -261,7 +262,7 @@ TEST_F(SheetFileFormat, HandMadeFilesLoadWithWidthsExtentAndStatusBroughtIntoRan
     EXPECT_EQ(formula::CellDisplayText(1, 1, formula::DisplayMode::Grid).text, "FEJ");
     EXPECT_EQ(formula::CellDisplayText(5, 5, formula::DisplayMode::Grid).text,
               "   0.000976562500000");
-    EXPECT_EQ(RecordValue(CellAt(3, 7)), 1.0L);
+    EXPECT_EQ(RecordValue(CellAt(3, 7)), 1.0_r80);
 
     // Saved again, the file holds the values as loaded.
     const std::string saved = sheet_file::EncodeSheet();

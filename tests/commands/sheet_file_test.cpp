@@ -19,6 +19,7 @@
 #include "command_test_support.h"
 #include "console/cp865.h"
 #include "console/signal_cleanup.h"
+#include "support/real80_literal.h"
 
 namespace commands {
 
@@ -62,8 +63,8 @@ std::set<std::string> DirectoryEntries() {
 }
 
 void BuildSheet() {
-    PutNumber(1, 1, 1.0L);
-    PutFormula(3, 1, "A1+B1", 2.5L, 1);
+    PutNumber(1, 1, 1.0_r80);
+    PutFormula(3, 1, "A1+B1", 2.5_r80, 1);
     PutText(2, 3, "ABC");
     sheet.columnWidths[2] = 12;
     sheet.modified = true;
@@ -179,7 +180,7 @@ TEST_F(SheetFile, SaveClearAndLoadGiveBackTheSheetUnrecalculated) {
     ClearSheet();
     LoadSheet("ark");
     EXPECT_EQ(sheet_file::EncodeSheet(), before);
-    EXPECT_EQ(core::RecordValue(CellAt(3, 1)), 2.5L);
+    EXPECT_EQ(core::RecordValue(CellAt(3, 1)), 2.5_r80);
     EXPECT_EQ(core::RecordStatus(CellAt(3, 1)), 1);
     EXPECT_FALSE(sheet.modified);
     EXPECT_TRUE(waits.empty());

@@ -27,15 +27,27 @@ TEST(ReadRawKey, ReportsExtendedKeysInTwoStepsAndCtrlBreakAsThree) {
     EXPECT_EQ(ReadRawKey(), 13);
 }
 
-TEST(ReadRawKey, ShowsTheScreenBeforeWaiting) {
+TEST(ReadRawKey, ShowsTheScreenBeforeWaitingButNotBeforeAKeyTypedAhead) {
     StartMemoryConsole();
-    memory_console::QueueExtended(72);
+    memory_console::state.onEmptyQueue = [] { memory_console::QueueExtended(72); };
     WriteText("x");
     const int presents = memory_console::state.presents;
     ReadRawKey();
     EXPECT_EQ(memory_console::state.presents, presents + 1);
+    EXPECT_EQ(memory_console::PresentedRowText(1).substr(0, 1), "x");
     ReadRawKey();  // the pending scan code needs no wait
     EXPECT_EQ(memory_console::state.presents, presents + 1);
+
+    memory_console::QueueText("ab");
+    WriteText("y");
+    EXPECT_EQ(ReadRawKey(), 'a');  // keys waiting: nothing is shown
+    EXPECT_EQ(ReadRawKey(), 'b');
+    EXPECT_EQ(memory_console::state.presents, presents + 1);
+    EXPECT_EQ(memory_console::PresentedRowText(1).substr(0, 2), "x ");
+    EXPECT_EQ(ReadRawKey(), 0);  // none left: shown before the wait
+    EXPECT_EQ(memory_console::state.presents, presents + 2);
+    EXPECT_EQ(memory_console::PresentedRowText(1).substr(0, 2), "xy");
+    memory_console::state.onEmptyQueue = nullptr;
 }
 
 TEST(ReadRawKey, AsksForMoreKeysWhenTheQueueRunsDry) {

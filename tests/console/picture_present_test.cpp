@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "support/memory_screen.h"
 
 namespace console {
 
@@ -23,7 +24,7 @@ void DrawLatest() {
 
 TEST(Picture, TakesThePlaceOfTheCellsUntilHidden) {
     InitConsole(memory_console::Install());
-    memory_console::QueueText("abcd");
+    TypeAtEveryWait();
     const std::uint8_t rows[3] = {0x80, 0x40, 0x20};  // a 3 x 3 diagonal, a byte a row
     ShowPicture(rows, 3, 3);
     EXPECT_TRUE(PictureShown());
@@ -52,7 +53,7 @@ TEST(Picture, TheHookBringsItUpToDateBeforeEveryKeyWait) {
     InitConsole(memory_console::Install());
     hookCalls = 0;
     SetPresentHook(DrawLatest);
-    memory_console::QueueText("ab");
+    TypeAtEveryWait();
     hookRow = 0xF0;
     ReadRawKey();
     EXPECT_EQ(memory_console::state.shownPicture, (std::vector<std::uint8_t>{0xF0, 0x00}));
@@ -69,7 +70,7 @@ TEST(Picture, TheHookBringsItUpToDateBeforeEveryKeyWait) {
 
 TEST(Picture, ClosingTheConsoleGivesTheCellsBack) {
     InitConsole(memory_console::Install());
-    memory_console::QueueText("a");
+    TypeAtEveryWait();
     const std::uint8_t rows[1] = {0xFF};
     ShowPicture(rows, 8, 1);
     ReadRawKey();

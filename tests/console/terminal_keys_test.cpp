@@ -88,7 +88,7 @@ TEST(KeyDecoder, TurnsTerminalKeysIntoPcKeys) {
         // keys after keys
         {"\x1b[A\x1b[Bx", "#72 #80 x"},
         // unknown and private sequences mean nothing
-        {"\x1b[99~\x1b[?1;2c\x1b[<0;3;4M\x1b[200~q", "q"},
+        {"\x1b[99~\x1b[?1;2c\x1b[<0;3;4Q\x1b[201~q", "q"},
         // broken sequences are dropped up to the byte that broke them
         {"\x1b[1;\x01x", "1 x"},
         {"\x1b[12\xc3\xa6", "145"},
@@ -148,6 +148,118 @@ TEST(KeyDecoder, RandomBytesGiveKeysButNeverTheCtrlBreakPair) {
     EXPECT_TRUE(decoder.pending.empty());
     EXPECT_FALSE(keys.empty());
     for (const RawKey& key : keys) EXPECT_FALSE(key.character == 0 && key.scanCode == 0);
+}
+
+// The events decoded, as text: "press0 3,4", "up 1,1", "drag2 5,6 shift", "paste[a\tb]".
+std::string DescribeEvents(const KeyDecoder& decoder) {
+    using console::MouseAction;
+    std::string text;
+    for (const console::InputEvent& event : decoder.events) {
+        if (!text.empty()) text += ' ';
+        if (event.kind == console::InputEvent::Kind::kPaste) {
+            text += "paste[" + event.paste + "]";
+            continue;
+        }
+        const console::MouseEvent& m = event.mouse;
+        constexpr const char* kActions[] = {"press", "release", "drag", "up", "down"};
+        text += kActions[static_cast<int>(m.action)];
+        if (m.action != MouseAction::kWheelUp && m.action != MouseAction::kWheelDown)
+            text += std::to_string(m.button);
+        text += " " + std::to_string(m.column) + "," + std::to_string(m.row);
+        if (m.shift) text += " shift";
+        if (m.alt) text += " alt";
+        if (m.ctrl) text += " ctrl";
+    }
+    return text;
+}
+
+struct EventCase {
+    const char* bytes;
+    const char* events;
+    const char* keys;  // besides the event keys
+};
+
+// Decodes the bytes in pieces of the given size; every event has its key, in place.
+void ExpectEvents(const EventCase& c, std::size_t piece) {
+    const std::string bytes = c.bytes;
+    KeyDecoder decoder;
+    std::vector<RawKey> keys;
+    for (std::size_t at = 0; at < bytes.size(); at += piece)
+        DecodeKeys(decoder, std::string_view(bytes).substr(at, piece), keys);
+    FlushKeys(decoder, keys);
+    std::vector<RawKey> others;
+    std::size_t eventKeys = 0;
+    for (const RawKey& key : keys) {
+        if (key.character == 0 && key.scanCode == console::kEventScanCode)
+            ++eventKeys;
+        else
+            others.push_back(key);
+    }
+    const std::string where = "bytes: " + testing::PrintToString(bytes) +
+                              " in pieces of " + std::to_string(piece);
+    EXPECT_EQ(DescribeEvents(decoder), c.events) << where;
+    EXPECT_EQ(eventKeys, decoder.events.size()) << where;
+    EXPECT_EQ(Describe(others), c.keys) << where;
+}
+
+TEST(KeyDecoder, MouseReportsBecomeEventsAndBrokenOnesNothing) {
+    const EventCase cases[] = {
+        // the SGR form: presses, releases, drags, the wheel, modifiers
+        {"\x1b[<0;3;4M\x1b[<0;3;4m", "press0 3,4 release0 3,4", ""},
+        {"\x1b[<2;80;25Mx", "press2 80,25", "x"},
+        {"\x1b[<32;5;6M\x1b[<34;7;6M", "drag0 5,6 drag2 7,6", ""},
+        {"\x1b[<64;10;2M\x1b[<65;10;3M", "up 10,2 down 10,3", ""},
+        {"\x1b[<4;7;8M\x1b[<8;7;8M\x1b[<16;7;8M", "press0 7,8 shift press0 7,8 alt press0 7,8 ctrl", ""},
+        // the old form (a terminal without the SGR form): 32 + code, column, row
+        {"\x1b[M !\"\x1b[M#!\"a", "press0 1,2 release0 1,2", "a"},
+        {"\x1b[M \xff\xfe", "press0 223,222", ""},
+        // what the program takes no notice of: motion without a button, sideways wheels,
+        // buttons 8 and up
+        {"\x1b[<35;5;6M\x1b[<66;1;1M\x1b[<128;1;1M", "", ""},
+        // malformed: too few or many numbers, empty ones, cells outside any screen
+        {"\x1b[<0;3Mq", "", "q"},
+        {"\x1b[<;3;4M\x1b[<0;;4M\x1b[<0;3;4;5M\x1b[<0;0;4M\x1b[<0;3;0M", "", ""},
+        {"\x1b[<0;99999999999;4M\x1b[<0;3;4:5M\x1b[<=0;3;4M", "", ""},
+        // cut off: at the end, or by another sequence
+        {"\x1b[<0;3;", "", ""},
+        {"\x1b[<0;3\x1b[A", "", "#72"},
+        {"\x1b[M !", "", ""},
+    };
+    for (const EventCase& c : cases)
+        for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}})
+            ExpectEvents(c, piece);
+}
+
+TEST(KeyDecoder, APasteIsOneEventAndNeverKeys) {
+    const EventCase cases[] = {
+        {"\x1b[200~1\t2\r\n3;4\r5\n\x1b[201~x", "paste[1\t2\n3;4\n5\n]", "x"},
+        // keys' bytes inside a paste are its text; control characters are left out
+        {"\x1b[200~\x1b[A\x03q\x1b\x7f\x1b[201~", "paste[[Aq]", ""},
+        // code page 865 where it has the character, else "?"; malformed UTF-8 is "?" too
+        {"\x1b[200~\xc3\xa6\xc3\x85\xe2\x82\xac\xff!\x1b[201~", "paste[\x91\x8f?" "?!]", ""},
+        // an empty paste is none; a paste whose end never comes ends with what came
+        {"\x1b[200~\x1b[201~a", "", "a"},
+        {"\x1b[200~abc\x1b[20", "paste[abc[20]", ""},
+        // a start inside a paste is its text, an end outside one is no key
+        {"\x1b[200~a\x1b[200~b\x1b[201~\x1b[201~c", "paste[a[200~b]", "c"},
+    };
+    for (const EventCase& c : cases)
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{1000}})
+            ExpectEvents(c, piece);
+}
+
+TEST(KeyDecoder, APasteWaitsForItsEndAndKeepsABoundedPart) {
+    KeyDecoder decoder;
+    std::vector<RawKey> keys;
+    EXPECT_TRUE(DecodeKeys(decoder, "\x1b[200~", keys));
+    const std::string block(64 * 1024, 'x');
+    for (std::size_t sent = 0; sent < 2 * terminal_console::kMaxPasteBytes; sent += block.size())
+        EXPECT_TRUE(DecodeKeys(decoder, block, keys));
+    EXPECT_TRUE(keys.empty());
+    EXPECT_LE(decoder.paste.size(), terminal_console::kMaxPasteBytes);
+    EXPECT_FALSE(DecodeKeys(decoder, "\x1b[201~", keys));
+    ASSERT_EQ(decoder.events.size(), 1u);
+    EXPECT_EQ(decoder.events.front().paste.size(), terminal_console::kMaxPasteBytes);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "support/memory_screen.h"
 #include "support/sheet_cells.h"
+#include "support/real80_literal.h"
 
 namespace core {
 
@@ -39,9 +40,9 @@ TEST_F(CellStoreTest, RecordsTakeExactlyTheirContentSize) {
 
     ASSERT_TRUE(NewTextCell(1, 1, "abc"));
     EXPECT_EQ(CellStoreFreeBytes(), 1000u - 6);
-    ASSERT_TRUE(NewNumberCell(2, 1, -2.5L));
+    ASSERT_TRUE(NewNumberCell(2, 1, -2.5_r80));
     EXPECT_EQ(CellStoreFreeBytes(), 1000u - 6 - 12);
-    ASSERT_TRUE(NewFormulaCell(3, 1, "A1+B2", 7.0L));
+    ASSERT_TRUE(NewFormulaCell(3, 1, "A1+B2", 7.0_r80));
     EXPECT_EQ(CellStoreFreeBytes(), 1000u - 6 - 12 - 18);
     ASSERT_TRUE(NewTextCell(4, 1, ""));
     EXPECT_EQ(CellStoreFreeBytes(), 1000u - 6 - 12 - 18 - 3);
@@ -51,9 +52,9 @@ TEST_F(CellStoreTest, RecordsTakeExactlyTheirContentSize) {
     EXPECT_EQ(std::memcmp(RecordBytes(CellAt(1, 1)), text, sizeof text), 0);
     EXPECT_EQ(RecordStatus(CellAt(2, 1)), 0);
     EXPECT_EQ(RecordKind(CellAt(2, 1)), NumberCell);
-    EXPECT_EQ(RecordValue(CellAt(2, 1)), -2.5L);
+    EXPECT_EQ(RecordValue(CellAt(2, 1)), -2.5_r80);
     EXPECT_EQ(RecordKind(CellAt(3, 1)), FormulaCell);
-    EXPECT_EQ(RecordValue(CellAt(3, 1)), 7.0L);
+    EXPECT_EQ(RecordValue(CellAt(3, 1)), 7.0_r80);
     EXPECT_EQ(RecordText(CellAt(3, 1)), "A1+B2");
     EXPECT_EQ(RecordSize(CellAt(3, 1)), 18);
 
@@ -66,7 +67,7 @@ TEST_F(CellStoreTest, TextsLongerThan79AreCut) {
     InitCellStore(1000);
     std::string longText(100, 'x');
     ASSERT_TRUE(NewTextCell(1, 1, longText));
-    ASSERT_TRUE(NewFormulaCell(1, 2, longText, 1.0L));
+    ASSERT_TRUE(NewFormulaCell(1, 2, longText, 1.0_r80));
     EXPECT_EQ(RecordText(CellAt(1, 1)), std::string(79, 'x'));
     EXPECT_EQ(RecordText(CellAt(1, 2)), std::string(79, 'x'));
     EXPECT_EQ(CellStoreFreeBytes(), 1000u - 82 - 92);
@@ -89,7 +90,7 @@ TEST_F(CellStoreTest, ExhaustionFailsAndChangesNothing) {
     EXPECT_EQ(CellStoreFreeBytes(), 0u);
     EXPECT_FALSE(NewTextCell(1, 4, ""));
     EXPECT_EQ(CellAt(1, 4), nullptr);
-    EXPECT_EQ(RecordValue(CellAt(1, 2)), 2.0L);
+    EXPECT_EQ(RecordValue(CellAt(1, 2)), 2.0_r80);
 
     // Freed bytes come back for the next record.
     DeleteCell(1, 1, false);
@@ -220,7 +221,7 @@ TEST_F(CellStoreTest, DefaultStoreHoldsAFullSheetAndEmptiesToItsStartingFigure) 
 // instead of reading whatever record took its place.
 TEST_F(CellStoreTest, ReleasedRecordsArePoisonedUnderAddressSanitizer) {
     InitCellStore(1000);
-    ASSERT_TRUE(NewFormulaCell(1, 1, "A2+A3", 1.0L));
+    ASSERT_TRUE(NewFormulaCell(1, 1, "A2+A3", 1.0_r80));
     ASSERT_TRUE(NewTextCell(2, 1, "live"));
     const std::uint8_t* formula = RecordBytes(sheet.cells[1][1]);
     const std::uint8_t* text = RecordBytes(sheet.cells[2][1]);
@@ -228,7 +229,7 @@ TEST_F(CellStoreTest, ReleasedRecordsArePoisonedUnderAddressSanitizer) {
     DeleteCell(1, 1, false);
     EXPECT_NE(__asan_region_is_poisoned(const_cast<std::uint8_t*>(formula), 16), nullptr);
     EXPECT_EQ(__asan_region_is_poisoned(const_cast<std::uint8_t*>(text), 7), nullptr);
-    ASSERT_TRUE(NewNumberCell(1, 1, 2.0L));
+    ASSERT_TRUE(NewNumberCell(1, 1, 2.0_r80));
     EXPECT_EQ(__asan_region_is_poisoned(RecordBytes(sheet.cells[1][1]), 12), nullptr);
 }
 #endif

@@ -56,10 +56,12 @@ class TerminalPicture : public e2e::PtyBackendTest {
         console::WriteText("Tekst");
     }
 
-    // A key wait with a key typed: everything due is presented first.
+    // A key wait with nothing typed ahead: everything due is presented (as the wait does
+    // when no key is waiting), then the key typed is taken.
     std::string PresentAtKeyWait(std::uint8_t* key = nullptr) {
         Send("k");
         return WhileReading([&] {
+            console::ShowNow();
             const std::uint8_t got = console::ReadRawKey();
             if (key != nullptr) *key = got;
         });

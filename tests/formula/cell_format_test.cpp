@@ -11,6 +11,7 @@
 
 #include "core/cell_store.h"
 #include "formula/formula_fixture.h"
+#include "support/real80_literal.h"
 
 namespace formula {
 
@@ -43,7 +44,7 @@ constexpr auto kStatus = DisplayMode::Status;
 
 // 2^exponent * (the 64-bit significand) built exactly, for values no double can hold.
 Real80 Exact(unsigned long long significand, int exponent) {
-    return std::ldexp(static_cast<Real80>(significand), exponent);
+    return core::ScaleB(Real80(significand), exponent);
 }
 
 struct NumberCase {
@@ -57,69 +58,69 @@ struct NumberCase {
 
 TEST_F(CellFormatTest, NumberCellsRenderByFormatWidthAndMode) {
     const std::vector<NumberCase> cases = {
-        {"thousands, right, 2 decimals", 1234567.891L, 0x62, 14, kGrid, "  1,234,567.89"},
-        {"cut to the leftmost characters", 1234567.891L, 0x62, 10, kGrid, "1,234,567."},
+        {"thousands, right, 2 decimals", 1234567.891_r80, 0x62, 14, kGrid, "  1,234,567.89"},
+        {"cut to the leftmost characters", 1234567.891_r80, 0x62, 10, kGrid, "1,234,567."},
         {"negative with separators", -1234, 0x60, 10, kGrid, "    -1,234"},
         {"no separator after the sign", -123456, 0x60, 10, kGrid, "  -123,456"},
         {"short negative keeps no comma", -123, 0x60, 10, kGrid, "      -123"},
-        {"separators in left-justified decimals", 1234.5L, 0x21, 10, kGrid, "1,234.5   "},
-        {"carry adds a group", 999999.996L, 0x62, 12, kGrid, "1,000,000.00"},
-        {"default format", 3.14159L, 0x42, 10, kGrid, "      3.14"},
-        {"left-justified", 3.14159L, 0x02, 10, kGrid, "3.14      "},
-        {"half up at 0 decimals", 2.5L, 0x40, 10, kGrid, "         3"},
-        {"half up at 2 decimals", 0.125L, 0x42, 10, kGrid, "      0.13"},
-        {"half up at 0 decimals below one", 0.5L, 0x40, 5, kGrid, "    1"},
-        {"negative rounds to zero keeps sign", -0.001L, 0x42, 10, kGrid, "     -0.00"},
-        {"negative zero is zero", -0.0L, 0x42, 10, kGrid, "      0.00"},
-        {"1.005 is 1.00500000000000000 at 18 digits", 1.005L, 0x42, 6, kGrid, "  1.01"},
-        {"8 decimals", 2.0L / 3, 0x48, 12, kGrid, "  0.66666667"},
+        {"separators in left-justified decimals", 1234.5_r80, 0x21, 10, kGrid, "1,234.5   "},
+        {"carry adds a group", 999999.996_r80, 0x62, 12, kGrid, "1,000,000.00"},
+        {"default format", 3.14159_r80, 0x42, 10, kGrid, "      3.14"},
+        {"left-justified", 3.14159_r80, 0x02, 10, kGrid, "3.14      "},
+        {"half up at 0 decimals", 2.5_r80, 0x40, 10, kGrid, "         3"},
+        {"half up at 2 decimals", 0.125_r80, 0x42, 10, kGrid, "      0.13"},
+        {"half up at 0 decimals below one", 0.5_r80, 0x40, 5, kGrid, "    1"},
+        {"negative rounds to zero keeps sign", -0.001_r80, 0x42, 10, kGrid, "     -0.00"},
+        {"negative zero is zero", -0.0_r80, 0x42, 10, kGrid, "      0.00"},
+        {"1.005 is 1.00500000000000000 at 18 digits", 1.005_r80, 0x42, 6, kGrid, "  1.01"},
+        {"8 decimals", 2.0_r80 / 3, 0x48, 12, kGrid, "  0.66666667"},
         {"15 decimals", Exact(1, -10), 0x4F, 20, kGrid, "   0.000976562500000"},
-        {"15 decimals just below 1E36", std::nextafter(1e36L, 0.0L), 0x6F, 65, kGrid,
+        {"15 decimals just below 1E36", NextDown(1e36_r80), 0x6F, 65, kGrid,
          "1,000,000,000,000,000,000,000,000,000,000,000,000.000000000000000"},
-        {"exponent width 10", 1234.5L, 0x52, 10, kGrid, " 1.2E+0003"},
-        {"exponent width 12", 1234.5L, 0x52, 12, kGrid, " 1.235E+0003"},
+        {"exponent width 10", 1234.5_r80, 0x52, 10, kGrid, " 1.2E+0003"},
+        {"exponent width 12", 1234.5_r80, 0x52, 12, kGrid, " 1.235E+0003"},
         {"exponent of zero", 0, 0x52, 10, kGrid, " 0.0E+0000"},
-        {"exponent of negative zero", -0.0L, 0x52, 10, kGrid, " 0.0E+0000"},
-        {"negative exponent", 0.00042L, 0x52, 12, kGrid, " 4.200E-0004"},
-        {"exponent cut in a narrow column", 1234.5L, 0x52, 8, kGrid, " 1.2E+00"},
-        {"exponent ignores separators and decimals", 1234.5L, 0x7F, 12, kGrid, " 1.235E+0003"},
-        {"exponent left-justified is already w wide", -1234.5L, 0x12, 12, kGrid, "-1.235E+0003"},
-        {"exponent rounding carries into the exponent", 9.96L, 0x52, 10, kGrid, " 1.0E+0001"},
-        {"exponent at most 18 digits", 2.0L / 3, 0x52, 30, kGrid, "     6.66666666666666667E-0001"},
-        {"status mode: 8 decimals, no padding", 3.14159L, 0x02, 10, kStatus, "3.14159000"},
-        {"status mode ignores exponent", 1234.5L, 0x52, 10, kStatus, "1234.50000000"},
+        {"exponent of negative zero", -0.0_r80, 0x52, 10, kGrid, " 0.0E+0000"},
+        {"negative exponent", 0.00042_r80, 0x52, 12, kGrid, " 4.200E-0004"},
+        {"exponent cut in a narrow column", 1234.5_r80, 0x52, 8, kGrid, " 1.2E+00"},
+        {"exponent ignores separators and decimals", 1234.5_r80, 0x7F, 12, kGrid, " 1.235E+0003"},
+        {"exponent left-justified is already w wide", -1234.5_r80, 0x12, 12, kGrid, "-1.235E+0003"},
+        {"exponent rounding carries into the exponent", 9.96_r80, 0x52, 10, kGrid, " 1.0E+0001"},
+        {"exponent at most 18 digits", 2.0_r80 / 3, 0x52, 30, kGrid, "     6.66666666666666667E-0001"},
+        {"status mode: 8 decimals, no padding", 3.14159_r80, 0x02, 10, kStatus, "3.14159000"},
+        {"status mode ignores exponent", 1234.5_r80, 0x52, 10, kStatus, "1234.50000000"},
         // Values only an 80-bit real holds.
-        {"20-digit integer to 18 digits", 12345678901234567891.0L, 0x40, 20, kGrid,
+        {"20-digit integer to 18 digits", 12345678901234567891.0_r80, 0x40, 20, kGrid,
          "12345678901234567900"},
-        {"tie at the 19th digit rounds up", 1000000000000000005.0L, 0x40, 19, kGrid,
+        {"tie at the 19th digit rounds up", 1000000000000000005.0_r80, 0x40, 19, kGrid,
          "1000000000000000010"},
-        {"negative tie rounds away from zero", -1000000000000000005.0L, 0x40, 20, kGrid,
+        {"negative tie rounds away from zero", -1000000000000000005.0_r80, 0x40, 20, kGrid,
          "-1000000000000000010"},
         {"2^64 - 1", Exact(0xFFFFFFFFFFFFFFFFull, 0), 0x40, 20, kGrid, "18446744073709551600"},
         {"1 + 2^-63 is 1 at 18 digits", Exact(0x8000000000000001ull, -63), 0x48, 10, kGrid,
          "1.00000000"},
-        {"digits past the 18th are zeros", 123456789012.345678L, 0x48, 21, kStatus,
+        {"digits past the 18th are zeros", 123456789012.345678_r80, 0x48, 21, kStatus,
          "123456789012.34567800"},
-        {"just below 1E36 stays fixed", std::nextafter(1e36L, 0.0L), 0x40, 37, kGrid,
+        {"just below 1E36 stays fixed", NextDown(1e36_r80), 0x40, 37, kGrid,
          "1000000000000000000000000000000000000"},
-        {"1E36 switches to scientific", 1e36L, 0x42, 30, kGrid, "     1.00000000000000000E+0036"},
-        {"no separators in the scientific form", -1e36L, 0x62, 26, kGrid,
+        {"1E36 switches to scientific", 1e36_r80, 0x42, 30, kGrid, "     1.00000000000000000E+0036"},
+        {"no separators in the scientific form", -1e36_r80, 0x62, 26, kGrid,
          "-1.00000000000000000E+0036"},
-        {"scientific in status mode", -1e40L, 0x42, 10, kStatus, "-1.00000000000000000E+0040"},
-        {"largest value", LDBL_MAX, 0x40, 26, kStatus, " 1.18973149535723177E+4932"},
-        {"largest negative in exponent format", -LDBL_MAX, 0x52, 26, kGrid,
+        {"scientific in status mode", -1e40_r80, 0x42, 10, kStatus, "-1.00000000000000000E+0040"},
+        {"largest value", core::kReal80Max, 0x40, 26, kStatus, " 1.18973149535723177E+4932"},
+        {"largest negative in exponent format", -core::kReal80Max, 0x52, 26, kGrid,
          "-1.18973149535723177E+4932"},
-        {"smallest subnormal in exponent format", LDBL_TRUE_MIN, 0x52, 26, kGrid,
+        {"smallest subnormal in exponent format", core::kReal80TrueMin, 0x52, 26, kGrid,
          " 3.64519953188247460E-4951"},
-        {"smallest subnormal fixed", LDBL_TRUE_MIN, 0x42, 6, kGrid, "  0.00"},
-        {"negative tiny value fixed", -LDBL_MIN, 0x42, 6, kGrid, " -0.00"},
-        {"infinity", std::numeric_limits<Real80>::infinity(), 0x42, 6, kGrid, "   INF"},
-        {"negative infinity in exponent format", -std::numeric_limits<Real80>::infinity(), 0x52, 6,
+        {"smallest subnormal fixed", core::kReal80TrueMin, 0x42, 6, kGrid, "  0.00"},
+        {"negative tiny value fixed", -core::kReal80MinNormal, 0x42, 6, kGrid, " -0.00"},
+        {"infinity", core::Infinity(), 0x42, 6, kGrid, "   INF"},
+        {"negative infinity in exponent format", -core::Infinity(), 0x52, 6,
          kGrid, "  -INF"},
-        {"not a number", std::numeric_limits<Real80>::quiet_NaN(), 0x42, 6, kStatus, "NAN"},
-        {"19 nines round up to 10^19", 9999999999999999999.0L, 0x40, 21, kGrid,
+        {"not a number", core::DefaultNaN(), 0x42, 6, kStatus, "NAN"},
+        {"19 nines round up to 10^19", 9999999999999999999.0_r80, 0x40, 21, kGrid,
          " 10000000000000000000"},
-        {"10^18 exactly", 1e18L, 0x40, 20, kGrid, " 1000000000000000000"},
+        {"10^18 exactly", 1e18_r80, 0x40, 20, kGrid, " 1000000000000000000"},
         {"2^-29 at 15 decimals", Exact(1, -29), 0x4F, 20, kGrid, "   0.000000001862645"},
         {"2^-29 in 18 digits", Exact(1, -29), 0x52, 26, kGrid, " 1.86264514923095703E-0009"},
         {"2^-30 in 18 digits", Exact(1, -30), 0x52, 26, kGrid, " 9.31322574615478516E-0010"},
@@ -146,14 +147,15 @@ TEST_F(CellFormatTest, ShortDigitPathAgreesWithTheExpansion) {
         const unsigned long long significand = random() | (1ull << 63);
         const int exponent = static_cast<int>(random() % 160) - 130;  // about 1E-20 .. 1E29
         values.push_back(Exact(significand >> (random() % 64), exponent));
-        values.push_back(static_cast<Real80>(static_cast<long long>(random() % 2000000000) -
-                                             1000000000) /
-                         std::pow(10.0L, static_cast<int>(random() % 12)));
+        Real80 power = 1;
+        for (int k = static_cast<int>(random() % 12); k > 0; --k) power *= 10;
+        values.push_back(Real80(static_cast<long long>(random() % 2000000000) - 1000000000) /
+                         power);
     }
-    for (Real80 tenth = 1e-12L; tenth < 1e21L; tenth *= 10) {
+    for (Real80 tenth = 1e-12_r80; tenth < 1e21_r80; tenth *= 10) {
         values.push_back(tenth);
-        values.push_back(std::nextafter(tenth, 0.0L));
-        values.push_back(std::nextafter(tenth, 1e30L));
+        values.push_back(NextDown(tenth));
+        values.push_back(NextUp(tenth));
     }
     sheet.columnWidths[2] = 26;
     for (Real80 value : values) {
@@ -165,8 +167,8 @@ TEST_F(CellFormatTest, ShortDigitPathAgreesWithTheExpansion) {
             texts[1] = FormatNumber(value, 2, 0x52, kGrid);
         }
         UseShortDigitPath(true);
-        ASSERT_EQ(fast[0], exact[0]) << static_cast<double>(value);
-        ASSERT_EQ(fast[1], exact[1]) << static_cast<double>(value);
+        ASSERT_EQ(fast[0], exact[0]) << value.ToDouble();
+        ASSERT_EQ(fast[1], exact[1]) << value.ToDouble();
     }
 }
 
@@ -196,10 +198,10 @@ TEST_F(CellFormatTest, CellKindsStatusAndFormulaView) {
         {"long text cut to the width", TextCell, "abcdefghijklm", 0, 0, false, 0x42, kGrid,
          "abcdefghij", 15},
         {"text in status mode is unpadded", TextCell, "abc", 0, 0, false, 0x42, kStatus, "abc", 15},
-        {"formula value", FormulaCell, "A1+B2", 7.5L, 0, false, 0x42, kGrid, "      7.50", 11},
-        {"formula text in formula view", FormulaCell, "A1+B2", 7.5L, 0, true, 0x02, kGrid,
+        {"formula value", FormulaCell, "A1+B2", 7.5_r80, 0, false, 0x42, kGrid, "      7.50", 11},
+        {"formula text in formula view", FormulaCell, "A1+B2", 7.5_r80, 0, true, 0x02, kGrid,
          "A1+B2     ", 13},
-        {"formula text follows right-justify", FormulaCell, "A1+B2", 7.5L, 0, true, 0x42, kGrid,
+        {"formula text follows right-justify", FormulaCell, "A1+B2", 7.5_r80, 0, true, 0x42, kGrid,
          "     A1+B2", 13},
         {"formula in error", FormulaCell, "1/0", 0, 1, false, 0x42, kGrid, "FEJL!     ", 140},
         {"formula in error in formula view", FormulaCell, "1/0", 0, 1, true, 0x42, kGrid,

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "console/console.h"
+#include "core/real80_math.h"
 #include "console/cp865.h"
 #include "console/memory_backend.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/formula_fixture.h"
+#include "support/real80_literal.h"
 
 namespace formula {
 
@@ -45,8 +47,8 @@ class EvaluatorTest : public FormulaSheetTest {
         core::SetRecordStatus(core::CellAt(6, 1), 1);
         ASSERT_TRUE(core::NewFormulaCell(7, 1, "1/0", 9));
         core::SetRecordStatus(core::CellAt(7, 1), 1);
-        ASSERT_TRUE(NewNumberCell(9, 1, std::numeric_limits<Real80>::quiet_NaN()));
-        ASSERT_TRUE(NewNumberCell(10, 1, std::numeric_limits<Real80>::infinity()));
+        ASSERT_TRUE(NewNumberCell(9, 1, core::DefaultNaN()));
+        ASSERT_TRUE(NewNumberCell(10, 1, core::Infinity()));
         sheet.lastColumn = 10;
         sheet.lastRow = 3;
     }
@@ -84,7 +86,7 @@ TEST_F(EvaluatorTest, PrecedenceAndAssociativity) {
         {"-2^2", 4, 1},
         {"2*-3", -6, 1},
         {"2--3", 5, 1},
-        {"2^-1", 0.5L, 1},
+        {"2^-1", 0.5_r80, 1},
         {"-(2+3)", -5, 1},
         {"-SQRT(4)*3", -6, 1},
         {"  2 +\t3", 0, 0},  // only blanks separate tokens
@@ -112,15 +114,15 @@ TEST_F(EvaluatorTest, SyntaxErrors) {
 
 TEST_F(EvaluatorTest, NumberLiterals) {
     ExpectCases({
-        {".5", 0.5L, 1},
+        {".5", 0.5_r80, 1},
         {".5*2", 1, 1},
         {"5.", 5, 1},
         {"1E5", 100000, 1},
-        {"1e-2", 0.01L, 1},
+        {"1e-2", 0.01_r80, 1},
         {"1.5E+3", 1500, 1},
         {"1E0005", 100000, 1},  // four exponent digits
-        {"0.1", 0.1L, 1},
-        {"1E4932", 1E4932L, 1},
+        {"0.1", 0.1_r80, 1},
+        {"1E4932", 1E4932_r80, 1},
         {"1E-4998", 0, 1},  // too small for Real80: becomes 0
         {"1E", 0, 5},
         {"1E+", 0, 5},
@@ -141,10 +143,11 @@ TEST_F(EvaluatorTest, LiteralsConvertToTheNearestValue) {
           "3.14159265358979323846264338327950288", "1E27", "1E28", "1E-27", "1E-28",
           "123456789E-30", "0.000000000000000000000000000001", "4.9E-324", "3.6E-4951",
           "1.18973149535723176502E4932", "2.718281828459045235360287471352662497757"}) {
-        Real80 expected = std::strtold(text, nullptr);
+        Real80 expected;
+        ASSERT_TRUE(core::ParseDecimal(text, expected));
         Evaluation e = EvaluateFormula(text);
         EXPECT_EQ(e.code, 1) << text;
-        EXPECT_EQ(std::memcmp(&e.value, &expected, 10), 0) << text;
+        EXPECT_TRUE(core::Identical(e.value, expected)) << text;
     }
 }
 
@@ -183,19 +186,19 @@ TEST_F(EvaluatorTest, Ranges) {
 TEST_F(EvaluatorTest, Functions) {
     ExpectCases({
         {"ABS(-3)", 3, 1},
-        {"ATAN(1)", std::atan(1.0L), 1},
+        {"ATAN(1)", core::Atan(1), 1},
         {"COS(0)", 1, 1},
-        {"SIN(1)", std::sin(1.0L), 1},
-        {"EXP(1)", std::exp(1.0L), 1},
-        {"LN(2)", std::log(2.0L), 1},
+        {"SIN(1)", core::Sin(1), 1},
+        {"EXP(1)", core::Exp(1), 1},
+        {"LN(2)", core::Ln(2), 1},
         {"SQRT(4)", 2, 1},
         {"SQRT(0)", 0, 1},
         {"SQR(4)", 16, 1},
-        {"SQR(-1E2466)", 1E2466L * 1E2466L, 1},
+        {"SQR(-1E2466)", 1E2466_r80 * 1E2466_r80, 1},
         {"ROUND(2.5)", 2, 1},
         {"ROUND(3.5)", 4, 1},
         {"ROUND(-2.5)", -2, 1},
-        {"ROUND(1E9)", 1E9L, 1},
+        {"ROUND(1E9)", 1E9_r80, 1},
         {"TRUNC(-2.7)", -2, 1},
         {"TRUNC(2.7)", 2, 1},
         {"ABSB1", 0, 0},  // ABS is a function name before B1 is a reference
@@ -234,21 +237,26 @@ TEST_F(EvaluatorTest, Powers) {
         {"0^3", 0, 1},
         {"(-2)^3", -8, 1},
         {"(-2)^2", 4, 1},
-        {"2^-2", 0.25L, 1},
-        {"2^100", 1267650600228229401496703205376.0L, 1},
+        {"2^-2", 0.25_r80, 1},
+        {"2^100", 1267650600228229401496703205376.0_r80, 1},
         {"(-1)^1E4000", 1, 1},  // a whole exponent beyond 2^64
         {"(-1)^(1E19+1)", -1, 1},
         {"(-1)^9223372036854775809", -1, 1},  // 2^63 + 1
-        {"2^0.5", std::exp(0.5L * std::log(2.0L)), 1},
+        {"2^0.5", core::Exp(0.5_r80 * core::Ln(2)), 1},
     });
 }
 
 // Repeated squaring multiplies in one fixed order, which decides the last bits: 3.3^7 is
 // (1 * x) * x^2 * x^4, not x * x * ... * x and not the library's pow.
 TEST_F(EvaluatorTest, IntegerPowerMultipliesInItsOrder) {
-    const Real80 x = 3.3L, x2 = x * x, x4 = x2 * x2;
+    const Real80 x = 3.3_r80, x2 = x * x, x4 = x2 * x2;
     const Real80 expected = x * x2 * x4;
-    ASSERT_NE(expected, std::pow(x, 7));
+#ifdef TAVLEKALK_REAL80_HARDWARE
+    const long double libraryPower = std::pow(3.3L, 7);
+    std::uint8_t bytes[sizeof(long double)];
+    std::memcpy(bytes, &libraryPower, sizeof bytes);
+    ASSERT_NE(expected, Real80::FromBytes(bytes));
+#endif
     ASSERT_NE(expected, x * x * x * x * x * x * x);
     ExpectCases({{"3.3^7", expected, 1}, {"3.3^-7", 1 / expected, 1}});
 }
@@ -270,7 +278,7 @@ TEST_F(EvaluatorTest, OverflowIsANumericError) {
     });
     Evaluation e = EvaluateFormula("SIN(1E4000)+COS(-1E4932)");
     EXPECT_EQ(e.code, 1);
-    EXPECT_TRUE(std::isfinite(e.value));
+    EXPECT_TRUE(core::IsFinite(e.value));
 }
 
 TEST_F(EvaluatorTest, StackHoldsTwentyEntries) {

@@ -11,6 +11,7 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/formula_fixture.h"
+#include "formula/reference_rewrite.h"
 
 namespace formula {
 
@@ -131,7 +132,7 @@ TEST_F(RecalcTest, StackOverflowIsReportedOncePerFormula) {
 
 namespace {
 
-// A formula whose text is changed inside its record (as reference rewriting may do, keeping
+// A formula whose text is changed inside its record (as reference rewriting does, keeping
 // the length) is evaluated by its new text at the next pass.
 TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
     Number(1, 1, 3);
@@ -139,8 +140,9 @@ TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
     Formula(2, 1, "A1*2");
     RecalculateSheet();
     EXPECT_EQ(Value(2, 1), 6);
-    core::RecordBytes(CellAt(2, 1))[13] = 'A';  // A1*2 -> A2*2, same length, same record
-    core::RecordBytes(CellAt(2, 1))[14] = '2';
+    const core::CellRecord* record = CellAt(2, 1);
+    ASSERT_TRUE(ReplaceFormulaText(2, 1, "A2*2"));
+    ASSERT_EQ(CellAt(2, 1), record);  // the same length: the same record
     RecalculateSheet();
     EXPECT_EQ(Value(2, 1), 8);
     // The same text moved to another position reads the same cells there.

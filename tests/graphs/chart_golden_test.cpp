@@ -42,7 +42,7 @@ void PrepareSheet(ChartType type) {
             PutText(1, 2 + i, std::string(labels[i]) == "Øst" ? "\x9dst" : labels[i]);
         else
             PutNumber(1, 2 + i, i + 1);
-        PutNumber(2, 2 + i, ys[i]);
+        PutNumber(2, 2 + i, core::Real80::FromDouble(ys[i]));
     }
     GraphSettings& g = graphSettings;
     g.lastXCell = "A9";

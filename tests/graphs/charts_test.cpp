@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "graph_fixture.h"
+#include "support/real80_literal.h"
 
 namespace graphs {
 
@@ -46,15 +47,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 TEST_F(ChartsTest, CellsBecomeChartNumbers) {
     Text(1, 7, "Tekst");
-    Number(2, 1, 2.5);
+    Number(2, 1, 2.5_r80);
     Number(2, 2, 7);
     core::SetRecordStatus(core::CellAt(2, 2), 1);  // in error
-    Number(2, 3, 1e40);
-    Number(2, 4, -1e40);
-    Number(2, 5, 1e-40);
-    Number(2, 6, std::numeric_limits<Real80>::quiet_NaN());
-    Number(2, 7, std::numeric_limits<Real80>::infinity());
-    Number(2, 8, -std::numeric_limits<Real80>::infinity());
+    Number(2, 3, 1e40_r80);
+    Number(2, 4, -1e40_r80);
+    Number(2, 5, 1e-40_r80);
+    Number(2, 6, core::DefaultNaN());
+    Number(2, 7, core::Infinity());
+    Number(2, 8, -core::Infinity());
     EXPECT_EQ(GraphValue(1, 7), Real48(7));  // a text counts as its row number
     EXPECT_EQ(GraphValue(1, 8), Real48(0));  // empty
     EXPECT_EQ(GraphValue(2, 1), Real48::FromDouble(2.5));

@@ -40,8 +40,8 @@ class RegressionTest : public GraphTest {
     void Points(std::initializer_list<std::pair<double, double>> points) {
         int row = 1;
         for (auto [x, y] : points) {
-            Number(1, row, x);
-            Number(2, row, y);
+            Number(1, row, core::Real80::FromDouble(x));
+            Number(2, row, core::Real80::FromDouble(y));
             ++row;
         }
         graphSettings.firstXCell = "A1";

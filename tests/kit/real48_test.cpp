@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include "support/real80_literal.h"
 
 namespace kit {
 
@@ -26,15 +27,16 @@ mpq_class Exact(double v) {
     return mpq_class(v);
 }
 
-mpq_class Exact(long double v) {
-    int e = 0;
-    const long double f = std::frexp(std::fabs(v), &e);
-    mpq_class q(mpz_class(static_cast<unsigned long>(std::ldexp(f, 64))));
-    if (e - 64 >= 0)
-        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(e - 64));
+// The value of the encoding: significand * 2^(exponent - 16383 - 63).
+mpq_class Exact(core::Real80 v) {
+    const int biased = v.SignExponent() & 0x7FFF;
+    const int e = (biased == 0 ? 1 : biased) - 16383 - 63;
+    mpq_class q(mpz_class(static_cast<unsigned long>(v.Significand())));
+    if (e >= 0)
+        mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(e));
     else
-        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(64 - e));
-    return v < 0 ? mpq_class(-q) : q;
+        mpq_div_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(-e));
+    return (v.SignExponent() & 0x8000) != 0 ? mpq_class(-q) : q;
 }
 
 mpq_class Scaled(const mpq_class& a, int e) {  // a / 2^e
@@ -132,35 +134,34 @@ TEST(Real48, ConversionsRoundToTheNearestValue) {
         const double d = std::ldexp(unit(random), exponent(random));
         ClearReal48Overflow();
         ExpectResult(Real48::FromDouble(d), Nearest(Exact(d)), "double", d, 0);
-        const long double l =
-            std::ldexp(static_cast<long double>(unit(random)) +
-                           std::ldexp(static_cast<long double>(unit(random)), -50),
-                       exponent(random));
+        const core::Real80 l = core::ScaleB(
+            core::Real80::FromDouble(unit(random)) +
+                core::ScaleB(core::Real80::FromDouble(unit(random)), -50),
+            exponent(random));
         ClearReal48Overflow();
-        ExpectResult(Real48::FromReal80(l), Nearest(Exact(l)), "long double",
-                     static_cast<double>(l), 0);
+        ExpectResult(Real48::FromReal80(l), Nearest(Exact(l)), "Real80", l.ToDouble(), 0);
     }
 }
 
 TEST(Real48, Real80EdgesGiveZeroOrTheLargestValue) {
     struct Case {
-        long double in;
+        core::Real80 in;
         double out;
         bool overflow;
     } cases[] = {
-        {std::numeric_limits<long double>::quiet_NaN(), 0.0, false},
-        {std::numeric_limits<long double>::infinity(), kLargest, true},
-        {-std::numeric_limits<long double>::infinity(), -kLargest, true},
-        {1e40L, kLargest, true},
-        {-1e4000L, -kLargest, true},
-        {1e-40L, 0.0, false},
-        {std::numeric_limits<long double>::denorm_min(), 0.0, false},
+        {core::DefaultNaN(), 0.0, false},
+        {core::Infinity(), kLargest, true},
+        {-core::Infinity(), -kLargest, true},
+        {1e40_r80, kLargest, true},
+        {-1e4000_r80, -kLargest, true},
+        {1e-40_r80, 0.0, false},
+        {core::kReal80TrueMin, 0.0, false},
     };
     for (const Case& c : cases) {
         ClearReal48Overflow();
         const Real48 r = Real48::FromReal80(c.in);
-        EXPECT_EQ(r.ToDouble(), c.out) << static_cast<double>(c.in);
-        EXPECT_EQ(Real48Overflowed(), c.overflow) << static_cast<double>(c.in);
+        EXPECT_EQ(r.ToDouble(), c.out) << c.in.ToDouble();
+        EXPECT_EQ(Real48Overflowed(), c.overflow) << c.in.ToDouble();
     }
 }
 

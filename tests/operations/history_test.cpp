@@ -14,9 +14,11 @@
 
 #include "console/cp865.h"
 #include "core/cell_store.h"
+#include "formula/recalc.h"
 #include "operations/cell_operations.h"
 #include "operations/copy_operation.h"
 #include "operations/line_operations.h"
+#include "operations/paste_operation.h"
 #include "operations/sheet_image.h"
 #include "operations/sheet_operations.h"
 #include "support/refused_memory.h"
@@ -95,20 +97,21 @@ class History : public ::testing::Test {
     }
 };
 
-}  // namespace
+struct StepCase {
+    std::string_view name;  // code page 865
+    std::function<Outcome()> step;
+};
 
-TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
+// One step of every kind, named as its note names it.
+std::vector<StepCase> EveryKindOfStep() {
     // The image of another sheet, loaded by the last case.
-    const std::vector<std::uint8_t> other = [] {
+    static const std::vector<std::uint8_t> other = [] {
         Enter(5, 5, "other");
         const std::string image = EncodeSheet();
         StartAfresh();
         return std::vector<std::uint8_t>(image.begin(), image.end());
     }();
-    const struct {
-        std::string_view name;  // code page 865
-        std::function<Outcome()> step;
-    } cases[] = {
+    return {
         {"indtast B3", [] { return Enter(2, 3, "a text longer than its column"); }},
         {"ret A2", [] { return EnterCell(1, 2, "100", Entry::kEdited, {}); }},
         {"slet celle A1", [] { return DeleteCell(1, 1, {}); }},
@@ -119,10 +122,50 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         {"slet kolonne A", [] { return DeleteColumn(1, {}); }},
         {"indsæt række 4"_cp, [] { return InsertRow(4, {}); }},
         {"slet række 2"_cp, [] { return DeleteRow(2, {}); }},
+        {"sæt ind B3:C4"_cp, [] { return PasteCells(2, 3, SplitPaste("1\t\nx\tA2*2"), {}); }},
         {"slet regnearket", [] { return ClearSheet(); }},
-        {"hent regnearket", [&other] { return LoadSheet(other, Loaded::kAsSaved); }},
+        {"hent regnearket", [] { return LoadSheet(other, Loaded::kAsSaved); }},
     };
-    for (const auto& c : cases) {
+}
+
+// The formula cells' status and value bytes, position by position; or put back.
+std::string FormulaResults() {
+    std::string results;
+    for (int c = 1; c <= core::kColumns; ++c)
+        for (int r = 1; r <= core::kRows; ++r) {
+            const core::CellRecord* record = CellAt(c, r);
+            if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
+            results.append(reinterpret_cast<const char*>(core::RecordBytes(record)), 12);
+        }
+    return results;
+}
+void PutFormulaResults(const std::string& results) {
+    std::size_t at = 0;
+    for (int c = 1; c <= core::kColumns; ++c)
+        for (int r = 1; r <= core::kRows; ++r) {
+            core::CellRecord* record = CellAt(c, r);
+            if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
+            std::memcpy(core::RecordBytes(record), results.data() + at, 12);
+            at += 12;
+        }
+}
+
+// A pass over the kept compiled forms computes what evaluating every text computes, from the
+// same values.
+::testing::AssertionResult PassMatchesTheTexts() {
+    const std::string before = FormulaResults();
+    formula::RecalculateSheet();
+    const std::string compiled = FormulaResults();
+    PutFormulaResults(before);
+    formula::RecalculateSheetFromTexts();
+    if (FormulaResults() == compiled) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a kept compiled form no longer fits its text";
+}
+
+}  // namespace
+
+TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
+    for (const StepCase& c : EveryKindOfStep()) {
         SCOPED_TRACE(console::cp865::ToUtf8(c.name));
         StartAfresh();
         FillSheet();
@@ -146,6 +189,23 @@ TEST_F(History, EveryKindOfStepIsUndoneAndRedoneExactly) {
         EXPECT_EQ(Take(), after);
         EXPECT_EQ(sheet.modified, !newSaved);
         EXPECT_EQ(Note(Redo()), "Intet at gentage.");
+    }
+}
+
+// Every step, its undo and its redo change records, move them or rewrite their texts in place:
+// the compiled forms kept from the pass before are dropped where they no longer fit.
+TEST_F(History, EveryStepUndoAndRedoLeavesNoStaleCompiledForm) {
+    for (const StepCase& c : EveryKindOfStep()) {
+        SCOPED_TRACE(console::cp865::ToUtf8(c.name));
+        StartAfresh();
+        FillSheet();
+        formula::RecalculateSheet();
+        c.step();
+        EXPECT_TRUE(PassMatchesTheTexts());
+        Undo();
+        EXPECT_TRUE(PassMatchesTheTexts());
+        Redo();
+        EXPECT_TRUE(PassMatchesTheTexts());
     }
 }
 

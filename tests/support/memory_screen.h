@@ -17,6 +17,14 @@ inline void StartMemoryConsole(const console::memory_console::Options& options =
     console::InitConsole(console::memory_console::Install(options));
 }
 
+// From now on the key is typed whenever the program waits for one, and only then: every read
+// of a key is a wait, as when nothing was typed ahead.
+inline void TypeAtEveryWait(char key = 'k') {
+    console::memory_console::state.onEmptyQueue = [key] {
+        console::memory_console::QueueKey(static_cast<std::uint8_t>(key));
+    };
+}
+
 // One screen row (1-based) without its trailing blanks.
 inline std::string ScreenRow(int row) {
     std::string text = console::memory_console::RowText(row);

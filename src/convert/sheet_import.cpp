@@ -1,0 +1,118 @@
+// Cells from the fields of delimited text.
+#include "sheet_import.h"
+
+#include "console/cp865.h"
+#include "convert/csv_reader.h"
+#include "convert/number_text.h"
+#include "core/cell_store.h"
+#include "core/sheet.h"
+#include "formula/recalc.h"
+#include "operations/cell_operations.h"
+#include "operations/history.h"
+
+namespace convert {
+
+using core::sheet;
+
+namespace {
+
+std::string CellName(int column, int row) {
+    return core::ColumnName(column) + std::to_string(row);
+}
+
+// The field in code page 865; characters the code page lacks (and malformed UTF-8) become '?'.
+std::string ToCodePage(std::string_view field, bool& replaced) {
+    std::string text;
+    std::size_t i = 0;
+    while (i < field.size()) {
+        const int code = console::cp865::FromUnicode(console::cp865::DecodeUtf8(field, i));
+        replaced = replaced || code < 0;
+        text += code < 0 ? '?' : static_cast<char>(code);
+    }
+    return text;
+}
+
+class Importer {
+  public:
+    explicit Importer(const ImportOptions& options, ImportResult& result)
+        : options_(options), result_(result) {}
+
+    // False when the store could not take the cell.
+    bool Put(int column, int row, std::string_view field) {
+        core::Real80 value = 0;
+        if (ReadPlainNumber(field, options_.decimalComma, value)) {
+            if (!core::NewNumberCell(column, row, value)) return false;
+            operations::SettleNewCell(column, row);
+            return true;
+        }
+        bool replaced = false;
+        std::string text = ToCodePage(field, replaced);
+        if (replaced && firstReplaced_.empty()) firstReplaced_ = CellName(column, row);
+        if (text.size() > static_cast<std::size_t>(core::kMaxTextLength)) {
+            text.resize(core::kMaxTextLength);
+            result_.messages.push_back(CellName(column, row) + ": teksten er afkortet til " +
+                                       std::to_string(core::kMaxTextLength) + " tegn");
+        }
+        if (options_.formulas)
+            return !operations::EnterCell(column, row, text, operations::Entry::kTyped, {})
+                        .outOfMemory;
+        if (!core::NewTextCell(column, row, text)) return false;
+        operations::SettleNewCell(column, row);
+        return true;
+    }
+
+    void Finish() {
+        if (!firstReplaced_.empty())
+            result_.messages.push_back(firstReplaced_ +
+                                       ": tegn uden for tegnsættet er erstattet med ?");
+    }
+
+  private:
+    const ImportOptions& options_;
+    ImportResult& result_;
+    std::string firstReplaced_;  // the first cell where a character became '?'
+};
+
+}  // namespace
+
+ImportResult ImportDelimited(std::string_view bytes, const ImportOptions& options) {
+    ImportResult result;
+    operations::StartAfresh();
+    const DelimitedTable table =
+        ReadDelimited(bytes, options.delimiter, core::kRows, core::kColumns);
+    if (table.unterminatedQuoteRecord != 0) {
+        result.messages.push_back("anførselstegnet i post " +
+                                  std::to_string(table.unterminatedQuoteRecord) +
+                                  " afsluttes aldrig");
+        return result;
+    }
+    if (table.recordCount > core::kRows || table.fieldCount > core::kColumns) {
+        result.messages.push_back(std::to_string(table.fieldCount) + " kolonner og " +
+                                  std::to_string(table.recordCount) +
+                                  " rækker er for stort til regnearket (højst " +
+                                  std::to_string(core::kColumns) + " kolonner og " +
+                                  std::to_string(core::kRows) + " rækker)");
+        return result;
+    }
+    // Formulas are entered without recalculating each time; one pass follows at the end.
+    sheet.autoRecalc = false;
+    Importer importer(options, result);
+    for (std::size_t r = 0; r < table.records.size(); ++r) {
+        const std::vector<std::string>& record = table.records[r];
+        for (std::size_t c = 0; c < record.size(); ++c) {
+            if (record[c].empty()) continue;
+            if (!importer.Put(static_cast<int>(c) + 1, static_cast<int>(r) + 1, record[c])) {
+                operations::StartAfresh();
+                result.messages.push_back("Ikke nok hukommelse til hele regnearket.");
+                return result;
+            }
+        }
+    }
+    importer.Finish();
+    if (options.formulas) formula::RecalculateSheet();
+    sheet.autoRecalc = true;
+    result.succeeded = true;
+    return result;
+}
+
+}  // namespace convert
