@@ -5,7 +5,9 @@
 // valid numbers are settled here first, as the x87 unit settles them.
 #include "core/real80.h"
 
-#ifndef TAVLEKALK_REAL80_HARDWARE
+// TAVLEKALK_REAL80_SOFT_BESIDE builds it on x86 too, for the tests that hold it against the
+// hardware.
+#if !defined(TAVLEKALK_REAL80_HARDWARE) || defined(TAVLEKALK_REAL80_SOFT_BESIDE)
 
 #include <mpfr.h>
 

@@ -13,12 +13,6 @@
 
 namespace core {
 
-#ifndef TAVLEKALK_REAL80_HARDWARE
-namespace real80_soft {
-Real80 ParseDecimal(const char* text, Rounding rounding);  // real80_soft.cpp
-}
-#endif
-
 namespace {
 
 bool IsDigit(char c) {

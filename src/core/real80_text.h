@@ -16,4 +16,9 @@ enum class Rounding : std::uint8_t { Nearest, Down, Up };
 // that the direction gives. False, and value 0, when the text is no such number.
 bool ParseDecimal(std::string_view text, Real80& value, Rounding rounding = Rounding::Nearest);
 
+// The software path's reading of a text ParseDecimal has checked (real80_soft.cpp).
+namespace real80_soft {
+Real80 ParseDecimal(const char* text, Rounding rounding);
+}  // namespace real80_soft
+
 }  // namespace core
