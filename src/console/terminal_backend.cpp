@@ -106,10 +106,16 @@ RawKey ReadKey() {
     }
 }
 
-bool TakeEvent(console::InputEvent& event) {
+// A mouse report over a picture also tells the picture's pixel, by the layout it was shown in.
+bool TakeEvent(InputEvent& event) {
     if (t.decoder.events.empty()) return false;
     event = std::move(t.decoder.events.front());
     t.decoder.events.pop_front();
+    MouseEvent& mouse = event.mouse;
+    if (event.kind == InputEvent::Kind::kMouse && t.showing == Showing::kPicture &&
+        !terminal_graphics::PixelOfCell(t.pictureGeometry, t.pictureTexts, mouse.column - 1,
+                                        mouse.row - 1, mouse.pixelX, mouse.pixelY))
+        mouse.pixelX = mouse.pixelY = -1;
     return true;
 }
 
