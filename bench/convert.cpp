@@ -126,6 +126,18 @@ void BM_ImportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportCsv)->Unit(benchmark::kMillisecond);
 
+// The same fields entered as typed text (--formulas).
+void BM_ImportCsvTyped(benchmark::State& state) {
+    Prepare();
+    std::ifstream file("tal.csv", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    convert::ImportOptions typed;
+    typed.formulas = true;
+    for (auto _ : state)
+        if (!convert::ImportDelimited(bytes, typed).succeeded) std::abort();
+}
+BENCHMARK(BM_ImportCsvTyped)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 // FromDouble, a decimal text by ParseDecimal (real80_text.h), the encoding by FromEncoding and
 // FromBytes. Nothing converts implicitly out of it.
 
+#include <bit>
 #include <concepts>
 #include <type_traits>
 #include <cstdint>
@@ -153,12 +154,9 @@ inline Real80 Real80FromBytes(const std::uint8_t in[10]) {
 constexpr Real80 Real80::FromMagnitude(bool negative, std::uint64_t magnitude) {
     const std::uint16_t sign = negative ? 0x8000 : 0;
     if (magnitude == 0) return FromEncoding(sign, 0);
-    int shift = 0;
-    while ((magnitude >> 63) == 0) {
-        magnitude <<= 1;
-        ++shift;
-    }
-    return FromEncoding(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude);
+    const int shift = std::countl_zero(magnitude);
+    return FromEncoding(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)),
+                        magnitude << shift);
 }
 
 inline bool SignBit(Real80 a) {

@@ -7,6 +7,7 @@
 #include "console/cp865.h"
 #include "conversion_fixture.h"
 #include "formula/evaluator.h"
+#include "support/refused_memory.h"
 
 namespace convert {
 
@@ -157,6 +158,17 @@ TEST_F(Export, AnExistingOutputIsReplacedOnlyWithForce) {
     ASSERT_EQ(::lstat("link.csv", &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(Files(), (std::vector<std::string>{"ark.QRB", "link.csv", "ud.csv"}));
+}
+
+TEST_F(Export, MemoryRefusedOnTheWayFailsTheConversionAndWritesNothing) {
+    PutNumber(1, 1, 1);
+    SaveAs("ark");
+    refused_memory::refusedFrom = 64 * 1024;  // the sheet file's buffer cannot be had
+    const Report report = RunExport("ud.csv");
+    refused_memory::refusedFrom = 0;
+    EXPECT_FALSE(report.succeeded);
+    EXPECT_EQ(report.messages, std::vector<std::string>{"ud.csv: Ikke nok hukommelse !"});
+    EXPECT_EQ(Files(), std::vector<std::string>{"ark.QRB"});
 }
 
 TEST_F(Export, AnEmptySheetIsOneEmptyField) {
