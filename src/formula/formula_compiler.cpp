@@ -128,6 +128,8 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     program.stackOverflow = evaluator.stackOverflow;
     // A literal out of range is an error whatever the cells hold.
     program.literalError = !evaluator.syntaxError && evaluator.numericError;
+    program.singleCell =
+        program.code == 2 && program.ops.size() == 1 && program.ops[0].op == CompiledOp::PushCell;
     return true;
 } catch (const std::bad_alloc&) {
     compiling = nullptr;
