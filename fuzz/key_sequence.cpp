@@ -157,10 +157,16 @@ void CheckScreenIsARedraw() {
         }
 }
 
-// Undoes every step the keys made and does them all again.
+// Undoes every step the keys made and does them all again. Without a step the sheet is the
+// one the program started with, and one redraw shows the screen is right.
 void CheckUndoAndRedo(const std::string& started) {
     const std::size_t steps = operations::UndoSteps();
     if (steps >= operations::kHistorySteps) return;  // the first steps may be gone
+    if (steps == 0) {
+        CheckScreenIsARedraw();
+        Check(SheetState() == started);
+        return;
+    }
     const std::string done = SheetState();
     for (std::size_t i = 0; i < steps; ++i) commands::UndoLastStep();
     CheckScreenIsARedraw();

@@ -135,6 +135,7 @@ struct TerminalState {
     // Sixel or kitty: the image the terminal shows, in its pixels; empty when it shows none.
     terminal_graphics::Picture shownImage;
     bool linuxConsole = false;  // the Linux console itself: no braille in its fonts
+    terminal_graphics::PictureGeometry pictureGeometry;  // how the picture shown was laid out
 };
 
 extern TerminalState t;

@@ -273,6 +273,52 @@ std::string_view ReducedHint(PictureKind kind) {
     return "Formindsket billede: forstør vinduet for at se hele billedet."_cp;
 }
 
+PictureGeometry GeometryOf(const PictureScreen& screen, int pictureWidth, int pictureHeight) {
+    PictureGeometry geometry;
+    geometry.pictureWidth = pictureWidth;
+    geometry.pictureHeight = pictureHeight;
+    geometry.shownWidth = screen.shownWidth;
+    geometry.shownHeight = screen.shownHeight;
+    switch (screen.kind) {
+        case PictureKind::kBraille:
+            geometry.dotsWide = 2;
+            geometry.dotsHigh = 4;
+            break;
+        case PictureKind::kHalfBlocks:
+            geometry.dotsHigh = 2;
+            break;
+        default:
+            geometry.dotsWide = std::max(screen.cellWidth, 1);
+            geometry.dotsHigh = std::max(screen.cellHeight, 1);
+            break;
+    }
+    geometry.texts = screen.texts;
+    return geometry;
+}
+
+bool PixelOfCell(const PictureGeometry& geometry, std::span<const PictureText> texts, int column,
+                 int row, int& x, int& y) {
+    constexpr int kGlyph = 8;  // the font's cell
+    for (const PlacedText& placed : geometry.texts) {
+        const int at = column - placed.column;
+        if (placed.row != row || at < 0 || at >= static_cast<int>(placed.characters.size()) ||
+            placed.source >= texts.size())
+            continue;
+        const PictureText& text = texts[placed.source];
+        const int last = std::max(static_cast<int>(text.text.size()) - 1, 0);
+        x = text.x + std::min(at, last) * kGlyph + kGlyph / 2;
+        y = text.y + kGlyph / 2;
+        return x >= 0 && y >= 0 && x < geometry.pictureWidth && y < geometry.pictureHeight;
+    }
+    const long dotX = static_cast<long>(column) * geometry.dotsWide + geometry.dotsWide / 2;
+    const long dotY = static_cast<long>(row) * geometry.dotsHigh + geometry.dotsHigh / 2;
+    if (column < 0 || row < 0 || dotX >= geometry.shownWidth || dotY >= geometry.shownHeight)
+        return false;
+    x = static_cast<int>(dotX * geometry.pictureWidth / geometry.shownWidth);
+    y = static_cast<int>(dotY * geometry.pictureHeight / geometry.shownHeight);
+    return true;
+}
+
 }  // namespace terminal_graphics
 
 }  // namespace console

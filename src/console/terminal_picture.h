@@ -84,6 +84,23 @@ struct PictureScreen {
 PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind, const TerminalRoom& room,
                             std::span<const PictureText> texts = {});
 
+// How the cells of the window lie over a picture as it was laid out, for finding what a click
+// points at: the picture's size, the size it is shown at, the dots of a cell, and the texts
+// shown as characters.
+struct PictureGeometry {
+    int pictureWidth = 0, pictureHeight = 0;
+    int shownWidth = 0, shownHeight = 0;
+    int dotsWide = 1, dotsHigh = 1;
+    std::vector<PlacedText> texts;
+};
+PictureGeometry GeometryOf(const PictureScreen& screen, int pictureWidth, int pictureHeight);
+
+// The picture's pixel that the cell (0-based column and row) shows: the one under a text's
+// character placed there (its glyph's middle, where the text was drawn, even when it moved
+// to find room), else the one under the middle of the cell. False for a cell off the picture.
+bool PixelOfCell(const PictureGeometry& geometry, std::span<const PictureText> texts, int column,
+                 int row, int& x, int& y);
+
 // The id the kitty picture is sent with, so that a part of it can be sent again.
 inline constexpr int kKittyPictureId = 1;
 

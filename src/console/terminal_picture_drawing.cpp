@@ -49,6 +49,7 @@ void DrawPicture() {
     t.pictureKind = kind;
     t.pictureShownWidth = screen.shownWidth;
     t.pictureShownHeight = screen.shownHeight;
+    t.pictureGeometry = terminal_graphics::GeometryOf(screen, t.pictureWidth, t.pictureHeight);
     WantBlank();  // only what differs from the last picture goes out
     const terminal_graphics::BrailleCells& braille = screen.braille;
     for (int row = 0; row < braille.rowCount && row < t.rowCount; ++row)

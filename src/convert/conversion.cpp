@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "commands/printing.h"
@@ -264,10 +265,15 @@ std::string CheckRequest(Request& request) {
     return {};
 }
 
-Report RunConversion(const Request& request) {
+// Memory refused on the way ends the conversion as a failure, with nothing written.
+Report RunConversion(const Request& request) try {
     formula::InitFormulaEngine();
     operations::StartAfresh();  // the cell store starts with its first cell
     return request.import ? Import(request) : Export(request);
+} catch (const std::bad_alloc&) {
+    Report report;
+    report.messages.push_back(Shown(request.file) + ": Ikke nok hukommelse !");
+    return report;
 }
 
 }  // namespace convert

@@ -1,6 +1,6 @@
 // The translation walks the compiled steps with a stack of texts, as the machine walks them
-// with a stack of values; every value a step produces is computed by the machine itself (the
-// steps up to it, run alone) to find those a double cannot hold.
+// with a stack of values; every value a step produces is computed by the machine itself, to
+// find those a double cannot hold.
 #include "convert/formula_translation.h"
 
 #include <cstdint>
@@ -85,8 +85,57 @@ std::string PowerOf(const std::string& l, const std::string& r, const Real80* co
 
 struct Node {
     std::string text;
-    std::size_t start;  // the first step of the steps that compute it
+    Real80 value;
     const Real80* constant = nullptr;  // a number written in the formula
+};
+
+// The values on the way, each computed by the machine itself as one small program over the
+// values before it, and whether all of them fit a double. After a numeric error (the whole
+// formula's value is then an error) nothing more is computed.
+class StepValues {
+  public:
+    StepValues(formula::CellValues& cells, formula::EvalCode code) : cells_(cells) {
+        part_.code = code;
+    }
+    bool Fits() const { return fits_; }
+
+    // A step's operand read alone: a constant, a cell, a range's sum, a function of a cell...
+    Real80 Operand(formula::CompiledStep step, Leaf leaf, const Real80* constants,
+                std::size_t count) {
+        step.op = OpOf(Action::Push, leaf);
+        part_.constants.assign(constants, constants + count);
+        part_.ops.assign(1, step);
+        return Run();
+    }
+    Real80 Binary(Action action, Real80 left, Real80 right) {
+        part_.constants = {left, right};
+        part_.ops = {Step(Action::Push, 0), Step(action, 1)};
+        return Run();
+    }
+    Real80 Unary(Action action, int function, Real80 x) {
+        part_.constants = {x};
+        part_.ops = {Step(Action::Push, 0), {OpOf(action, Leaf::Top), 0, 0,
+                                              static_cast<std::uint8_t>(function), 0}};
+        return Run();
+    }
+    void Note(Real80 value) { fits_ = fits_ && (failed_ || InDoubleRange(value)); }
+
+  private:
+    static formula::CompiledStep Step(Action action, int constant) {
+        return {OpOf(action, Leaf::Constant), static_cast<std::uint8_t>(constant), 0, 0, 0};
+    }
+    Real80 Run() {
+        if (failed_ || !fits_) return 0;
+        const formula::Evaluation e = formula::EvaluateCompiled(part_, cells_);
+        failed_ = e.code >= 4;
+        Note(e.value);
+        return e.value;
+    }
+
+    formula::CellValues& cells_;
+    formula::CompiledFormula part_;
+    bool fits_ = true;
+    bool failed_ = false;
 };
 
 }  // namespace
@@ -101,78 +150,63 @@ bool FormulaTranslator::Translate(std::string_view text, std::string& translated
     formula::CompiledFormula program;
     if (!formula::CompileFormula(text, program) || program.code == 0 || program.literalError)
         return false;
+    StepValues values(*values_, program.code);
+    const Real80* constants = program.constants.data();
+    const std::size_t constantCount = program.constants.size();
 
-    bool fits = true;  // every value on the way lies in the double range
-    bool failed = false;  // a step has a numeric error: so has the whole formula
-    // The value of the steps from..to run alone, or of a single step.
-    formula::CompiledFormula part;
-    part.code = program.code;
-    part.constants = program.constants;
-    const auto check = [&](std::vector<formula::CompiledStep> steps) {
-        if (failed || !fits) return;
-        part.ops = std::move(steps);
-        const formula::Evaluation e = formula::EvaluateCompiled(part, *values_);
-        if (e.code >= 4)
-            failed = true;
-        else
-            fits = InDoubleRange(e.value);
-    };
     const auto constantText = [&](int index) {
-        const Real80 value = program.constants[static_cast<std::size_t>(index)];
-        fits = fits && InDoubleRange(value);
-        return ShortestDoubleText(NearestDouble(value));
+        values.Note(constants[index]);
+        return ShortestDoubleText(NearestDouble(constants[index]));
     };
-    // A step's operand other than the stack's top, with the values inside it checked.
-    const auto leafText = [&](const formula::CompiledStep& step, Leaf leaf) -> std::string {
-        const auto alone = [&](Leaf l) {
-            formula::CompiledStep single = step;
-            single.op = OpOf(Action::Push, l);
-            check({single});
+    // A step's operand other than the stack's top, its value, and the values inside it checked.
+    const auto leafNode = [&](const formula::CompiledStep& step, Leaf leaf) -> Node {
+        const auto alone = [&](Leaf part) {
+            return values.Operand(step, part, constants, constantCount);
         };
         const auto cells = [&](int c1, int r1, int c2, int r2) {
             for (int c = c1; c <= c2; ++c)
-                for (int r = r1; r <= r2; ++r) {
-                    formula::CompiledStep single{OpOf(Action::Push, Leaf::Cell),
-                                                 static_cast<std::uint8_t>(c),
-                                                 static_cast<std::uint8_t>(r), 0, 0};
-                    check({single});
-                }
+                for (int r = r1; r <= r2; ++r)
+                    values.Operand({OpOf(Action::Push, Leaf::Cell), static_cast<std::uint8_t>(c),
+                                 static_cast<std::uint8_t>(r), 0, 0},
+                                Leaf::Cell, constants, constantCount);
         };
         const auto over = [&](const std::string& x) {
             return "(" + x + "/" + constantText(step.d) + ")";
         };
-        if (leaf != Leaf::Constant) alone(leaf);
         switch (leaf) {
             case Leaf::Constant:
-                return constantText(step.a);
+                return {constantText(step.a), constants[step.a], &constants[step.a]};
             case Leaf::Cell:
-                return CellOperand(step.a, step.b);
+                return {CellOperand(step.a, step.b), alone(leaf)};
             case Leaf::RowRange:
-            case Leaf::RowRangeOverConstant:
+            case Leaf::RowRangeOverConstant: {
                 cells(step.a, step.b, step.c, step.b);
-                if (leaf != Leaf::RowRange) alone(Leaf::RowRange);
-                return leaf == Leaf::RowRange ? RangeOperand(step.a, step.b, step.c, step.b)
-                                              : over(RangeOperand(step.a, step.b, step.c, step.b));
+                alone(Leaf::RowRange);
+                const std::string sum = RangeOperand(step.a, step.b, step.c, step.b);
+                return {leaf == Leaf::RowRange ? sum : over(sum), alone(leaf)};
+            }
             case Leaf::ColumnRange:
-            case Leaf::ColumnRangeOverConstant:
+            case Leaf::ColumnRangeOverConstant: {
                 cells(step.a, step.b, step.a, step.c);
-                if (leaf != Leaf::ColumnRange) alone(Leaf::ColumnRange);
-                return leaf == Leaf::ColumnRange ? RangeOperand(step.a, step.b, step.a, step.c)
-                                                 : over(RangeOperand(step.a, step.b, step.a, step.c));
+                alone(Leaf::ColumnRange);
+                const std::string sum = RangeOperand(step.a, step.b, step.a, step.c);
+                return {leaf == Leaf::ColumnRange ? sum : over(sum), alone(leaf)};
+            }
             case Leaf::FunctionOfCell:
                 alone(Leaf::Cell);
-                return FunctionOf(step.c, CellOperand(step.a, step.b));
+                return {FunctionOf(step.c, CellOperand(step.a, step.b)), alone(leaf)};
             case Leaf::CellOverConstant:
                 alone(Leaf::Cell);
-                return over(CellOperand(step.a, step.b));
+                return {over(CellOperand(step.a, step.b)), alone(leaf)};
             case Leaf::FunctionOfCellOverConstant:
                 alone(Leaf::Cell);
                 alone(Leaf::FunctionOfCell);
-                return over(FunctionOf(step.c, CellOperand(step.a, step.b)));
+                return {over(FunctionOf(step.c, CellOperand(step.a, step.b))), alone(leaf)};
             case Leaf::FunctionOfFunctionOfCell:
                 alone(Leaf::Cell);
                 alone(Leaf::FunctionOfCell);
-                return FunctionOf(step.d, FunctionOf(step.c, CellOperand(step.a, step.b)));
+                return {FunctionOf(step.d, FunctionOf(step.c, CellOperand(step.a, step.b))),
+                        alone(leaf)};
             case Leaf::Top:
                 break;
         }
@@ -181,25 +215,23 @@ bool FormulaTranslator::Translate(std::string_view text, std::string& translated
     static constexpr std::string_view kOperators[] = {"", "+", "-", "*", "/"};
 
     std::vector<Node> stack;
-    for (std::size_t i = 0; i < program.ops.size() && fits; ++i) {
-        const formula::CompiledStep& step = program.ops[i];
+    for (const formula::CompiledStep& step : program.ops) {
         const StepKind kind = KindOf(step.op);
         if (kind.action == Action::Push) {
-            const Real80* constant =
-                kind.leaf == Leaf::Constant ? &program.constants[step.a] : nullptr;
-            stack.push_back({leafText(step, kind.leaf), i, constant});
-        } else if (kind.action == Action::Negate) {
-            stack.back() = {"(-" + stack.back().text + ")", stack.back().start};
-        } else if (kind.action == Action::Function) {
-            stack.back() = {FunctionOf(step.c, stack.back().text), stack.back().start};
+            stack.push_back(leafNode(step, kind.leaf));
+        } else if (kind.action == Action::Negate || kind.action == Action::Function) {
+            Node& top = stack.back();
+            top.text = kind.action == Action::Negate ? "(-" + top.text + ")"
+                                                     : FunctionOf(step.c, top.text);
+            top.value = values.Unary(kind.action, step.c, top.value);
+            top.constant = nullptr;
         } else {
             Node right;
             if (kind.leaf == Leaf::Top) {
                 right = std::move(stack.back());
                 stack.pop_back();
             } else {
-                right = {leafText(step, kind.leaf), i,
-                         kind.leaf == Leaf::Constant ? &program.constants[step.a] : nullptr};
+                right = leafNode(step, kind.leaf);
             }
             Node& left = stack.back();
             if (kind.action == Action::Power)
@@ -208,13 +240,12 @@ bool FormulaTranslator::Translate(std::string_view text, std::string& translated
                 left.text = "(" + left.text +
                             std::string(kOperators[static_cast<int>(kind.action)]) + right.text +
                             ")";
+            left.value = values.Binary(kind.action, left.value, right.value);
             left.constant = nullptr;
         }
-        check({program.ops.begin() + static_cast<std::ptrdiff_t>(stack.back().start),
-               program.ops.begin() + static_cast<std::ptrdiff_t>(i) + 1});
-        if (stack.back().text.size() > kMaxFormulaLength) return false;
+        if (!values.Fits() || stack.back().text.size() > kMaxFormulaLength) return false;
     }
-    if (!fits || stack.size() != 1) return false;
+    if (stack.size() != 1) return false;
     translated = std::move(stack.back().text);
     return true;
 }

@@ -185,14 +185,24 @@ std::string ShortestNumberText(Real80 value, bool decimalComma) {
     if (!Split(value, parts)) return core::SignBit(value) ? "-0" : "0";
     const char mark = decimalComma ? ',' : '.';
     const ExactDecimal exact = ExactDigits(parts);
-    // 21 significant digits always read back to the 64-bit significand.
-    for (std::size_t count = 1;; ++count) {
-        const std::string text = Written(RoundedTo(exact, count), parts.negative, mark);
+    // The nearest text of n digits reads back for every n from the shortest one on (it is at
+    // least as near as the shorter one padded with zeros), and 21 digits always do: the
+    // shortest is found by halving the range.
+    const auto readsBack = [&](std::size_t count) {
         Real80 back = 0;
-        if (count >= 21 ||
-            (ReadPlainNumber(text, decimalComma, back) && core::Identical(back, value)))
-            return text;
+        return ReadPlainNumber(Written(RoundedTo(exact, count), parts.negative, mark), decimalComma,
+                               back) &&
+               core::Identical(back, value);
+    };
+    std::size_t low = 1, high = 21;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (readsBack(middle))
+            high = middle;
+        else
+            low = middle + 1;
     }
+    return Written(RoundedTo(exact, low), parts.negative, mark);
 }
 
 bool IsFiniteNumber(Real80 value) {

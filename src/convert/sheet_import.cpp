@@ -9,6 +9,7 @@
 #include "formula/recalc.h"
 #include "operations/cell_operations.h"
 #include "operations/history.h"
+#include "operations/step_recording.h"
 
 namespace convert {
 
@@ -94,19 +95,24 @@ ImportResult ImportDelimited(std::string_view bytes, const ImportOptions& option
                                   std::to_string(core::kRows) + " rækker)");
         return result;
     }
-    // Formulas are entered without recalculating each time; one pass follows at the end.
+    // Formulas are entered without recalculating each time; one pass follows at the end. The
+    // whole import is one step, so that no cell's entry takes a step of its own.
     sheet.autoRecalc = false;
     Importer importer(options, result);
-    for (std::size_t r = 0; r < table.records.size(); ++r) {
-        const std::vector<std::string>& record = table.records[r];
-        for (std::size_t c = 0; c < record.size(); ++c) {
-            if (record[c].empty()) continue;
-            if (!importer.Put(static_cast<int>(c) + 1, static_cast<int>(r) + 1, record[c])) {
-                operations::StartAfresh();
-                result.messages.push_back("Ikke nok hukommelse til hele regnearket.");
-                return result;
-            }
+    bool stored = true;
+    {
+        const operations::StepRecording importing("import");
+        for (std::size_t r = 0; r < table.records.size() && stored; ++r) {
+            const std::vector<std::string>& record = table.records[r];
+            for (std::size_t c = 0; c < record.size() && stored; ++c)
+                stored = record[c].empty() ||
+                         importer.Put(static_cast<int>(c) + 1, static_cast<int>(r) + 1, record[c]);
         }
+    }
+    if (!stored) {
+        operations::StartAfresh();
+        result.messages.push_back("Ikke nok hukommelse til hele regnearket.");
+        return result;
     }
     importer.Finish();
     if (options.formulas) formula::RecalculateSheet();

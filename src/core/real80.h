@@ -159,8 +159,8 @@ constexpr Real80 Real80::FromMagnitude(bool negative, std::uint64_t magnitude) {
     const std::uint16_t sign = negative ? 0x8000 : 0;
     if (magnitude == 0) return FromEncoding(sign, 0);
     const int shift = std::countl_zero(magnitude);
-    magnitude <<= shift;
-    return FromEncoding(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)), magnitude);
+    return FromEncoding(static_cast<std::uint16_t>(sign | (16383 + 63 - shift)),
+                        magnitude << shift);
 }
 
 inline bool SignBit(Real80 a) {

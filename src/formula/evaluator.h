@@ -40,6 +40,7 @@ struct CompiledFormula {
     EvalCode code = 0;  // 0 when the text does not parse, else 1 or 2
     bool stackOverflow = false;
     bool literalError = false;  // a number in the text is out of range
+    bool singleCell = false;    // the formula is one reference: ops holds its one step
 };
 
 void InitFormulaEngine();

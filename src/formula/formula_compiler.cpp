@@ -113,16 +113,23 @@ core::Real80 CompileRule(int rule, const StackEntry* s) {
 using namespace engine;
 
 bool CompileFormula(std::string_view text, CompiledFormula& program) try {
-    program.ops.clear();
-    program.constants.clear();
-    compiling = &program;
+    // The steps are gathered in lists kept from one formula to the next and then copied at
+    // their size: one allocation a list instead of one for each time a list grows.
+    static CompiledFormula scratch;
+    scratch.ops.clear();
+    scratch.constants.clear();
+    compiling = &scratch;
     StartEvaluation(text);
     RunParser<true, CompileRule>();
     compiling = nullptr;
+    program.ops.assign(scratch.ops.begin(), scratch.ops.end());
+    program.constants.assign(scratch.constants.begin(), scratch.constants.end());
     program.code = evaluator.syntaxError ? 0 : evaluator.hasReference ? 2 : 1;
     program.stackOverflow = evaluator.stackOverflow;
     // A literal out of range is an error whatever the cells hold.
     program.literalError = !evaluator.syntaxError && evaluator.numericError;
+    program.singleCell =
+        program.code == 2 && program.ops.size() == 1 && program.ops[0].op == CompiledOp::PushCell;
     return true;
 } catch (const std::bad_alloc&) {
     compiling = nullptr;

@@ -203,7 +203,28 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
     StoreValue(cells, column, row, result.value, result.code >= 4);
 }
 
-EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
+namespace {
+
+// A formula of one reference, without the machine: the cell's value, or a numeric error where
+// the cell is unusable. True on the error.
+[[gnu::always_inline]] inline bool SingleCell(const CompiledFormula& program, CellValues& cells,
+                                              Real80& value) {
+    const CompiledStep& step = program.ops[0];
+    if (UnusableCell(cells, step.a, step.b)) {
+        value = 0;
+        return true;
+    }
+    value = cells.value[step.a][step.b];
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// Apart from the one-reference formulas, so that those need none of the machine's registers.
+[[gnu::noinline]] EvalCode RunMachineCell(const CompiledFormula& program, CellValues& cells,
+                                          int column, int row) {
     EvalCode code = program.code;
     Real80 value = 0;
     if (code != 0) {
@@ -222,7 +243,22 @@ EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int 
     return code;
 }
 
+}  // namespace
+
+EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
+    if (!program.singleCell) return RunMachineCell(program, cells, column, row);
+    Real80 value;
+    const bool error = SingleCell(program, cells, value);
+    StoreValue(cells, column, row, value, error);
+    return error ? 2 + 4 : 2;
+}
+
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
+    if (program.singleCell) {
+        Real80 value;
+        const bool error = SingleCell(program, cells, value);
+        return {value, error ? 2 + 4 : 2};
+    }
     if (program.code == 0) return {0, 0, program.stackOverflow};
     if (program.literalError) return {0, program.code + 4};
     evaluator.numericError = false;

@@ -81,6 +81,25 @@ void EditField(std::string& text, const KeyCodeSet& terminators, int& cursorPos,
     f.normalMode = active.drawMode;
     // The cursor stays inside the text and inside the window.
     cursorPos = std::clamp(cursorPos, 0, std::max(std::min(f.Length(), active.textWidth), 0));
+    // A character typed at the cursor; false (with the bell) past the last index it may take.
+    const auto type = [&](char c) {
+        if (cursorPos + f.scroll > maxIndex) {
+            RingBell();
+            return false;
+        }
+        changed = true;
+        const int i = cursorPos + f.scroll;  // 0-based index of the cursor's character
+        if (i >= f.Length())
+            text.push_back(c);
+        else if (insertMode)
+            text.insert(text.begin() + i, c);
+        else
+            text[static_cast<std::size_t>(i)] = c;
+        CutToLimit(text);
+        f.Write(cursorPos, f.Part(i, active.textWidth + 1));
+        f.Move(+1);
+        return true;
+    };
     for (;;) {
         const bool graphics = !display.textModeActive;
         if (graphics) {
@@ -91,28 +110,32 @@ void EditField(std::string& text, const KeyCodeSet& terminators, int& cursorPos,
         }
         ReadKitKey();
         if (graphics) f.DrawCursorCell(f.normalMode);
+        if (KitPaste()) {
+            // Its first line is typed, as far as the field goes.
+            const std::string& paste = console::LastEvent().paste;
+            for (const char c : std::string_view(paste).substr(0, paste.find('\n')))
+                if (static_cast<unsigned char>(c) >= 32 && !type(c)) break;
+            continue;
+        }
+        if (KitClick()) {
+            // On the field the cursor goes there; anywhere else the caller acts on the click.
+            int clickCol = 0, clickRow = 0;
+            const bool onCell = ClickedTextCell(clickCol, clickRow);
+            const int cell = clickCol - active.col0 - col;
+            if (onCell && clickRow == active.row0 + row && cell >= 0 && cell <= active.textWidth) {
+                cursorPos = std::min(cell, std::max(f.Length() - f.scroll, 0));
+                continue;
+            }
+            HideCursor();
+            return;
+        }
         if (terminators.test(kitKey)) {
             HideCursor();
             return;
         }
         const int textWidth = active.textWidth;
         if (kitKeyExtended != kExtendedKey) {
-            if (cursorPos + f.scroll > maxIndex) {
-                RingBell();
-                continue;
-            }
-            changed = true;
-            const int i = cursorPos + f.scroll;  // 0-based index of the cursor's character
-            const char c = static_cast<char>(kitKey);
-            if (i >= f.Length())
-                text.push_back(c);
-            else if (insertMode)
-                text.insert(text.begin() + i, c);
-            else
-                text[static_cast<std::size_t>(i)] = c;
-            CutToLimit(text);
-            f.Write(cursorPos, f.Part(i, textWidth + 1));
-            f.Move(+1);
+            type(static_cast<char>(kitKey));
             continue;
         }
         switch (kitKey) {

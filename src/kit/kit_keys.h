@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "console/input_events.h"
 #include "console/scan_codes.h"
 
 namespace kit {
@@ -37,6 +38,8 @@ inline constexpr std::uint8_t kPgDn = console::scan::kPgDn;
 inline constexpr std::uint8_t kIns = console::scan::kIns;
 inline constexpr std::uint8_t kDel = console::scan::kDel;
 inline constexpr std::uint8_t kRubout = 127;
+// Not a key: a click or a paste (extended, so no field takes it as a character).
+inline constexpr std::uint8_t kEvent = console::kEventScanCode;
 }  // namespace kitkeys
 
 // The control characters that stand for cursor keys (the WordStar diamond and its neighbours).
@@ -60,7 +63,16 @@ inline constexpr ControlKeyMapping kControlKeyMap[] = {
 // The code a control character (1 to 31) is read as: its mapping, or its own code.
 std::uint8_t MapControlKey(std::uint8_t control);
 
-// Reads one key from the console and sets kitKey and kitKeyExtended.
+// Reads one key from the console and sets kitKey and kitKeyExtended. A click of the left button
+// (without Shift: that is the terminal's selection) and a paste come as kitkeys::kEvent; the
+// mouse's other reports are passed over.
 void ReadKitKey();
+// Whether the last key read is a click or a paste, and which.
+bool KitClick();
+bool KitPaste();
+// The text cell of the whole screen (0-based) the last click points at: on the picture in
+// graphics mode (its 8 x 8 cells), the console's cell in text mode. False when the last key
+// was no click, or a click off the picture.
+bool ClickedTextCell(int& col, int& row);
 
 }  // namespace kit

@@ -26,6 +26,14 @@ struct OwnedResources {
 };
 OwnedResources owned;
 
+// A rectangle of the screen's text cells, corners included.
+struct CellBox {
+    int col1 = -1, col2 = -2, row1 = -1, row2 = -2;
+    bool Holds(int col, int row) const {
+        return col >= col1 && col <= col2 && row >= row1 && row <= row2;
+    }
+};
+
 // The state of one RunMenu, shared by all its levels.
 struct RunState {
     std::string path;      // path[d - 1] is the hot key chosen at depth d
@@ -36,8 +44,25 @@ struct RunState {
     bool changed = false;           // a field's text was modified
     bool insertMode = false;
     std::string editBuffer;
+    CellBox dialog;  // the dialog being run, for the clicks on its fields
 };
 RunState run;
+
+// Whether the last key is a click that lands in the box.
+bool ClickIn(const CellBox& box) {
+    int col = 0, row = 0;
+    return ClickedTextCell(col, row) && box.Holds(col, row);
+}
+
+// A click inside the dialog on another of its fields takes the field's value, as Enter does.
+bool TakesValue() {
+    return kitKey == kitkeys::kEnter || ClickIn(run.dialog);
+}
+
+// The box a field is edited in, at (col, row) for a field of the given width.
+CellBox FieldBox(int col, int row, int width) {
+    return {col, col + width + 2, row, row + 2};
+}
 
 constexpr std::uint8_t kNoPendingKey = ' ';
 
@@ -181,7 +206,7 @@ void RunRealField(const Resource& r, bool showOnly) {
     do {
         EditField(run.editBuffer, kFieldTerminators, cursor, 0, 0, r.size1, run.changed,
                   run.insertMode);
-        if (kitKey == kitkeys::kEnter) {
+        if (TakesValue()) {
             Real48 typed;
             invalid = !ParseReal48(run.editBuffer, typed);
             *value = typed;
@@ -202,7 +227,7 @@ void RunTextField(const Resource& r, bool showOnly) {
     int cursor = 0;
     EditField(run.editBuffer, kFieldTerminators, cursor, 0, 0, r.size1, run.changed,
               run.insertMode);
-    if (kitKey == kitkeys::kEnter) *text = run.editBuffer;
+    if (TakesValue()) *text = run.editBuffer;
     CloseMenuBox(box);
 }
 
@@ -219,7 +244,17 @@ void RunToggle(const Resource& r, bool showOnly) {
         WriteTextAt(0, 0, OnOff(value));
         do {
             ReadKitKey();
-        } while (!IsOneOf(kitKey, {9, 13, 27, 32, 72, 80}));
+        } while (!IsOneOf(kitKey, {9, 13, 27, 32, 72, 80}) && !KitClick());
+        if (KitClick()) {
+            // A click on the toggle switches it, as Space does; one elsewhere ends it.
+            if (!ClickIn(FieldBox(r.col, r.row, r.size1))) {
+                if (TakesValue()) *flag = value;
+                break;
+            }
+            value = !value;
+            run.changed = true;
+            continue;
+        }
         if (kitKey == kitkeys::kSpace) {
             value = !value;
             run.changed = true;
@@ -244,7 +279,7 @@ void RunTextBlock(const Resource& r, bool showOnly) {
     if (showOnly) return;
     do {
         ReadKitKey();
-    } while (!IsOneOf(kitKey, {9, 13, 27, 72, 80}));
+    } while (!IsOneOf(kitKey, {9, 13, 27, 72, 80}) && !KitClick());
     CloseMenuBox(box);
 }
 
@@ -259,6 +294,20 @@ void RunDialog(const Resource& r) {
     const int headWidth = count >= 1 ? entries[0].size1 : 0;
     const int headLines = count >= 1 ? entries[0].size2 : 0;
     KitWindow* box = OpenMenuBox(r.col, r.col + headWidth + 2, r.row, r.row + headLines + 2);
+    const CellBox outer = run.dialog;
+    run.dialog = {r.col, r.col + headWidth + 2, r.row, r.row + headLines + 2};
+    // The field a click points at: its number (2 and up), or 0.
+    const auto clickedField = [&] {
+        for (int n = 2; n <= count; ++n) {
+            const MenuEntry& e = entries[n - 1];
+            const CellBox place{r.col + 1 + e.col, r.col + 1 + e.col + std::max(e.size1 - 1, 0),
+                                r.row + 1 + e.row,
+                                r.row + 1 + e.row +
+                                    (e.kind == EntryKind::TextBlock ? std::max(e.size2 - 1, 0) : 0)};
+            if (HasData(e.data) && ClickIn(place)) return n;
+        }
+        return 0;
+    };
     bool editable = false;
     for (int i = 0; i < count; ++i) {
         const MenuEntry& e = entries[i];
@@ -284,6 +333,13 @@ void RunDialog(const Resource& r) {
             RunEntry(ResourceOf(e, r.col + e.col, r.row + e.row), false);
             if (run.changed) RunEntry(ResourceOf(e, e.col, e.row), true);
         }
+        if (hasData && KitClick()) {
+            // On a field: the cursor goes there; elsewhere in the dialog nothing; outside it
+            // the click is Esc.
+            if (!ClickIn(run.dialog)) break;
+            if (const int n = clickedField()) i = n;
+            continue;
+        }
         const int remembered = i;
         if (kitKey == kitkeys::kDown || kitKey == kitkeys::kEnter)
             i += 1;
@@ -296,6 +352,7 @@ void RunDialog(const Resource& r) {
             break;
     }
     run.done = true;
+    run.dialog = outer;
     CloseMenuBox(box);
 }
 
@@ -322,6 +379,21 @@ void RunMenuLevel(const Resource& r) {
             WriteTextAt(barColumns[static_cast<std::size_t>(n - 1)], 0, Caption(e));
         else
             WriteTextAt(0, n - 1, Caption(e));
+    };
+    const CellBox ownBox = bar ? CellBox{0, display.textMaxCol, r.row, r.row + 2}
+                               : CellBox{r.col, r.col + 20, r.row, r.row + r.size1 + 1};
+    // The entry a click points at: 1 and up, or 0.
+    const auto clickedEntry = [&] {
+        for (int n = 1; n <= count; ++n) {
+            const auto width = static_cast<int>(Caption(entries[n - 1]).size());
+            const CellBox place =
+                bar ? CellBox{1 + barColumns[static_cast<std::size_t>(n - 1)],
+                              barColumns[static_cast<std::size_t>(n - 1)] + width, r.row + 1,
+                              r.row + 1}
+                    : CellBox{r.col + 1, r.col + 19, r.row + n, r.row + n};
+            if (ClickIn(place)) return n;
+        }
+        return 0;
     };
     int current = 1, previous = 1;
     const auto highlight = [&] {
@@ -355,7 +427,16 @@ void RunMenuLevel(const Resource& r) {
         }
         if (key >= 'a' && key <= '}') key = static_cast<std::uint8_t>(key - 32);
         bool chosen = false;
-        if (kitKeyExtended != kExtendedKey && key >= 32 && key <= 93) {
+        if (KitClick()) {
+            // A click on an entry chooses it; one outside an open pull-down is Esc.
+            const int clicked = clickedEntry();
+            if (clicked == 0 && !bar && !ClickIn(ownBox)) {
+                CloseMenuBox(box);
+                return;
+            }
+            current = clicked != 0 ? clicked : current;
+            chosen = clicked != 0;
+        } else if (kitKeyExtended != kExtendedKey && key >= 32 && key <= 93) {
             for (int i = 1; i <= count && !chosen; ++i) {
                 if (entries[i - 1].hotKey != key) continue;
                 current = i;

@@ -97,6 +97,18 @@ void ImageShape(const KitWindow* w, int& bytesPerRow, int& rows) {
     }
 }
 
+// The image bytes of a row, from `first` up to `last`, that lie on the screen in graphics mode.
+struct ByteRange {
+    int first, last;
+};
+ByteRange BytesOnScreen(const WindowGeometry& g, int bytes) {
+    const int first = g.originX >= 0 ? 0 : (-g.originX + 7) / 8;
+    const int last = std::min(bytes - 1, g.originX > display.screenMaxX
+                                             ? -1
+                                             : (display.screenMaxX - g.originX) / 8);
+    return {first, last};
+}
+
 // Copies the screen under w's rectangle into image (header, then the rows from the first row on).
 void SaveScreen(const KitWindow* w, std::uint8_t* image) {
     const WindowGeometry& g = w->geometry;
@@ -104,6 +116,7 @@ void SaveScreen(const KitWindow* w, std::uint8_t* image) {
     ImageShape(w, bytesPerRow, rows);
     Put16(image, bytesPerRow);
     Put16(image + 2, rows - 1);
+    const ByteRange onScreen = BytesOnScreen(g, bytesPerRow);
     std::uint8_t* p = image + 4;
     for (int r = 0; r < rows; ++r) {
         if (display.textModeActive) {
@@ -117,15 +130,15 @@ void SaveScreen(const KitWindow* w, std::uint8_t* image) {
                 *p++ = cell.attribute;
             }
         } else {
-            // The row's offset once, then a table look-up per byte.
+            // Off the screen the image holds 0.
+            std::memset(p, 0, static_cast<std::size_t>(bytesPerRow));
             const int y = g.originY + r;
-            const bool rowOnScreen = y >= 0 && y <= display.screenMaxY;
-            const std::size_t rowOffset = rowOnScreen ? display.yOffset[y] : 0;
-            for (int b = 0; b < bytesPerRow; ++b) {
-                const int x = g.originX + 8 * b;
-                const bool onScreen = rowOnScreen && x >= 0 && x <= display.screenMaxX;
-                *p++ = onScreen ? board.memory[display.xOffset[x] + rowOffset] : 0;
+            if (y >= 0 && y <= display.screenMaxY) {
+                const std::uint8_t* row = board.memory + display.yOffset[y];
+                for (int b = onScreen.first; b <= onScreen.last; ++b)
+                    p[b] = row[display.xOffset[g.originX + 8 * b]];
             }
+            p += bytesPerRow;
         }
     }
 }
@@ -138,6 +151,7 @@ void RestoreScreen(const KitWindow* w, const std::uint8_t* image) {
     ImageShape(w, bytesPerRow, rows);
     const int savedBytesPerRow = Get16(image), savedRows = Get16(image + 2) + 1;
     const int n = std::min(rows, savedRows), m = std::min(bytesPerRow, savedBytesPerRow);
+    const ByteRange onScreen = BytesOnScreen(g, m);
     for (int r = 0; r < n; ++r) {
         const std::uint8_t* p = image + 4 + static_cast<std::size_t>(r) * savedBytesPerRow;
         if (display.textModeActive) {
@@ -150,13 +164,10 @@ void RestoreScreen(const KitWindow* w, const std::uint8_t* image) {
         } else {
             const int y = g.originY + r;
             if (y < 0 || y > display.screenMaxY) continue;
-            const std::size_t rowOffset = display.yOffset[y];
-            for (int b = 0; b < m; ++b) {
-                const int x = g.originX + 8 * b;
-                if (x < 0 || x > display.screenMaxX) continue;
-                board.memory[display.xOffset[x] + rowOffset] = p[b];
-                display.surfaceChanged = true;
-            }
+            std::uint8_t* row = board.memory + display.yOffset[y];
+            for (int b = onScreen.first; b <= onScreen.last; ++b)
+                row[display.xOffset[g.originX + 8 * b]] = p[b];
+            if (onScreen.first <= onScreen.last) display.surfaceChanged = true;
         }
     }
 }
@@ -368,6 +379,14 @@ void SwapImage(KitWindow* w) {
     w->savedTexts = std::move(texts);
 }
 
+// Puts back what lay under w, which is going: its own content is not kept.
+void PutBackUnder(KitWindow* w) {
+    if (!w->savedImage) return;
+    if (w->imageInGraphics != !display.textModeActive) return;  // not shown in this state
+    RestoreScreen(w, w->savedImage.get());
+    RestoreTexts(w, w->savedTexts);
+}
+
 bool WindowsOverlap(const KitWindow* a, const KitWindow* b) {
     const WindowGeometry& p = a->geometry;
     const WindowGeometry& q = b->geometry;
@@ -419,7 +438,7 @@ void CloseWindow(KitWindow*& w) {
     if (w == nullptr) return;
     windows.activeWindow = nullptr;
     if (OnList(windows.openWindows, w)) {
-        if (!UnlinkWindow(windows.openWindows, w, true)) SwapImage(w);
+        if (!UnlinkWindow(windows.openWindows, w, true)) PutBackUnder(w);
     } else if (OnList(windows.definedWindows, w)) {
         UnlinkWindow(windows.definedWindows, w, false);
     } else {

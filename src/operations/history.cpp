@@ -51,7 +51,9 @@ struct Snapshot {
     std::uint8_t widths[kColumns + 1]{};
     std::uint16_t lastColumn = 1, lastRow = 1;
 
-    void Take() {
+    // A function of its own, not folded into the recording, so that the fuzzers' coverage
+    // can leave its loop out.
+    [[gnu::noinline]] void Take() {
         at.resize(kPositions);
         bytes.clear();
         for (int c = 1; c <= kColumns; ++c)

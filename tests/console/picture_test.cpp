@@ -463,3 +463,46 @@ TEST(Layout, APictureChangedInAFewPixelsIsSentOnlyWhereItChanged) {
 }  // namespace
 
 }  // namespace console
+
+namespace console {
+namespace {
+
+// Where a click on a cell points on the picture: the middle of the cell's dots, scaled back to
+// the picture's pixels, or the character of a text placed there.
+TEST(Layout, ACellPointsAtThePixelItShows) {
+    const Picture board = Board(720, 344);
+    using terminal_graphics::PictureKind;
+    const auto pixelOf = [](const terminal_graphics::PictureScreen& screen, int column, int row,
+                            std::span<const PictureText> texts = {}) {
+        const terminal_graphics::PictureGeometry geometry =
+            terminal_graphics::GeometryOf(screen, 720, 344);
+        int x = -1, y = -1;
+        if (!terminal_graphics::PixelOfCell(geometry, texts, column, row, x, y)) return std::string("off");
+        return std::to_string(x) + "," + std::to_string(y);
+    };
+    // Braille at full size: a cell is 2 x 4 pixels; its middle dot is (1, 2) inside.
+    auto screen =
+        terminal_graphics::LayOutPicture(board.View(), PictureKind::kBraille, {360, 87, 0, 0});
+    EXPECT_EQ(pixelOf(screen, 10, 5), "21,22");
+    EXPECT_EQ(pixelOf(screen, 359, 85), "719,342");
+    EXPECT_EQ(pixelOf(screen, 0, 86), "off");  // the hint's row
+    // Reduced into 80 x 24 characters (160 x 96 dots): dot (21, 22) of 160 x 96.
+    screen = terminal_graphics::LayOutPicture(board.View(), PictureKind::kBraille, {80, 25, 0, 0});
+    EXPECT_EQ(pixelOf(screen, 10, 5), std::to_string(21 * 720 / 160) + "," + std::to_string(22 * 344 / 96));
+    // Kitty at 2:3 in cells of 10 x 20: the cell's middle (35, 50) is pixel (17, 16).
+    screen =
+        terminal_graphics::LayOutPicture(board.View(), PictureKind::kKitty, {200, 60, 10, 20});
+    EXPECT_EQ(pixelOf(screen, 3, 2), "17,16");
+    EXPECT_EQ(pixelOf(screen, 150, 10), "off");  // right of the picture
+
+    // A text shown as characters points at its own glyphs, wherever it found room.
+    const PictureText text{96, 40, "Tegn", {0, 0, 0, 0}};
+    screen = terminal_graphics::LayOutPicture(board.View(), PictureKind::kBraille, {80, 25, 0, 0},
+                                              std::span(&text, 1));
+    ASSERT_EQ(screen.texts.size(), 1u);
+    const terminal_graphics::PlacedText& placed = screen.texts[0];
+    EXPECT_EQ(pixelOf(screen, placed.column + 2, placed.row, std::span(&text, 1)), "116,44");
+}
+
+}  // namespace
+}  // namespace console

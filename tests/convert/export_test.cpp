@@ -6,7 +6,9 @@
 
 #include "console/cp865.h"
 #include "conversion_fixture.h"
+#include "convert/output_file.h"
 #include "formula/evaluator.h"
+#include "support/refused_memory.h"
 
 namespace convert {
 
@@ -127,7 +129,21 @@ TEST_F(Export, AFailureWritesNothingAndSaysWhy) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"andet.QRB", "ark.QRB"}));
 }
 
-TEST_F(Export, AnExistingOutputIsReplacedOnlyWithForce) {
+// Both ways of writing: an unnamed file named when complete, and (where the file system has no
+// unnamed files) a temporary name from the start.
+class ExportEitherWay : public Export, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        Export::SetUp();
+        AllowUnnamedOutputFiles(GetParam());
+    }
+    void TearDown() override {
+        AllowUnnamedOutputFiles(true);
+        Export::TearDown();
+    }
+};
+
+TEST_P(ExportEitherWay, AnExistingOutputIsReplacedOnlyWithForce) {
     PutNumber(1, 1, 1);
     SaveAs("ark");
     WriteFile("ud.csv", "gammel\n");
@@ -157,6 +173,19 @@ TEST_F(Export, AnExistingOutputIsReplacedOnlyWithForce) {
     ASSERT_EQ(::lstat("link.csv", &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(Files(), (std::vector<std::string>{"ark.QRB", "link.csv", "ud.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Unnamed, ExportEitherWay, ::testing::Values(true, false));
+
+TEST_F(Export, MemoryRefusedOnTheWayFailsTheConversionAndWritesNothing) {
+    PutNumber(1, 1, 1);
+    SaveAs("ark");
+    refused_memory::refusedFrom = 64 * 1024;  // the sheet file's buffer cannot be had
+    const Report report = RunExport("ud.csv");
+    refused_memory::refusedFrom = 0;
+    EXPECT_FALSE(report.succeeded);
+    EXPECT_EQ(report.messages, std::vector<std::string>{"ud.csv: Ikke nok hukommelse !"});
+    EXPECT_EQ(Files(), std::vector<std::string>{"ark.QRB"});
 }
 
 TEST_F(Export, AnEmptySheetIsOneEmptyField) {

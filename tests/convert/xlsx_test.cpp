@@ -190,6 +190,8 @@ TEST_F(Xlsx, NumberFormatsShowTheCellsAsOursDo) {
         core::sheet.formats[2][r] = cases[r - 1].format;
     }
     PutText(3, 1, "Blåbær"_cp);
+    core::sheet.columnWidths[4] = 20;
+    core::sheet.columnWidths[5] = 3;
     SaveAs("ark");
     ASSERT_TRUE(RunExport("ark.xlsx").succeeded);
     const auto shown = Recalculated("ark.xlsx", false);
@@ -201,6 +203,18 @@ TEST_F(Xlsx, NumberFormatsShowTheCellsAsOursDo) {
         EXPECT_EQ(shown[r][1], cases[r].shown);
     }
     EXPECT_EQ(shown[0][2], "Blåbær");
+
+    // The column widths, in Gnumeric's own file.
+    ASSERT_EQ(std::system("ssconvert -T Gnumeric_XmlIO:sax:0 ark.xlsx ark.xml >/dev/null 2>&1"), 0);
+    const std::string xml = conversion_test::ReadFile("ark.xml");
+    const auto unit = [&](int column) {
+        const std::string tag = "<gnm:ColInfo No=\"" + std::to_string(column - 1) + "\" Unit=\"";
+        const std::size_t at = xml.find(tag);
+        return at == std::string::npos ? 0.0 : std::strtod(xml.c_str() + at + tag.size(), nullptr);
+    };
+    // The widths are 10, 20 and 3 characters, whatever a character's size and the margin.
+    ASSERT_GT(unit(1) - unit(5), 0);
+    EXPECT_NEAR((unit(4) - unit(1)) / (unit(1) - unit(5)), 10.0 / 7.0, 0.01);
 }
 
 }  // namespace

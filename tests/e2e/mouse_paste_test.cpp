@@ -85,4 +85,51 @@ TEST(MouseAndPaste, BrokenReportsChangeNothing) {
     QuitCleanly(term);
 }
 
+// The screen column (1-based) where a text starts on a row, 0 when it is not there.
+int ColumnOf(const e2e::Terminal& term, int row, const std::u32string& text) {
+    for (int x = 1; x + static_cast<int>(text.size()) - 1 <= 80; ++x) {
+        bool found = true;
+        for (std::size_t i = 0; i < text.size() && found; ++i)
+            found = term.CharAt(x + static_cast<int>(i), row) == text[i];
+        if (found) return x;
+    }
+    return 0;
+}
+
+void Click(e2e::Terminal& term, int x, int y) {
+    const std::string at = std::to_string(x) + ";" + std::to_string(y);
+    term.SendBytes("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+    ASSERT_TRUE(term.Settle());
+}
+
+// On the graph screen in braille, a click on a caption shown as characters chooses it; a click
+// outside the pull-down closes it.
+TEST(MouseAndPaste, ClicksChooseOnTheGraphMenuShownInBraille) {
+    e2e::Terminal term;
+    StartWaiting(term);
+    term.Press("F1");
+    term.Type("t");
+    ASSERT_TRUE(term.Settle());
+    ASSERT_EQ(term.CharAt(1, 1), U'\u28FF') << term.ScreenDump();
+    const int graftype = ColumnOf(term, 2, U"Graftype");
+    ASSERT_NE(graftype, 0) << term.ScreenDump();
+    Click(term, graftype + 2, 2);
+    int row = 0;
+    for (int y = 3; y <= 24 && row == 0; ++y)
+        if (ColumnOf(term, y, U"S\u00f8jle") != 0) row = y;
+    ASSERT_NE(row, 0) << "no pull-down:\n" << term.ScreenDump();
+    Click(term, ColumnOf(term, row, U"S\u00f8jle") + 1, row);
+    // Chosen: the pull-down is gone; opened again, it marks the bar chart.
+    EXPECT_EQ(ColumnOf(term, row, U"S\u00f8jle"), 0);
+    Click(term, graftype + 2, 2);
+    EXPECT_NE(ColumnOf(term, row, U"S\u00f8jle    <"), 0) << term.ScreenDump();
+    Click(term, 60, 20);  // outside: Esc
+    EXPECT_EQ(ColumnOf(term, row, U"S\u00f8jle"), 0);
+    const int quit = ColumnOf(term, 2, U"Quit");
+    ASSERT_NE(quit, 0);
+    Click(term, quit, 2);
+    EXPECT_EQ(term.Text(1, 1, 16), "Fri hukommelse :");
+    QuitCleanly(term);
+}
+
 }  // namespace

@@ -305,3 +305,108 @@ TEST(MenuDefinition, KitErrors) {
 }
 
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+// A step of a run with the mouse: keys, a click at a text cell of the screen (0-based), or a
+// paste.
+struct Step {
+    KeyScript keys{};
+    int col = -1, row = -1;
+    const char* paste = nullptr;
+};
+
+// Queues the steps. In text mode a click is at the console's cell; in graphics mode at the
+// picture's pixel in the middle of the text cell, as the console reports it.
+void QueueSteps(const std::vector<Step>& steps, bool graphics) {
+    for (const Step& step : steps) {
+        const bool last = &step == &steps.back();
+        Queue(step.keys);
+        if (step.paste != nullptr) console::memory_console::QueuePaste(step.paste);
+        if (step.col < 0) continue;
+        console::MouseEvent click{console::MouseAction::kPress, 0, step.col + 1, step.row + 1};
+        if (graphics) {
+            click.pixelX = step.col * 8 + 4;
+            click.pixelY = step.row * 8 + 4;
+        }
+        console::memory_console::QueueMouse(click);
+        // The release that follows a click means nothing (after the last the run has ended).
+        click.action = console::MouseAction::kRelease;
+        if (!last) console::memory_console::QueueMouse(click);
+    }
+}
+
+Step Click(int col, int row) {
+    return {{}, col, row};
+}
+
+}  // namespace
+
+// The tree's places: the bar's captions on row 1 from column 1 ("Menu" 7..10, "Quit" 12..15);
+// the pull-down of "Menu" in columns 6..26, rows 2..5 ("Alfa" row 3, "Beta" row 4) and the one
+// of "Beta" in rows 5..8 ("Epsilon" row 7); the dialog's number on row 7, its text on row 9 and
+// its flag on row 11, from column 14.
+TEST(MenuRunner, AClickChoosesWhatItPointsAtAndOutsideIsEsc) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        const char* choice;
+    } cases[] = {
+        {"a bar caption", {Click(13, 1)}, "Q"},
+        {"pull-downs", {Click(8, 1), Click(10, 4), Click(12, 7)}, "MBE"},
+        {"between captions: nothing", {Click(6, 1), {{"q"}}}, "Q"},
+        {"outside the bar: nothing", {Click(40, 15), {{"q"}}}, "Q"},
+        {"outside a pull-down: Esc", {Click(8, 1), Click(40, 15), {{"q"}}}, "Q"},
+        {"inside a pull-down off its entries: nothing", {Click(8, 1), Click(6, 3), {{"a"}}}, "MA"},
+        {"outside a dialog: Esc", {{{"D"}}, Click(60, 20)}, "D1"},
+        {"a dialog field", {{{"D"}}, Click(15, 9), {{kEsc}}}, "D2"},
+        {"another field after a field", {{{"D"}}, Click(15, 11), Click(15, 9), {{kEsc}}}, "D2"},
+    };
+    for (const bool graphics : {false, true}) {
+        for (const auto& c : cases) {
+            DefineTree(graphics);
+            QueueSteps(c.steps, graphics);
+            RunMenu();
+            EXPECT_EQ(console::memory_console::PendingKeys(), 0u) << c.name;
+            EXPECT_EQ(menus.menuChoice, c.choice) << c.name << (graphics ? " (graphics)" : "");
+        }
+    }
+}
+
+TEST(MenuRunner, AClickOnAnotherFieldTakesTheValueAndAPasteTypesItsFirstLine) {
+    for (const bool graphics : {false, true}) {
+        SCOPED_TRACE(graphics ? "graphics" : "text");
+        // The number typed is taken by the click on the flag, which the next click switches.
+        DefineTree(graphics);
+        QueueSteps({{{"D", kCtrlY, "4"}}, Click(15, 11), Click(15, 11), {{kEnter, kEsc}}},
+                   graphics);
+        RunMenu();
+        EXPECT_EQ(tree.number, Real48(4));
+        EXPECT_FALSE(tree.flag);
+        // Outside the dialog the click is Esc: nothing is taken.
+        DefineTree(graphics);
+        QueueSteps({{{"D", kCtrlY, "4"}}, Click(60, 20)}, graphics);
+        RunMenu();
+        EXPECT_EQ(tree.number, Real48::FromDouble(1.5));
+        // A click on the field puts the cursor there: "x" typed over the "b" (fields start in
+        // overwrite mode).
+        DefineTree(graphics);
+        QueueSteps({{{"D", kDown}}, Click(15, 9), {{"x", kEnter, kEsc}}}, graphics);
+        RunMenu();
+        EXPECT_EQ(tree.name, "axc");
+        // A paste: its first line, without its tab, as far as the field takes characters.
+        DefineTree(graphics);
+        QueueSteps({{{"D", kDown, kCtrlY}}, {{}, -1, -1, "Gr\taf\nnext"}, {{kEnter, kEsc}}},
+                   graphics);
+        RunMenu();
+        EXPECT_EQ(tree.name, "Graf");
+        DefineTree(graphics);
+        QueueSteps({{{"D", kDown, kCtrlY}}, {{}, -1, -1, "abcdefghijkl"}, {{kEnter, kEsc}}},
+                   graphics);
+        RunMenu();
+        EXPECT_EQ(tree.name, "abcdefg");
+    }
+}
+
+}  // namespace kit
