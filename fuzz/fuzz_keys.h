@@ -23,6 +23,8 @@ std::size_t QueueFuzzEvent(const std::uint8_t* data, std::size_t size, std::size
         mouse.shift = data[i + 1] >= 240;
         mouse.column = data[i + 2] % 82;  // 0 and 81 lie outside the screen
         mouse.row = data[i + 3] % 46;
+        mouse.pixelX = data[i + 2] * 3;  // where a picture shows, somewhere on it or beside it
+        mouse.pixelY = data[i + 3] * 2;
         console::memory_console::QueueMouse(mouse);
         return i + 3;
     }

@@ -16,7 +16,7 @@ tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm
 
 cross=(g++-aarch64-linux-gnu qemu-user libncurses-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
        libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libgmp-dev:arm64
-       libxlsxwriter-dev:arm64)
+       libxlsxwriter-dev:arm64 libbenchmark-dev:arm64)
 
 case "${1:---tests}" in
   --runtime) packages=("${runtime[@]}") ;;

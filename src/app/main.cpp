@@ -1,5 +1,6 @@
 // Program entry: tavlekalk [options] [--] [sheet name without extension]
 #include <cstdio>
+#include <new>
 #include <span>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "core/memory_reserve.h"
 #include "kit/kit_demo.h"
 #include "kit/menu_demo.h"
 
@@ -57,6 +59,17 @@ constexpr int kUsageExitCode = 2;
     std::exit(status);
 }
 
+int EndForLackOfMemory() {
+    core::memory_reserve::GiveBack();
+    try {
+        console::CloseConsole();
+    } catch (const std::bad_alloc&) {
+        // The terminal is put back by the exit steps all the same.
+    }
+    std::fputs("tavlekalk: Ikke nok hukommelse !\n", stderr);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,12 +100,19 @@ int main(int argc, char** argv) {
     if (line.Has(Option::KitDemo)) return kit::RunKitDemo(operand);
     if (line.Has(Option::KitMenuDemo)) return kit::RunMenuDemo(operand);
 
-    const console::ConsoleBackend* backend = console::terminal_console::Install();
-    if (backend == nullptr) return 1;
-    console::InitConsole(backend);
-    app::StartProgram(operand.c_str());
-    app::RunMainLoop();
-    app::EndProgram();
-    console::CloseConsole();
+    // Memory the system refuses where no step of the program takes it (before the sheet
+    // screen is up, or at the end) ends the program by result: the terminal as it was found,
+    // and the message on the standard error.
+    try {
+        const console::ConsoleBackend* backend = console::terminal_console::Install();
+        if (backend == nullptr) return 1;
+        console::InitConsole(backend);
+        if (!app::StartProgram(operand.c_str())) return EndForLackOfMemory();
+        app::RunMainLoop();
+        app::EndProgram();
+        console::CloseConsole();
+    } catch (const std::bad_alloc&) {
+        return EndForLackOfMemory();
+    }
     return 0;
 }

@@ -138,26 +138,43 @@ void RefuseForLackOfMemory() {
 
 }  // namespace
 
-void StartProgram(const char* sheetName) {
-    core::InitCellStore();
-    screen::InitScreenHelpers();
-    formula::InitFormulaEngine();
-    graphs::InitGraphModule();
-    kit::SetKitErrorHandler(OfferSaveAtKitError);
-    console::SetBreakCheck(false);  // Ctrl-Break now only yields key code 3
-    SetColor(15);
-    console::ClearConsoleWindow();
-    operations::StartAfresh();
-    screen::ResetScreen();
-    commands::RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
-    if (sheetName != nullptr && sheetName[0] != '\0')
-        commands::LoadSheetNamedOnCommandLine(sheetName);
-    screen::ClearInputLine();
+bool StartProgram(const char* sheetName) {
+    try {
+        core::InitCellStore();
+        screen::InitScreenHelpers();
+        formula::InitFormulaEngine();
+        graphs::InitGraphModule();
+        kit::SetKitErrorHandler(OfferSaveAtKitError);
+        console::SetBreakCheck(false);  // Ctrl-Break now only yields key code 3
+        SetColor(15);
+        console::ClearConsoleWindow();
+        operations::StartAfresh();
+        screen::ResetScreen();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // A sheet that cannot be loaded for lack of memory is refused as in the main loop: the
+    // file stays as it is, and the program goes on with the empty sheet.
+    core::memory_reserve::Take();
+    try {
+        commands::RemoveLeftoverTemporaryFiles(sheetName != nullptr ? sheetName : "");
+        if (sheetName != nullptr && sheetName[0] != '\0')
+            commands::LoadSheetNamedOnCommandLine(sheetName);
+        screen::ClearInputLine();
+    } catch (const std::bad_alloc&) {
+        RefuseForLackOfMemory();
+    }
+    return true;
 }
 
 void RunMainLoop() {
     quitRequested = false;
-    screen::ClearInputLine();
+    core::memory_reserve::Take();
+    try {
+        screen::ClearInputLine();
+    } catch (const std::bad_alloc&) {
+        RefuseForLackOfMemory();
+    }
     do {
         core::memory_reserve::Take();
         try {

@@ -705,6 +705,10 @@ bool ReadWholeSheetFile(const std::string& path, std::vector<std::uint8_t>& byte
     return ReadSheetFile(path, bytes);
 }
 
+std::string TemporaryFileName(const std::string& directory) {
+    return TemporaryName(directory);
+}
+
 bool LoadSheetImage(std::span<const std::uint8_t> bytes, operations::Loaded loaded) {
     const FileCheck check = CheckSheetFile(bytes);
     if (check != FileCheck::Valid) {

@@ -74,6 +74,9 @@ void AllowUnnamedFiles(bool allowed);
 bool FindNamedSheetFile(std::string_view utf8Name, std::string& path);
 // A regular file's bytes; a file longer than any sheet file is read one byte past that size.
 bool ReadWholeSheetFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// A new name for a temporary file in the directory (empty: the current one, else ending in
+// '/'), of the form the start-up's clean-up removes once its process is gone.
+std::string TemporaryFileName(const std::string& directory);
 
 }  // namespace sheet_file
 

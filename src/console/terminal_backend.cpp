@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "console/console.h"
 #include "console/cp865.h"
@@ -332,7 +333,9 @@ const ConsoleBackend* Install() {
     return Install(Options{});
 }
 
-const ConsoleBackend* Install(const Options& options) {
+namespace {
+
+const ConsoleBackend* TakeTerminal(const Options& options) {
     if (t.active) return &kBackend;
     if (options.requireTerminal && (!::isatty(options.inputFd) || !::isatty(options.outputFd))) {
         std::fputs("tavlekalk: skal køres i en terminal\n", stderr);
@@ -380,6 +383,24 @@ const ConsoleBackend* Install(const Options& options) {
         exitStepArranged = true;
     }
     return &kBackend;
+}
+
+}  // namespace
+
+const ConsoleBackend* Install(const Options& options) {
+    try {
+        return TakeTerminal(options);
+    } catch (const std::bad_alloc&) {
+        // Memory refused while the terminal was being taken: what was taken is given back.
+        signalRestoreArmed = 0;
+        terminal_modes::GiveBack();
+        terminal_modes::Reset(-1, -1);
+        t = TerminalState{};
+        if (cur_term != nullptr) del_curterm(cur_term);
+        if (options.catchSignals) ::sigprocmask(SIG_SETMASK, &startMask, nullptr);
+        std::fputs("tavlekalk: Ikke nok hukommelse !\n", stderr);
+        return nullptr;
+    }
 }
 
 void PresentNow(const ScreenCells& cells) {

@@ -76,7 +76,9 @@ bool WaitForKeyOr(pollfd* fds, int count, int timeoutMs) {
     all[0] = {t.options.inputFd, POLLIN, 0};
     std::copy(fds, fds + count, all.begin() + 1);
     int wait = timeoutMs;
-    if (t.sequenceWaiting && (wait < 0 || wait > kEscapeDelayMs)) wait = kEscapeDelayMs;
+    // A paste waits longer for its end than a key's sequence does.
+    const int held = t.decoder.pasting ? kPasteWaitMs : kEscapeDelayMs;
+    if (t.sequenceWaiting && (wait < 0 || wait > held)) wait = held;
     timespec limit{wait / 1000, static_cast<long>(wait % 1000) * 1000000L};
     const int ready = ::ppoll(all.data(), all.size(), wait < 0 ? nullptr : &limit, &waitMask);
     for (int i = 0; i < count; ++i) fds[i].revents = ready > 0 ? all[i + 1].revents : 0;

@@ -9,9 +9,13 @@
 #include <cerrno>
 #include <climits>
 
+#include "commands/sheet_file.h"
+
 namespace convert {
 
 namespace {
+
+bool unnamedFilesAllowed = true;
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -44,10 +48,17 @@ bool FollowLinks(std::string& path) {
     return false;
 }
 
+// A temporary name of the program's own, which its start removes when a conversion was killed.
 std::string TemporaryName(const std::string& directory) {
-    static unsigned counter = 0;
-    return (directory == "." ? std::string() : directory) + ".tavlekalk-" +
-           std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    return commands::sheet_file::TemporaryFileName(directory == "." ? std::string() : directory);
+}
+
+// Makes the names in the directory durable.
+void SyncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 // A written file named 'from' takes the name 'to': renamed over an old file when replacing,
@@ -66,6 +77,10 @@ bool Fill(int fd, std::string_view bytes, const struct stat* old) {
 }
 
 }  // namespace
+
+void AllowUnnamedOutputFiles(bool allowed) {
+    unnamedFilesAllowed = allowed;
+}
 
 bool OutputExists(const std::string& path) {
     struct stat info {};
@@ -86,11 +101,23 @@ WriteResult WriteOutputFile(const std::string& name, std::string_view bytes, boo
     const struct stat* identity = exists ? &old : nullptr;
 
     std::string temporary;
-    int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = unnamedFilesAllowed ? ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                                 : -1;
     if (fd >= 0) {
         // Named only once complete: first under a temporary name, which then takes the name.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         const bool filled = Fill(fd, bytes, identity);
+        // A new name is taken at once, and only where no file has it.
+        if (filled && !replace &&
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(fd);
+            SyncDirectory(directory);
+            return WriteResult::kWritten;
+        }
+        if (filled && !replace && errno == EEXIST) {
+            ::close(fd);
+            return WriteResult::kExists;
+        }
         if (filled) {
             for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
                 const std::string candidate = TemporaryName(directory);
@@ -120,13 +147,7 @@ WriteResult WriteOutputFile(const std::string& name, std::string_view bytes, boo
     }
     const WriteResult result = Publish(temporary, path, replace);
     if (!replace || result != WriteResult::kWritten) ::unlink(temporary.c_str());
-    if (result == WriteResult::kWritten) {
-        const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
+    if (result == WriteResult::kWritten) SyncDirectory(directory);
     return result;
 }
 

@@ -15,6 +15,10 @@ enum class WriteResult { kWritten, kExists, kCannotOpen, kCannotWrite };
 // standard output.
 WriteResult WriteOutputFile(const std::string& path, std::string_view bytes, bool replace);
 
+// Writing makes an unnamed file and names it when complete; tests turn that off to check the
+// way taken where the file system has no unnamed files.
+void AllowUnnamedOutputFiles(bool allowed);
+
 // Whether the path names an existing file (or a link to one, also a dangling link).
 bool OutputExists(const std::string& path);
 

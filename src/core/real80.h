@@ -48,6 +48,9 @@ class Real80 {
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     constexpr Real80(T whole) {  // NOLINT: implicit on purpose
+#ifdef TAVLEKALK_REAL80_HARDWARE
+        value_ = static_cast<long double>(whole);  // exact: 64 bits fit the significand
+#else
         if constexpr (std::is_signed_v<T>) {
             const bool negative = whole < 0;
             const auto magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(whole)
@@ -56,6 +59,7 @@ class Real80 {
         } else {
             *this = FromMagnitude(false, static_cast<std::uint64_t>(whole));
         }
+#endif
     }
 
     // The double's value (always exact).

@@ -46,11 +46,25 @@ Real80 IntegerPower(Real80 x, Real80 n) {
     return result;
 }
 
+// Whether |b ln|a|| is surely within 11356, known without the logarithm: with
+// 2^(n-1) <= |a| < 2^n, |ln|a|| <= (|n| + 1) ln 2, so |b| (|n| + 1) <= 16000 keeps the
+// product below 11100.
+bool SurelyInRange(Real80 a, Real80 b) {
+    core::Real80Parts parts;
+    if (!core::Decompose(a, parts) || !core::IsFinite(b)) return false;
+    const int n = parts.exponent + 64;
+    return core::Abs(b) * (Real80(n < 0 ? -n : n) + 1) <= 16000;
+}
+
 }  // namespace
 
 Real80 RaiseToPower(Real80 a, Real80 b) {
-    if (a != 0) {
-        Real80 t = b * core::Ln(core::Abs(a));
+    Real80 lnA = 0;  // ln |a|, once it is needed
+    bool haveLn = false;
+    if (a != 0 && !SurelyInRange(a, b)) {
+        lnA = core::Ln(core::Abs(a));
+        haveLn = true;
+        Real80 t = b * lnA;
         if (!(t >= -11356 && t <= 11356)) return NumericError();
     }
     if (core::Trunc(b) == b) {
@@ -58,7 +72,7 @@ Real80 RaiseToPower(Real80 a, Real80 b) {
         if (a == 0) return NumericError();
         return Checked(1 / IntegerPower(a, -b));
     }
-    if (a > 0) return Checked(core::Exp(b * core::Ln(a)));
+    if (a > 0) return Checked(core::Exp(b * (haveLn ? lnA : core::Ln(a))));
     return NumericError();
 }
 

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "commands/sheet_file.h"
@@ -52,23 +54,29 @@ class OutOfMemory : public CoreTest {
         fs::remove_all(directory);
         CoreTest::TearDown();
     }
+    // A sheet file of some 30,000 bytes: reading it in needs more than the limit. Its bytes.
+    std::string WriteLargeSheet() {
+        for (int r = 1; r <= 100; ++r)
+            for (int c = 1; c <= 5; ++c) EXPECT_TRUE(core::NewTextCell(c, r, std::string(55, 'x')));
+        sheet.lastColumn = 5;
+        sheet.lastRow = 100;
+        const std::string bytes = commands::sheet_file::EncodeSheet();
+        std::ofstream("STOR.QRB", std::ios::binary) << bytes;
+        EXPECT_GT(fs::file_size("STOR.QRB"), kLimit);
+        DeleteAllCells();
+        core::ResetSheet();
+        screen::ResetScreen();
+        return bytes;
+    }
+    static std::string FileBytes(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
     fs::path directory, previous;
 };
 
 TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
-    // A sheet file of some 30,000 bytes: reading it in needs more than the limit.
-    for (int r = 1; r <= 100; ++r)
-        for (int c = 1; c <= 5; ++c) ASSERT_TRUE(core::NewTextCell(c, r, std::string(55, 'x')));
-    sheet.lastColumn = 5;
-    sheet.lastRow = 100;
-    {
-        std::ofstream file("STOR.QRB", std::ios::binary);
-        file << commands::sheet_file::EncodeSheet();
-    }
-    ASSERT_GT(fs::file_size("STOR.QRB"), kLimit);
-    DeleteAllCells();
-    core::ResetSheet();
-    screen::ResetScreen();
+    WriteLargeSheet();
 
     memory_console::QueueText("7\r");
     RunQueuedKeys();
@@ -99,6 +107,45 @@ TEST_F(OutOfMemory, AnActionOfTheSheetIsRefusedAndTheProgramGoesOn) {
     memory_console::QueueText("ahnstor\r");
     RunQueuedKeys();
     EXPECT_EQ(core::RecordText(CellAt(5, 100)), std::string(55, 'x'));
+}
+
+TEST_F(OutOfMemory, TheSheetNamedAtTheStartIsRefusedAndTheProgramStartsEmpty) {
+    const std::string bytes = WriteLargeSheet();
+    std::vector<std::string> inputLines;
+    memory_console::state.onEmptyQueue = [&] {
+        inputLines.push_back(ScreenRow(25));
+        memory_console::QueueText(" ");  // the message's key
+    };
+    refusedFrom = kLimit;
+    EXPECT_TRUE(StartProgram("stor"));
+    refusedFrom = 0;
+    ASSERT_EQ(inputLines.size(), 1u);
+    EXPECT_EQ(inputLines[0].rfind("Ikke nok hukommelse !", 0), 0u) << inputLines[0];
+    EXPECT_EQ(ScreenRow(1).rfind("Fri hukommelse :", 0), 0u) << "the sheet screen is drawn";
+    EXPECT_EQ(CellAt(1, 1), nullptr);
+    EXPECT_FALSE(sheet.modified);
+    EXPECT_EQ(FileBytes("STOR.QRB"), bytes);
+
+    // The program goes on, and loads the file once there is memory again.
+    memory_console::state.onEmptyQueue = nullptr;
+    memory_console::QueueKey(0, 59);
+    memory_console::QueueText("ahstor\r");
+    RunQueuedKeys();
+    EXPECT_EQ(core::RecordText(CellAt(5, 100)), std::string(55, 'x'));
+}
+
+// In a child, since a start cut short leaves the kit half set up: the program ends then.
+TEST_F(OutOfMemory, WithNoMemoryAtAllTheStartFailsByResult) {
+    const kit::ChildOutcome outcome = kit::RunInChild([] {
+        refusedFrom = 1;
+        const bool started = StartProgram("stor");
+        refusedFrom = 0;
+        std::printf("%s\n", started ? "started" : "not started");
+        std::fflush(stdout);
+        _exit(0);
+    });
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.output, "not started\n");
 }
 
 TEST_F(OutOfMemory, InTheGraphProgramItIsTheKitsErrorAfterTheOfferToSave) {

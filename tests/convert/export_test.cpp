@@ -6,6 +6,7 @@
 
 #include "console/cp865.h"
 #include "conversion_fixture.h"
+#include "convert/output_file.h"
 #include "formula/evaluator.h"
 #include "support/refused_memory.h"
 
@@ -128,7 +129,21 @@ TEST_F(Export, AFailureWritesNothingAndSaysWhy) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"andet.QRB", "ark.QRB"}));
 }
 
-TEST_F(Export, AnExistingOutputIsReplacedOnlyWithForce) {
+// Both ways of writing: an unnamed file named when complete, and (where the file system has no
+// unnamed files) a temporary name from the start.
+class ExportEitherWay : public Export, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        Export::SetUp();
+        AllowUnnamedOutputFiles(GetParam());
+    }
+    void TearDown() override {
+        AllowUnnamedOutputFiles(true);
+        Export::TearDown();
+    }
+};
+
+TEST_P(ExportEitherWay, AnExistingOutputIsReplacedOnlyWithForce) {
     PutNumber(1, 1, 1);
     SaveAs("ark");
     WriteFile("ud.csv", "gammel\n");
@@ -159,6 +174,8 @@ TEST_F(Export, AnExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(Files(), (std::vector<std::string>{"ark.QRB", "link.csv", "ud.csv"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Unnamed, ExportEitherWay, ::testing::Values(true, false));
 
 TEST_F(Export, MemoryRefusedOnTheWayFailsTheConversionAndWritesNothing) {
     PutNumber(1, 1, 1);

@@ -43,12 +43,15 @@ class TmuxPane {
 
     std::string Capture() { return tmux_.Capture(); }
 
-    // Waits until a row of the pane holds the texts in this order; false after a generous
-    // time, with the pane for the failure's message.
+    // Waits until the program waits for a key with every key sent read, and a row of the
+    // pane holds the texts in this order; false after the harness's limit, with the pane for
+    // the failure's message. Keys sent earlier could be dropped (a printout drops the keys
+    // typed while it runs).
     bool Shows(const std::vector<std::string>& texts, std::string* pane = nullptr) {
         std::string last;
         const bool found = tmux_.Client().WaitFor(
             [&] {
+                if (!tmux_.ProgramWaits()) return false;
                 last = Capture();
                 std::istringstream rows(last);
                 for (std::string row; std::getline(rows, row);) {
@@ -65,10 +68,9 @@ class TmuxPane {
                     if (all) return true;
                 }
                 return false;
-            },
-            std::chrono::seconds(20));
+            });
         if (pane != nullptr) *pane = last;
-        return found;
+        return found && tmux_.WaitUntilProgramWaits();
     }
 
     std::string WorkDirectory() { return tmux_.Client().WorkDirectory(); }

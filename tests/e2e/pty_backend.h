@@ -18,6 +18,7 @@
 
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "e2e/terminal_harness.h"
 
 namespace e2e {
 
@@ -82,7 +83,7 @@ class PtyBackendTest : public testing::Test {
         std::string bytes;
         std::thread reader([&] {
             char buffer[65536];
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
             while (bytes.find(kMarker) == std::string::npos &&
                    std::chrono::steady_clock::now() < deadline) {
                 pollfd poller{master_, POLLIN, 0};

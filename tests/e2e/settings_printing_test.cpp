@@ -85,12 +85,14 @@ TEST(SettingsAndPrinting, DiverseThenUdskrivToAFile) {
     EXPECT_TRUE(term.WaitForExit().ended);
 }
 
-// Whether the process (not the test's child) has ended or ends within ten seconds.
+// Whether the process (not the test's child) has ended or ends within the harness's limit.
 bool EndsSoon(pid_t pid) {
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) return errno == ESRCH;
     pollfd end{fd, POLLIN, 0};
-    const bool ended = ::poll(&end, 1, 10000) == 1;
+    const int limitMs = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(e2e::kWaitLimit).count());
+    const bool ended = ::poll(&end, 1, limitMs) == 1;
     ::close(fd);
     return ended;
 }

@@ -286,7 +286,7 @@ void Terminal::Press(std::string_view keyName, int times) {
     if (bytes.empty()) ADD_FAILURE() << "unknown key name: " << keyName;
     for (int i = 0; i < times; ++i) {
         SendBytes(bytes);
-        if (bytes == "\x1b") Settle();
+        if (bytes == "\x1b" && !Settle()) ADD_FAILURE() << "the program did not settle after Esc";
     }
 }
 
@@ -404,6 +404,25 @@ bool Sleeping(pid_t pid) {
     return ProcessState(pid) == 'S';
 }
 
+bool HasChildren(pid_t pid) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        // The parent's number follows the state, after the name in parentheses.
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos) continue;
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        std::string state;
+        long parent = 0;
+        if (fields >> state >> parent && parent == pid) return true;
+    }
+    return false;
+}
+
 ExitStatus Terminal::Status() {
     if (!status_.ended && pid_ > 0) {
         int raw = 0;
@@ -420,6 +439,12 @@ ExitStatus Terminal::Status() {
 bool Terminal::Settle(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     const auto quiet = std::chrono::milliseconds(kQuietMs);
+    // Bytes the program wrote that are not seen: the quiet spell counts from the last change
+    // of its write count or of what was read from the terminal, not from the last key, so
+    // that output in flight after a long silent computation is read rather than given up on.
+    long long lastWritten = -1;
+    std::size_t lastShown = 0;
+    auto quietSince = Clock::now();
     while (Clock::now() < deadline) {
         Pump(5);
         if (Status().ended) {
@@ -452,7 +477,13 @@ bool Terminal::Settle(std::chrono::milliseconds limit) {
             NoteSettled();
             return true;
         }
-        if (Clock::now() - lastActivity_ >= quiet) {
+        if (written != lastWritten || output_.size() != lastShown) {
+            lastWritten = written;
+            lastShown = output_.size();
+            quietSince = Clock::now();
+            continue;
+        }
+        if (Clock::now() - quietSince >= quiet && Clock::now() - lastActivity_ >= quiet) {
             SayFallback(std::to_string(missing) +
                         " bytes the program wrote were seen neither on the terminal nor in its "
                         "working directory");
@@ -485,7 +516,7 @@ ExitStatus Terminal::WaitForExit(std::chrono::milliseconds limit) {
 void Terminal::DrainToEnd() {
     if (slave_ >= 0) ::close(slave_);
     slave_ = -1;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + kWaitLimit;
     while (master_ >= 0 && Clock::now() < deadline) {
         pollfd poller{master_, POLLIN, 0};
         if (::poll(&poller, 1, 100) < 0 && errno != EINTR) return;

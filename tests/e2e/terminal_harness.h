@@ -29,6 +29,11 @@ struct VTermScreen;
 
 namespace e2e {
 
+// How long a wait for a condition may take before it counts as failed: only a program that
+// hangs reaches it, a sanitized build on a loaded machine never. Waits end as soon as their
+// condition holds, so the limit costs nothing when it does.
+inline constexpr std::chrono::seconds kWaitLimit{60};
+
 // A parsed control sequence of the program's output: ESC [ params intermediates final.
 struct ControlSequence {
     std::string params;
@@ -56,6 +61,8 @@ bool SignalPending(pid_t pid);
 // Its state letter ('S' asleep, 'T' stopped, ...); '?' when the system does not tell.
 char ProcessState(pid_t pid);
 bool Sleeping(pid_t pid);
+// Whether it has a child process, ended or not (a printer spooler it has not collected yet).
+bool HasChildren(pid_t pid);
 
 class Terminal {
   public:
@@ -101,17 +108,17 @@ class Terminal {
     static std::string KeyBytes(std::string_view keyName);
 
     // Waits until the program waits for a key with its output read, or has ended.
-    bool Settle(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool Settle(std::chrono::milliseconds limit = kWaitLimit);
     // Reads what the program writes until the condition (on the screen, say) holds, or the
     // limit passes or the program ends; whether it held.
     bool WaitFor(const std::function<bool()>& condition,
-                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+                 std::chrono::milliseconds limit = kWaitLimit);
     // Waits until the program has ended; its status.
-    ExitStatus WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    ExitStatus WaitForExit(std::chrono::milliseconds limit = kWaitLimit);
     ExitStatus Status();
     void SendSignal(int signalNumber);
     // Waits until the program has stopped (a stop signal), everything it wrote read.
-    bool WaitForStop(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool WaitForStop(std::chrono::milliseconds limit = kWaitLimit);
     // What a shell does when a job stops: the terminal's line modes back to its own (those of
     // a new terminal).
     void ShellTakesTerminal();

@@ -83,10 +83,10 @@ class TmuxScreen {
         // Nothing the program asks at start comes to the pane's title: it is tmux's own once
         // tmux shows the first screen, which the questions come before.
         const auto firstScreen = [&] {
-            return ProgramWaits() && tmux_.Capture().find("Auto") != std::string::npos;
+            return tmux_.ProgramWaits() && tmux_.Capture().find("Auto") != std::string::npos;
         };
         std::string title, host;
-        if (!tmux_.Client().WaitFor(firstScreen, std::chrono::seconds(20)) ||
+        if (!tmux_.Client().WaitFor(firstScreen) ||
             !tmux_.Tmux({"display-message", "-p", "-t", "tk", "#{pane_title}"}, &title) ||
             !tmux_.Tmux({"display-message", "-p", "-t", "tk", "#{host}"}, &host))
             return false;
@@ -95,30 +95,22 @@ class TmuxScreen {
         return Settle();
     }
 
-    // Keys by the harness's names, counted from before the first key since the last settled
-    // moment: the program reads files only after the keys that ask for them.
-    void Press(const std::vector<std::string>& keys) {
-        if (readBeforeKeys_ < 0) readBeforeKeys_ = e2e::ProcessIo(tmux_.ProgramPid(), "rchar");
-        sent_ += tmux_.Press(keys);
-    }
+    // Keys by the harness's names.
+    void Press(const std::vector<std::string>& keys) { tmux_.Press(keys); }
 
     // Waits until the program has read every key sent and waits for the next, and the client
     // shows all it wrote: a title written to the pane's terminal after the program's output
     // reaches the client's status line only after that output has reached the client.
     bool Settle() {
         e2e::Terminal& client = tmux_.Client();
-        if (!client.WaitFor([&] { return ProgramWaits(); }, std::chrono::seconds(20)))
-            return false;
-        readBeforeKeys_ = -1;
-        sent_ = 0;
+        if (!tmux_.WaitUntilProgramWaits()) return false;
         const std::string title = "settled-" + std::to_string(++settles_);
         const std::string setTitle = "\033]2;" + title + "\a";
         if (::write(tty_, setTitle.data(), setTitle.size()) !=
             static_cast<ssize_t>(setTitle.size()))
             return false;
         return client.WaitFor(
-            [&] { return client.RowText(tmux_.Rows() + 1).find(title) != std::string::npos; },
-            std::chrono::seconds(20));
+            [&] { return client.RowText(tmux_.Rows() + 1).find(title) != std::string::npos; });
     }
 
     // The pane's rows as the client shows them, characters and colours (the terminal's default
@@ -146,8 +138,7 @@ class TmuxScreen {
             const long long written = e2e::ProcessIo(pid, "wchar");
             if (!tmux_.Tmux({"resize-window", "-t", "tk", "-x", std::to_string(columns), "-y",
                              std::to_string(tmux_.Rows())}) ||
-                !tmux_.Client().WaitFor([&] { return e2e::ProcessIo(pid, "wchar") > written; },
-                                        std::chrono::seconds(20)) ||
+                !tmux_.Client().WaitFor([&] { return e2e::ProcessIo(pid, "wchar") > written; }) ||
                 !Settle())
                 return false;
         }
@@ -155,19 +146,9 @@ class TmuxScreen {
     }
 
   private:
-    // Whether the program has read every key sent and waits for the next.
-    bool ProgramWaits() const {
-        const pid_t pid = tmux_.ProgramPid();
-        int unread = 0;
-        return (readBeforeKeys_ < 0 || e2e::ProcessIo(pid, "rchar") - readBeforeKeys_ >= sent_) &&
-               ::ioctl(tty_, FIONREAD, &unread) == 0 && unread == 0 &&
-               e2e::KeyWaitState(pid) == 1 && !e2e::SignalPending(pid);
-    }
-
     std::string terminalType_;
     e2e::TmuxSession tmux_;
     int tty_ = -1;
-    long long sent_ = 0, readBeforeKeys_ = -1;
     int settles_ = 0;
 };
 

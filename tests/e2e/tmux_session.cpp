@@ -1,6 +1,8 @@
 #include "e2e/tmux_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@ TmuxSession::TmuxSession(int rows, int clientColumns)
 }
 
 TmuxSession::~TmuxSession() {
+    if (paneFd_ >= 0) ::close(paneFd_);
     if (!started_) return;
     std::string socketPath;
     Tmux({"display-message", "-p", "#{socket_path}"}, &socketPath);
@@ -57,6 +60,8 @@ bool TmuxSession::Start(const std::string& terminalType,
         return false;
     pid_ = static_cast<pid_t>(std::atoi(pid.c_str()));
     paneTerminal_ = paneTerminal_.substr(0, paneTerminal_.find('\n'));
+    paneFd_ = ::open(paneTerminal_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (paneFd_ < 0) return false;
     client_.program = tmux_;
     client_.environment = {{"TMUX", ""}};
     return client_.Launch({"-L", socket_, "attach", "-t", "tk"});
@@ -95,6 +100,7 @@ bool TmuxSession::Tmux(const std::vector<std::string>& arguments, std::string* o
 }
 
 long long TmuxSession::Press(const std::vector<std::string>& keys) {
+    if (readBeforeKeys_ < 0) readBeforeKeys_ = ProcessIo(pid_, "rchar");
     std::vector<std::string> command{"send-keys", "-t", "tk", "-H"};
     long long sent = 0;
     for (const std::string& key : keys) {
@@ -107,7 +113,22 @@ long long TmuxSession::Press(const std::vector<std::string>& keys) {
         }
     }
     EXPECT_TRUE(Tmux(command));
+    sent_ += sent;
     return sent;
+}
+
+bool TmuxSession::ProgramWaits() const {
+    int unread = 0;
+    return (readBeforeKeys_ < 0 || ProcessIo(pid_, "rchar") - readBeforeKeys_ >= sent_) &&
+           ::ioctl(paneFd_, FIONREAD, &unread) == 0 && unread == 0 && KeyWaitState(pid_) == 1 &&
+           !SignalPending(pid_) && !HasChildren(pid_);
+}
+
+bool TmuxSession::WaitUntilProgramWaits() {
+    if (!client_.WaitFor([&] { return ProgramWaits(); })) return false;
+    readBeforeKeys_ = -1;
+    sent_ = 0;
+    return true;
 }
 
 std::string TmuxSession::Capture() {

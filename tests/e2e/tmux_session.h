@@ -40,6 +40,12 @@ class TmuxSession {
     // Keys by the harness's names (or else text) sent to the pane as their bytes; the number
     // of bytes sent.
     long long Press(const std::vector<std::string>& keys);
+    // Whether the program has read every key sent since it last waited, waits for the next
+    // and runs no printer spooler (which drops the keys typed meanwhile).
+    bool ProgramWaits() const;
+    // Waits (polling, with the harness's limit) until the program waits; the keys after it
+    // are counted from then.
+    bool WaitUntilProgramWaits();
     // The pane's characters as tmux holds them.
     std::string Capture();
 
@@ -55,6 +61,10 @@ class TmuxSession {
     std::string tmux_, socket_, paneTerminal_;
     bool started_ = false;
     pid_t pid_ = -1;
+    int paneFd_ = -1;  // the pane's terminal, to see what the program has not read
+    // The program's bytes read before the first key since it last waited, and the bytes sent
+    // since: it reads files only after the keys that ask for them.
+    long long readBeforeKeys_ = -1, sent_ = 0;
 };
 
 }  // namespace e2e
