@@ -37,13 +37,8 @@ TAVLEKALK_SYSROOT=$sysroot cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$cross"
 
 echo "== unit tests under qemu-s390x"
-# Left out as under qemu-aarch64 (scripts/cross-check.sh): the tests that start the program
-# as a child or need a spooler's start and end reported as a processor of its own does.
-excluded='^(KitDemoSwitch\.|MenuDemo\.'
-excluded+='|CommandLine\.UsageErrorsEndWithStatus2AndTheUsage$|CommandLine\.ConversionsRunWithoutATerminal$'
-excluded+='|PrinterChannel\.TheSpoolerIsAnExecutableFileOnTheSearchPath$'
-excluded+='|GraphDumpTest\.WithoutASpoolerTheMessageWindowSaysSo$|GraphDumpTest\.EscCancelsADumpTheSpoolerDoesNotFinish$'
-excluded+='|PrintingToThePrinter\.ASpoolerThatDoesNotEndIsGivenUpAfter30Seconds$|PrintingToThePrinter\.EscCancelsAJobTheSpoolerDoesNotTake$)'
+# Left out: the tests listed in scripts/qemu-left-out-tests.txt (with the reasons).
+excluded=$(grep -v '^#' scripts/qemu-left-out-tests.txt | paste -sd '|')
 ctest --test-dir "$cross" -j"$(nproc)" --output-on-failure -E "$excluded"
 
 echo "== differential check, $(uname -m) against s390x"
