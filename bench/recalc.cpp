@@ -111,9 +111,10 @@ void BM_RecalculateSimpleReferences(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalculateSimpleReferences)->Unit(benchmark::kMicrosecond);
 
-// One pass that compiles every formula anew (each text changed since the last pass).
-void BM_RecalculateCompilingEveryFormula(benchmark::State& state) {
-    FillSheet(RangeAbsSqrtFormula);
+// One pass that compiles every formula anew (each text changed since the last pass, or the
+// sheet just loaded).
+void CompilingEveryFormula(benchmark::State& state, std::string (*maker)(int column, int row)) {
+    FillSheet(maker);
     for (auto _ : state) {
         state.PauseTiming();
         formula::DropCompiledFormulas();
@@ -121,7 +122,14 @@ void BM_RecalculateCompilingEveryFormula(benchmark::State& state) {
         formula::RecalculateSheet();
     }
 }
+void BM_RecalculateCompilingEveryFormula(benchmark::State& state) {
+    CompilingEveryFormula(state, RangeAbsSqrtFormula);
+}
 BENCHMARK(BM_RecalculateCompilingEveryFormula)->Unit(benchmark::kMicrosecond);
+void BM_RecalculateCompilingEveryMixedFormula(benchmark::State& state) {
+    CompilingEveryFormula(state, MixedFormula);
+}
+BENCHMARK(BM_RecalculateCompilingEveryMixedFormula)->Unit(benchmark::kMicrosecond);
 
 // One long formula of plain arithmetic, for the parser's own cost per character.
 void BM_EvaluateArithmetic(benchmark::State& state) {

@@ -28,15 +28,8 @@ cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$cross"
 
 echo "== unit tests under qemu-aarch64"
-# Left out: the tests that start the program as a child (an emulated process cannot execute
-# another arm64 program without binfmt_misc), and those of a spooler's start and end: qemu
-# runs posix_spawn's child as a fork, so a failed start seems to succeed and the child may not
-# yet be in its process group when it is ended.
-excluded='^(KitDemoSwitch\.|MenuDemo\.'
-excluded+='|CommandLine\.UsageErrorsEndWithStatus2AndTheUsage$|CommandLine\.ConversionsRunWithoutATerminal$'
-excluded+='|PrinterChannel\.TheSpoolerIsAnExecutableFileOnTheSearchPath$'
-excluded+='|GraphDumpTest\.WithoutASpoolerTheMessageWindowSaysSo$|GraphDumpTest\.EscCancelsADumpTheSpoolerDoesNotFinish$'
-excluded+='|PrintingToThePrinter\.ASpoolerThatDoesNotEndIsGivenUpAfter30Seconds$|PrintingToThePrinter\.EscCancelsAJobTheSpoolerDoesNotTake$)'
+# Left out: the tests listed in scripts/qemu-left-out-tests.txt (with the reasons).
+excluded=$(grep -v '^#' scripts/qemu-left-out-tests.txt | paste -sd '|')
 ctest --test-dir "$cross" -j"$(nproc)" --output-on-failure -E "$excluded"
 
 echo "== fuzz corpora under qemu-aarch64"

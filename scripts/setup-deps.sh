@@ -5,7 +5,8 @@
 #   scripts/setup-deps.sh --tests     that and the test, benchmark and fuzzing tools (make test,
 #                                     make asan, make bench, scripts/fuzz.sh); the default;
 #   scripts/setup-deps.sh --cross     that and the arm64 cross compiler, qemu and the arm64
-#                                     libraries by multiarch (scripts/cross-check.sh).
+#                                     libraries by multiarch, and the s390x cross compiler
+#                                     (scripts/cross-check.sh, scripts/big-endian-check.sh).
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
@@ -14,7 +15,7 @@ runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-
 tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
        libgmp-dev tmux gnumeric)
 
-cross=(g++-aarch64-linux-gnu qemu-user libncurses-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
+cross=(g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user libncurses-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
        libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libgmp-dev:arm64
        libxlsxwriter-dev:arm64 libbenchmark-dev:arm64)
 

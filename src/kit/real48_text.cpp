@@ -10,33 +10,14 @@ namespace kit {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The decimal number's text without the blanks around it (sign, digits, point, exponent), or
-// empty when the text is not a number.
+// The decimal number's text without the blanks around it (sign, digits, point, exponent, as
+// the decimal reader takes them), or empty when the text is not a number.
 std::string NumberSyntax(std::string_view text) {
-    std::size_t first = text.find_first_not_of(' ');
+    const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-    }
-    if (digits == 0) return {};
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        std::size_t exponentDigits = 0;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
-        if (exponentDigits == 0) return {};
-    }
-    if (i != text.size()) return {};
+    core::Real80 value;
+    if (!core::ParseDecimal(text, value)) return {};
     return std::string(text);
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/real80_math.h"
 #include "core/real80_text.h"
+#include "support/split_mix.h"
 
 namespace core {
 
@@ -41,15 +42,6 @@ std::uint64_t Bits(double d) {
 
 constexpr std::uint64_t kTop = 0x8000000000000000ull;
 
-struct SplitMix {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-};
 
 TEST(Real80Encoding, FileBytesAreTheSignificandThenSignAndExponentLittleEndian) {
     const struct {

@@ -32,23 +32,13 @@
 #include "screen/grid_display.h"
 #include "screen/screen_start.h"
 #include "screen/sheet_view.h"
+#include "support/split_mix.h"
 
 using core::Real80;
 namespace memory_console = console::memory_console;
 
 namespace {
 
-// The same numbers on every processor.
-struct SplitMix {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
-};
 
 std::FILE* out = stdout;
 long lines = 0;
