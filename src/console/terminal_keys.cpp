@@ -251,7 +251,7 @@ bool IsCsiFinal(unsigned char b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
-constexpr std::string_view kPasteStart = "\x1b[200~", kPasteEnd = "\x1b[201~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 void PushEvent(KeyDecoder& decoder, console::InputEvent event, std::vector<RawKey>& keys) {
     decoder.events.push_back(std::move(event));
