@@ -251,6 +251,7 @@ bool IsCsiFinal(unsigned char b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
+// The end of a bracketed paste; its start is read as the control sequence 200~.
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 void PushEvent(KeyDecoder& decoder, console::InputEvent event, std::vector<RawKey>& keys) {
