@@ -395,7 +395,7 @@ const ConsoleBackend* Install(const Options& options) {
         signalRestoreArmed = 0;
         terminal_modes::GiveBack();
         terminal_modes::Reset(-1, -1);
-        t = TerminalState{};
+        t.active = false;
         if (cur_term != nullptr) del_curterm(cur_term);
         if (options.catchSignals) ::sigprocmask(SIG_SETMASK, &startMask, nullptr);
         std::fputs("tavlekalk: Ikke nok hukommelse !\n", stderr);
