@@ -1,5 +1,6 @@
-// Real80 in software, where the hardware has no 80-bit format: + - * / and the square root
-// through GNU MPFR at a 64-bit precision in the format's exponent range, a subnormal result
+// Real80 in software, where the hardware has no 80-bit format: + - * in integers (where the
+// compiler has 128-bit ones), / and the square root (and all where it has not) through GNU
+// MPFR at a 64-bit precision in the format's exponent range, a subnormal result
 // rounded once more to its own precision (mpfr_subnormalize), so that every result is the
 // correctly rounded one the x87 unit gives. NaNs, infinities and the encodings that are no
 // valid numbers are settled here first, as the x87 unit settles them.
@@ -10,6 +11,8 @@
 #if !defined(TAVLEKALK_REAL80_HARDWARE) || defined(TAVLEKALK_REAL80_SOFT_BESIDE)
 
 #include <mpfr.h>
+
+#include <utility>
 
 #include "core/real80_text.h"
 
@@ -137,8 +140,149 @@ Real80 Binary(Operation operation, Real80 a, Real80 b) {
     return result.Result(operation(result.x, x.x, y.x, MPFR_RNDN));
 }
 
+#ifdef __SIZEOF_INT128__
+// Addition and multiplication in integers, the commonest operations, many times faster than
+// through MPFR: the exact result is held in 128 bits (the bits beyond them only as a sticky
+// bit), normalised, and rounded once.
+__extension__ typedef unsigned __int128 Wide;
+
+// A finite non-zero operand: |x| = significand * 2^(exponent - 16383 - 63), the significand's
+// top bit set (a subnormal's exponent may fall below 1).
+struct Unpacked {
+    bool negative;
+    int exponent;
+    std::uint64_t significand;
+};
+
+Unpacked Unpack(Real80 x) {
+    const int biased = x.SignExponent() & 0x7FFF;
+    const std::uint64_t significand = x.Significand();
+    const int shift = __builtin_clzll(significand);
+    return {SignBit(x), (biased == 0 ? 1 : biased) - shift, significand << shift};
+}
+
+// sign * (high + low / 2^64) * 2^(exponent - 16383 - 63), high's top bit set, rounded to
+// nearest (ties to even), with gradual underflow and overflow to an infinity.
+Real80 RoundAndPack(bool negative, int exponent, std::uint64_t high, std::uint64_t low) {
+    const auto sign = static_cast<std::uint16_t>(negative ? 0x8000 : 0);
+    if (exponent < 1) {  // subnormal: the bits below 2^-16445 join the rounding bits
+        const int shift = 1 - exponent;
+        const std::uint64_t sticky = low != 0 ? 1 : 0;
+        if (shift < 64) {
+            low = high << (64 - shift) | low >> shift | sticky;
+            high >>= shift;
+        } else {
+            low = (shift == 64 ? high : (high != 0 ? 1 : 0)) | sticky;
+            high = 0;
+        }
+        exponent = 0;
+    }
+    constexpr std::uint64_t kHalf = 0x8000000000000000ull;
+    if (low > kHalf || (low == kHalf && (high & 1) != 0)) {
+        if (++high == 0) {  // carried into the next binary place
+            high = kLeadingBit;
+            ++exponent;
+        } else if (exponent == 0 && high == kLeadingBit) {
+            exponent = 1;  // rounded up to the least normal number
+        }
+    }
+    if (exponent >= 0x7FFF) return Real80::FromEncoding(sign | 0x7FFF, kLeadingBit);
+    if (exponent == 0 && high == 0) return Real80::FromEncoding(sign, 0);
+    return Real80::FromEncoding(static_cast<std::uint16_t>(sign | exponent), high);
+}
+
+// a + b, b's sign given apart (so that a - b is a + (-b)).
+Real80 Sum(Real80 a, Real80 b, bool bNegative) {
+    const Kind ka = KindOf(a), kb = KindOf(b);
+    Real80 special;
+    if (NaNResult(a, ka, b, kb, special)) return special;
+    const bool aNegative = SignBit(a);
+    if (ka == Kind::Infinite || kb == Kind::Infinite) {
+        if (ka == Kind::Infinite && kb == Kind::Infinite && aNegative != bNegative)
+            return DefaultNaN();
+        return Real80::FromEncoding(
+            static_cast<std::uint16_t>((ka == Kind::Infinite ? aNegative : bNegative) ? 0xFFFF : 0x7FFF),
+            kLeadingBit);
+    }
+    if (kb == Kind::Zero) {  // a comes out as an operation's result (a pseudo-denormal normal)
+        if (ka == Kind::Zero) return Real80::FromEncoding(aNegative && bNegative ? 0x8000 : 0, 0);
+        const Unpacked x = Unpack(a);
+        return RoundAndPack(x.negative, x.exponent, x.significand, 0);
+    }
+    Unpacked y = Unpack(b);
+    y.negative = bNegative;
+    if (ka == Kind::Zero) return RoundAndPack(y.negative, y.exponent, y.significand, 0);
+    Unpacked x = Unpack(a);
+    if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand))
+        std::swap(x, y);  // |x| >= |y|
+    const Wide big = static_cast<Wide>(x.significand) << 64;
+    Wide small = static_cast<Wide>(y.significand) << 64;
+    const int distance = x.exponent - y.exponent;
+    if (distance >= 128) {
+        small = 1;  // below every bit kept: a sticky bit
+    } else if (distance > 0) {
+        const bool lost = (small & ((static_cast<Wide>(1) << distance) - 1)) != 0;
+        small = small >> distance | (lost ? 1 : 0);
+    }
+    int exponent = x.exponent;
+    Wide sum;
+    if (x.negative == y.negative) {
+        sum = big + small;
+        if (sum < big) {  // a carry out of the 128 bits
+            sum = sum >> 1 | (sum & 1) | static_cast<Wide>(1) << 127;
+            ++exponent;
+        }
+    } else {
+        sum = big - small;
+        if (sum == 0) return Real80::FromEncoding(0, 0);  // x - x is +0
+        const auto high = static_cast<std::uint64_t>(sum >> 64);
+        const int shift = high != 0 ? __builtin_clzll(high)
+                                    : 64 + __builtin_clzll(static_cast<std::uint64_t>(sum));
+        sum <<= shift;
+        exponent -= shift;
+    }
+    return RoundAndPack(x.negative, exponent, static_cast<std::uint64_t>(sum >> 64),
+                        static_cast<std::uint64_t>(sum));
+}
+
+Real80 Product(Real80 a, Real80 b) {
+    const Kind ka = KindOf(a), kb = KindOf(b);
+    Real80 special;
+    if (NaNResult(a, ka, b, kb, special)) return special;
+    const bool negative = SignBit(a) != SignBit(b);
+    const auto sign = static_cast<std::uint16_t>(negative ? 0x8000 : 0);
+    if (ka == Kind::Infinite || kb == Kind::Infinite) {
+        if (ka == Kind::Zero || kb == Kind::Zero) return DefaultNaN();
+        return Real80::FromEncoding(sign | 0x7FFF, kLeadingBit);
+    }
+    if (ka == Kind::Zero || kb == Kind::Zero) return Real80::FromEncoding(sign, 0);
+    const Unpacked x = Unpack(a), y = Unpack(b);
+    Wide product = static_cast<Wide>(x.significand) * y.significand;  // in [2^126, 2^128)
+    int exponent = x.exponent + y.exponent - 16382;
+    if ((product >> 127) == 0) {
+        product <<= 1;
+        --exponent;
+    }
+    return RoundAndPack(negative, exponent, static_cast<std::uint64_t>(product >> 64),
+                        static_cast<std::uint64_t>(product));
+}
+#endif
+
 }  // namespace
 
+#ifdef __SIZEOF_INT128__
+Real80 Add(Real80 a, Real80 b) {
+    return Sum(a, b, SignBit(b));
+}
+
+Real80 Subtract(Real80 a, Real80 b) {
+    return Sum(a, b, !SignBit(b));
+}
+
+Real80 Multiply(Real80 a, Real80 b) {
+    return Product(a, b);
+}
+#else
 Real80 Add(Real80 a, Real80 b) {
     return Binary(mpfr_add, a, b);
 }
@@ -150,6 +294,7 @@ Real80 Subtract(Real80 a, Real80 b) {
 Real80 Multiply(Real80 a, Real80 b) {
     return Binary(mpfr_mul, a, b);
 }
+#endif
 
 Real80 Divide(Real80 a, Real80 b) {
     return Binary(mpfr_div, a, b);
