@@ -106,6 +106,132 @@ core::Real80 CompileRule(int rule, const StackEntry* s) {
     return 0;
 }
 
+// A recursive descent over the same grammar that hands the compiler the same rules in the same
+// order, without the parser's tables and stack. It follows how many entries the parser's stack
+// would hold and gives up, leaving the formula to the parser, at any syntax error or once that
+// count comes near the stack's size, so that the parser alone decides every error and overflow.
+class Descent {
+public:
+    // True when the whole text was compiled.
+    bool Run() {
+        kind_ = evaluator.token.kind;
+        Expression(0);
+        return !failed_ && kind_ == EndToken;
+    }
+
+private:
+    // The deepest stack the descent takes on; the parser's holds kStackSize - 1 symbols.
+    static constexpr int kMostSymbols = kStackSize - 5;
+
+    // A token shifted, with `symbols` on the parser's stack afterwards.
+    bool Shift(int symbols) {
+        if (symbols > kMostSymbols) failed_ = true;
+        return !failed_;
+    }
+    void Next() { kind_ = ScanToken(); }
+    void Emit(int rule, const StackEntry* s) {
+        EmitRule(rule, s);
+        if (evaluator.syntaxError) failed_ = true;
+    }
+    // A rule whose operands the compiler does not read.
+    void Emit(int rule) { Emit(rule, nullptr); }
+
+    // Each of these reads its symbol with `below` symbols on the stack under it.
+    void Expression(int below) {
+        Term(below);
+        while (!failed_ && (kind_ == PlusToken || kind_ == MinusToken)) {
+            const int rule = kind_ == PlusToken ? 1 : 2;
+            if (!Shift(below + 2)) return;
+            Next();
+            Term(below + 2);
+            if (!failed_) Emit(rule);
+        }
+    }
+    void Term(int below) {
+        Factor(below);
+        while (!failed_ && (kind_ == TimesToken || kind_ == DivideToken)) {
+            const int rule = kind_ == TimesToken ? 4 : 5;
+            if (!Shift(below + 2)) return;
+            Next();
+            Factor(below + 2);
+            if (!failed_) Emit(rule);
+        }
+    }
+    void Factor(int below) {
+        Signed(below);
+        if (failed_ || kind_ != PowerToken || !Shift(below + 2)) return;
+        Next();
+        Factor(below + 2);
+        if (!failed_) Emit(7);
+    }
+    void Signed(int below) {
+        if (kind_ != MinusToken) return Operand(below);
+        if (!Shift(below + 1)) return;
+        Next();
+        if (kind_ == MinusToken) {  // no doubled minus
+            failed_ = true;
+            return;
+        }
+        Operand(below + 1);
+        if (!failed_) Emit(9);
+    }
+    void Operand(int below) {
+        if (kind_ != ReferenceToken) return Primary(below);
+        StackEntry s[3]{};
+        s[0].column = evaluator.token.column;
+        s[0].row = evaluator.token.row;
+        if (!Shift(below + 1)) return;
+        Next();
+        if (kind_ != ColonToken) return Emit(13, &s[0]);
+        if (!Shift(below + 2)) return;
+        Next();
+        if (kind_ != ReferenceToken) {
+            failed_ = true;
+            return;
+        }
+        s[2].column = evaluator.token.column;
+        s[2].row = evaluator.token.row;
+        if (!Shift(below + 3)) return;
+        Next();
+        Emit(11, &s[2]);
+    }
+    void Primary(int below) {
+        if (kind_ == NumberToken) {
+            if (!Shift(below + 1)) return;
+            CompiledFormula& program = *compiling;
+            program.ops.push_back({CompiledOp::PushConstant,
+                                   static_cast<std::uint8_t>(program.constants.size()), 0, 0, 0});
+            program.constants.push_back(evaluator.token.number);
+            return Next();
+        }
+        // "(" Expression ")" and function "(" Expression ")".
+        StackEntry s[4]{};
+        int symbols = 1;
+        if (kind_ == FunctionToken) {
+            s[0].function = evaluator.token.function;
+            if (!Shift(below + 1)) return;
+            Next();
+            symbols = 2;
+        }
+        if (kind_ != LeftParenToken || !Shift(below + symbols)) {
+            failed_ = true;
+            return;
+        }
+        Next();
+        Expression(below + symbols);
+        if (failed_ || kind_ != RightParenToken) {
+            failed_ = true;
+            return;
+        }
+        if (!Shift(below + symbols + 2)) return;
+        Next();
+        if (symbols == 2) Emit(16, &s[3]);
+    }
+
+    TokenKind kind_ = EndToken;
+    bool failed_ = false;
+};
+
 }  // namespace
 
 }  // namespace engine
@@ -120,7 +246,12 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     scratch.constants.clear();
     compiling = &scratch;
     StartEvaluation(text);
-    RunParser<true, CompileRule>();
+    if (!Descent().Run()) {
+        scratch.ops.clear();
+        scratch.constants.clear();
+        StartEvaluation(text);
+        RunParser<true, CompileRule>();
+    }
     compiling = nullptr;
     program.ops.assign(scratch.ops.begin(), scratch.ops.end());
     program.constants.assign(scratch.constants.begin(), scratch.constants.end());

@@ -399,8 +399,21 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
           "SQRT(SQRT(-B1))", "1+ABS(G1)/2", "1-ABS(E1)/2", "ABS(F1)/0", "3-LN(ABS(A1))",
           "1E4900-B1/1E-100", "1E4900+EXP(LN(A2))", "(A2:A3)/2*B1", "B1/2^2"})
         ExpectSameCompiled(text);
-    ExpectSameCompiled(Nested(17, "A2"));
-    ExpectSameCompiled(Nested(18, "A2"));
+    // Around the depth where the parser's stack overflows, nested in every way the stack grows.
+    for (int depth = 10; depth <= 20; ++depth) {
+        std::string functions, powers, sums;
+        for (int i = 0; i < depth; ++i) {
+            functions += i % 2 == 0 ? "SQRT(" : "ABS(";
+            powers += "1^";
+            sums += i % 2 == 0 ? "1+2*(" : "-(";
+        }
+        const std::string closing(static_cast<std::size_t>(depth), ')');
+        for (const std::string& text :
+             {Nested(depth, "A2"), Nested(depth, "-A2:A3"), Nested(depth, "-B1^2"),
+              functions + "A2" + closing, powers + "2", sums + "C1" + closing,
+              "1-" + Nested(depth / 2, "2*" + Nested(depth / 2, "B1/C1"))})
+            ExpectSameCompiled(text);
+    }
     ExpectSameCompiled(std::string(76, ' ') + "1+2+3");
 }
 
