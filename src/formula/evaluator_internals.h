@@ -305,7 +305,9 @@ template <Action kOp>
 
 // ---- Parser ----
 
-// Upper-cases the text into the evaluator and reads the first token.
+// Upper-cases the text into the evaluator and clears its marks and stack.
+void PrepareEvaluation(std::string_view text);
+// That, and reads the first token.
 void StartEvaluation(std::string_view text);
 
 }  // namespace engine

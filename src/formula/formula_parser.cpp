@@ -65,8 +65,7 @@ Real80 RuleValue(int rule, const StackEntry* s) {
 
 }  // namespace
 
-// Upper-cases the text into the evaluator and reads the first token.
-void StartEvaluation(std::string_view text) {
+void PrepareEvaluation(std::string_view text) {
     evaluator.syntaxError = false;
     evaluator.stackOverflow = false;
     evaluator.numericError = false;
@@ -81,6 +80,10 @@ void StartEvaluation(std::string_view text) {
     evaluator.top = 0;
     evaluator.stack[0] = StackEntry{0, 0, 0, 0, 0};
     evaluator.token = Token{EndToken, 0, 0, 0, 0};
+}
+
+void StartEvaluation(std::string_view text) {
+    PrepareEvaluation(text);
     ScanToken();
 }
 
