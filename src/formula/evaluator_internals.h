@@ -68,7 +68,10 @@ struct Token {
 };
 
 struct EvaluatorState {
-    char text[kMaxFormulaLength];  // the upper-cased formula
+    // The upper-cased formula in the first `length` characters. The room reaches eight
+    // characters past the longest text, for the function names' comparison a word at a time,
+    // and is a whole number of 16-byte blocks, for the upper-casing in blocks.
+    char text[96];
     int length;
     int position;  // the remaining text is text[position, length)
     Token token;
@@ -79,6 +82,9 @@ struct EvaluatorState {
     bool numericError;
     bool hasReference;
 };
+
+static_assert(sizeof(EvaluatorState::text) % 16 == 0 &&
+              sizeof(EvaluatorState::text) >= kMaxFormulaLength + 8);
 
 extern EvaluatorState evaluator;
 
@@ -141,17 +147,19 @@ inline core::Real80 Checked(core::Real80 value) {
 
 // Reads a number token at the current position.
 void ScanNumber();
-// The first function name, in the order of kFunctions, that the text begins with, or -1.
+// The first function name, in the order of kFunctions, that the text begins with, or -1; eight
+// characters of the evaluator's text are read from where it begins.
 int MatchFunction(const char* text, int remaining);
 
 // Removes one token from the front of the remaining text.
 [[gnu::always_inline]] inline TokenKind ScanToken() {
     Token& token = evaluator.token;
     const char* text = evaluator.text;
+    const int length = evaluator.length;  // read once: the byte stores below may alias it
     int position = evaluator.position;
-    while (position < evaluator.length && text[position] == ' ') ++position;
+    while (position < length && text[position] == ' ') ++position;
     evaluator.position = position;
-    if (position >= evaluator.length) {
+    if (position >= length) {
         return token.kind = EndToken;
     }
     std::uint8_t charClass = CharClass(text[position]);
@@ -163,7 +171,7 @@ int MatchFunction(const char* text, int remaining);
         ScanNumber();
         return token.kind;
     }
-    int remaining = evaluator.length - position;
+    int remaining = length - position;
     int f = MatchFunction(text + position, remaining);
     if (f >= 0) {
         evaluator.position = position + kFunctions[f].length;
@@ -300,7 +308,9 @@ template <Action kOp>
 
 // ---- Parser ----
 
-// Upper-cases the text into the evaluator and reads the first token.
+// Upper-cases the text into the evaluator and clears its marks and stack.
+void PrepareEvaluation(std::string_view text);
+// That, and reads the first token.
 void StartEvaluation(std::string_view text);
 
 }  // namespace engine

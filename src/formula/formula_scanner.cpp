@@ -1,6 +1,7 @@
 // The scanner: characters, cell references, numbers and function names read from the front of
 // the formula text, and the text helpers the other layers share with it.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -32,44 +33,19 @@ const std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
     return t;
 }();
 
-// Converts a literal of the form digits [. digits] [E [sign] digits] (it may begin with a
-// point) to the nearest Real80. False when the exponent is missing or out of range, or the
-// value is too large.
-bool ConvertNumber(const char* text, int length, Real80& value) {
-    int i = 0;
-    std::uint64_t mantissa = 0;
-    int significant = 0;  // digits in mantissa, leading zeros not counted
-    int scale = 0;        // decimal exponent correction from the fraction digits
-    bool inFraction = false;
-    for (; i < length && text[i] != 'E'; ++i) {
-        if (text[i] == '.') {
-            inFraction = true;
-            continue;
-        }
-        if (significant > 0 || text[i] != '0') {
-            if (significant < 19) mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
-            ++significant;
-        }
-        if (inFraction) --scale;
-    }
-    int exponent = 0;
-    if (i < length) {  // "E"
-        ++i;
-        bool negative = false;
-        if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        if (i == length) return false;
-        for (; i < length; ++i) exponent = exponent * 10 + (text[i] - '0');
-        if (negative) exponent = -exponent;
-        if (exponent <= -4999 || exponent >= 4999) return false;
-    }
+// The nearest Real80 to the literal text[0, length), whose digits the scanner has gathered: the
+// first 19 significant ones in mantissa, `significant` of them in all, to be scaled by ten to
+// decimalExponent (the exponent less the fraction's digits). An exact mantissa times or over an exact power of ten,
+// rounded once, is the nearest value; other literals go to the full decimal reader. False when
+// the value is too large.
+bool ConvertNumber(const char* text, int length, std::uint64_t mantissa, int significant,
+                   int decimalExponent, Real80& value) {
     if (significant == 0) {
         value = 0;
         return true;
     }
-    // Exact operands and one correctly rounded operation give the nearest value.
-    int decimalExponent = exponent + scale;
     if (significant <= 19 && decimalExponent >= -kExactPowers && decimalExponent <= kExactPowers) {
-        auto m = static_cast<Real80>(mantissa);
+        const auto m = static_cast<Real80>(mantissa);
         value = decimalExponent >= 0 ? m * kPowersOfTen[decimalExponent]
                                      : m / kPowersOfTen[-decimalExponent];
         return true;
@@ -84,26 +60,51 @@ bool ConvertNumber(const char* text, int length, Real80& value) {
 
 }  // namespace
 
+// Reads digits [. digits] [E [sign] up to four digits] (it may begin with the point) in one
+// pass, gathering the value's digits as it goes. A missing exponent, one out of range or a
+// value too large is a numeric error; a point alone is a bad token.
 [[gnu::noinline]] void ScanNumber() {
     const char* text = evaluator.text;
-    int start = evaluator.position;
+    const int length = evaluator.length;
+    const int start = evaluator.position;
     int p = start;
+    std::uint64_t mantissa = 0;
+    int significant = 0;  // digits of the value, leading zeros not counted
+    int scale = 0;        // minus the number of digits after the point
     bool point = false;
-    while (p < evaluator.length && (IsDigit(text[p]) || (text[p] == '.' && !point))) {
-        if (text[p] == '.') point = true;
-        ++p;
+    for (; p < length; ++p) {
+        const unsigned digit = static_cast<unsigned char>(text[p]) - unsigned{'0'};
+        if (digit < 10) {
+            if (significant > 0 || digit != 0) {
+                if (significant < 19) mantissa = mantissa * 10 + digit;
+                ++significant;
+            }
+            scale -= point;
+        } else if (text[p] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
     }
-    if (p - start == 1 && text[start] == '.') {
+    if (p - start == 1 && point) {
         evaluator.token.kind = BadToken;
         return;
     }
-    if (p < evaluator.length && text[p] == 'E') {
+    bool valid = true;
+    int exponent = 0;
+    if (p < length && text[p] == 'E') {
         ++p;
-        if (p < evaluator.length && (text[p] == '+' || text[p] == '-')) ++p;
-        for (int digits = 0; digits < 4 && p < evaluator.length && IsDigit(text[p]); ++digits) ++p;
+        bool negative = false;
+        if (p < length && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+        int digits = 0;
+        for (; digits < 4 && p < length && IsDigit(text[p]); ++digits, ++p)
+            exponent = exponent * 10 + (text[p] - '0');
+        if (negative) exponent = -exponent;
+        valid = digits > 0 && exponent > -4999 && exponent < 4999;
     }
     Real80 value = 0;
-    if (!ConvertNumber(text + start, p - start, value)) {
+    if (!valid ||
+        !ConvertNumber(text + start, p - start, mantissa, significant, exponent + scale, value)) {
         evaluator.numericError = true;
         value = 0;
     }
@@ -135,6 +136,25 @@ constexpr std::array<std::uint32_t, 256> kSecondLetters = [] {
     return t;
 }();
 
+// Each name's letters as a word, the first in the lowest byte, and the mask of its bytes.
+struct FunctionWord {
+    std::uint64_t letters;
+    std::uint64_t mask;
+    int length;
+};
+constexpr std::array<FunctionWord, 10> kFunctionWords = [] {
+    std::array<FunctionWord, 10> t{};
+    for (int f = 0; f < 10; ++f) {
+        const FunctionSpelling& spelling = kFunctions[f];
+        t[f].length = spelling.length;
+        for (int i = 0; i < spelling.length; ++i) {
+            t[f].letters |= std::uint64_t{static_cast<unsigned char>(spelling.name[i])} << (8 * i);
+            t[f].mask |= std::uint64_t{0xFF} << (8 * i);
+        }
+    }
+    return t;
+}();
+
 }  // namespace
 
 int MatchFunction(const char* text, int remaining) {
@@ -142,13 +162,15 @@ int MatchFunction(const char* text, int remaining) {
     unsigned second = static_cast<unsigned char>(text[1]) - 'A';
     if (second >= 26 || (kSecondLetters[static_cast<unsigned char>(text[0])] >> second & 1) == 0)
         return -1;
+    // The first eight characters as one word (the text's room reaches past them), compared
+    // with each candidate's letters at once.
+    std::uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
          f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
-        const FunctionSpelling& spelling = kFunctions[f];
-        if (spelling.length > remaining) continue;
-        int i = 1;
-        while (i < spelling.length && spelling.name[i] == text[i]) ++i;
-        if (i == spelling.length) return f;
+        const FunctionWord& name = kFunctionWords[f];
+        if (name.length <= remaining && (word & name.mask) == name.letters) return f;
     }
     return -1;
 }
