@@ -51,11 +51,20 @@ std::optional<Format> FormatOfName(std::string_view name) {
     return FormatNamed(std::string(name.substr(dot + 1)));
 }
 
-// A name for messages: control characters as '?', so that they cannot act on the terminal.
+// A name for messages: control characters (C1 ones too) and malformed UTF-8 as '?', so that
+// they cannot act on the terminal.
 std::string Shown(std::string_view name) {
-    std::string shown(name);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t start = i;
+        const char32_t c = console::cp865::DecodeUtf8(name, i);
+        const bool unsafe = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD ||
+                            (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+        if (unsafe)
+            shown += '?';
+        else
+            shown.append(name.substr(start, i - start));
+    }
     return shown;
 }
 
@@ -106,13 +115,20 @@ constexpr Refusal kRefusals[] = {
     {operations::FileCheck::Damaged, "Filen er beskadiget."},
 };
 
-// The sheet file loaded as the interactive program loads it, then recalculated once.
-bool LoadAndRecalculate(const std::string& sheetName, Report& report) {
+constexpr std::string_view kIsTheSheet = ": Filen er selve regnearket - intet er ændret.";
+
+// The sheet file loaded as the interactive program loads it, then recalculated once; refused
+// when it is the export's output itself, which the conversion would replace.
+bool LoadAndRecalculate(const std::string& sheetName, const std::string& output, Report& report) {
     const std::string base = SheetBaseName(sheetName);
     const std::string shown = Shown(base) + std::string(kQrb);
     std::string path;
     if (!commands::sheet_file::FindNamedSheetFile(base, path)) {
         report.messages.push_back(shown + ": Filen findes ikke.");
+        return false;
+    }
+    if (SameFile(output, path)) {
+        report.messages.push_back(Shown(output) + std::string(kIsTheSheet));
         return false;
     }
     std::vector<std::uint8_t> bytes;
@@ -179,7 +195,7 @@ Report Export(const Request& request) {
         Write(request.file, {}, false, report);
         return report;
     }
-    if (!LoadAndRecalculate(request.sheet, report)) return report;
+    if (!LoadAndRecalculate(request.sheet, request.file, report)) return report;
     std::string bytes;
     switch (*request.format) {
         case Format::kCsv:
@@ -206,6 +222,10 @@ Report Import(const Request& request) {
     const std::string output = SheetBaseName(request.sheet) + std::string(kQrb);
     if (!request.force && OutputExists(output)) {
         Write(output, {}, false, report);
+        return report;
+    }
+    if (SameFile(request.file, output)) {
+        report.messages.push_back(Shown(request.file) + std::string(kIsTheSheet));
         return report;
     }
     std::string bytes;

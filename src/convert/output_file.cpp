@@ -87,6 +87,13 @@ bool OutputExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool SameFile(const std::string& path, const std::string& other) {
+    if (path == "-" || other == "-") return false;
+    struct stat one {}, two {};
+    return ::stat(path.c_str(), &one) == 0 && ::stat(other.c_str(), &two) == 0 &&
+           one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
 WriteResult WriteOutputFile(const std::string& name, std::string_view bytes, bool replace) {
     if (name == "-") return WriteAll(STDOUT_FILENO, bytes) ? WriteResult::kWritten
                                                             : WriteResult::kCannotWrite;

@@ -22,4 +22,7 @@ void AllowUnnamedOutputFiles(bool allowed);
 // Whether the path names an existing file (or a link to one, also a dangling link).
 bool OutputExists(const std::string& path);
 
+// Whether both paths lead to one existing file (through links and other names); never for "-".
+bool SameFile(const std::string& path, const std::string& other);
+
 }  // namespace convert

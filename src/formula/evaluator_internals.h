@@ -68,7 +68,9 @@ struct Token {
 };
 
 struct EvaluatorState {
-    char text[kMaxFormulaLength];  // the upper-cased formula
+    // The upper-cased formula in the first `length` characters; the room is a whole number of
+    // 16-byte blocks, so that the upper-casing runs over all of it in blocks.
+    char text[kMaxFormulaLength + 1];
     int length;
     int position;  // the remaining text is text[position, length)
     Token token;
@@ -79,6 +81,8 @@ struct EvaluatorState {
     bool numericError;
     bool hasReference;
 };
+
+static_assert(sizeof(EvaluatorState::text) % 16 == 0);
 
 extern EvaluatorState evaluator;
 
@@ -148,10 +152,11 @@ int MatchFunction(const char* text, int remaining);
 [[gnu::always_inline]] inline TokenKind ScanToken() {
     Token& token = evaluator.token;
     const char* text = evaluator.text;
+    const int length = evaluator.length;  // read once: the byte stores below may alias it
     int position = evaluator.position;
-    while (position < evaluator.length && text[position] == ' ') ++position;
+    while (position < length && text[position] == ' ') ++position;
     evaluator.position = position;
-    if (position >= evaluator.length) {
+    if (position >= length) {
         return token.kind = EndToken;
     }
     std::uint8_t charClass = CharClass(text[position]);
@@ -163,7 +168,7 @@ int MatchFunction(const char* text, int remaining);
         ScanNumber();
         return token.kind;
     }
-    int remaining = evaluator.length - position;
+    int remaining = length - position;
     int f = MatchFunction(text + position, remaining);
     if (f >= 0) {
         evaluator.position = position + kFunctions[f].length;
@@ -300,7 +305,9 @@ template <Action kOp>
 
 // ---- Parser ----
 
-// Upper-cases the text into the evaluator and reads the first token.
+// Upper-cases the text into the evaluator and clears its marks and stack.
+void PrepareEvaluation(std::string_view text);
+// That, and reads the first token.
 void StartEvaluation(std::string_view text);
 
 }  // namespace engine

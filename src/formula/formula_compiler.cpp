@@ -59,6 +59,47 @@ void Fold(CompiledFormula& program) {
     program.ops.pop_back();
 }
 
+// The operations of the rules that append one.
+void EmitNegate(CompiledFormula& program) {
+    program.ops.push_back(Step(Action::Negate, Leaf::Top));
+}
+void EmitCell(CompiledFormula& program, int column, int row) {
+    program.ops.push_back(Step(Action::Push, Leaf::Cell, column, row));
+}
+// False for the ranges RangeSum refuses: neither a stretch of a row nor of a column, or one
+// written last cell first.
+bool EmitRange(CompiledFormula& program, int column, int row, int lastColumn, int lastRow) {
+    if (row == lastRow && lastColumn >= column) {
+        program.ops.push_back(Step(Action::Push, Leaf::RowRange, column, row, lastColumn));
+        return true;
+    }
+    if (row != lastRow && column == lastColumn && lastRow >= row) {
+        program.ops.push_back(Step(Action::Push, Leaf::ColumnRange, column, row, lastRow));
+        return true;
+    }
+    return false;
+}
+void EmitFunction(CompiledFormula& program, int function) {
+    // A cell's function, and a function of that, are read as one step.
+    CompiledStep& last = program.ops.back();
+    if (last.op == CompiledOp::PushCell) {
+        last.op = CompiledOp::PushFunctionOfCell;
+        last.c = static_cast<std::uint8_t>(function);
+        return;
+    }
+    if (last.op == CompiledOp::PushFunctionOfCell) {
+        last.op = CompiledOp::PushFunctionOfFunctionOfCell;
+        last.d = static_cast<std::uint8_t>(function);
+        return;
+    }
+    program.ops.push_back(Step(Action::Function, Leaf::Top, 0, 0, function));
+}
+void EmitConstant(CompiledFormula& program, const core::Real80& number) {
+    program.ops.push_back({CompiledOp::PushConstant,
+                           static_cast<std::uint8_t>(program.constants.size()), 0, 0, 0});
+    program.constants.push_back(number);
+}
+
 // In place of a rule's value, the compiler appends the operation that computes it; the
 // operations come out in the order in which the parser computes the values.
 void EmitRule(int rule, const StackEntry* s) {
@@ -66,36 +107,15 @@ void EmitRule(int rule, const StackEntry* s) {
     if (OnBinaryRule(rule, [&](auto action) { Fold<decltype(action)::value>(program); })) return;
     switch (rule) {
         case 9:
-            return program.ops.push_back(Step(Action::Negate, Leaf::Top));
-        case 11: {
-            const StackEntry& first = s[-2];
-            const StackEntry& last = s[0];
-            if (first.row == last.row && last.column >= first.column)
-                return program.ops.push_back(
-                    Step(Action::Push, Leaf::RowRange, first.column, first.row, last.column));
-            if (first.row != last.row && first.column == last.column && last.row >= first.row)
-                return program.ops.push_back(
-                    Step(Action::Push, Leaf::ColumnRange, first.column, first.row, last.row));
-            evaluator.syntaxError = true;  // the same ranges RangeSum refuses
+            return EmitNegate(program);
+        case 11:
+            if (!EmitRange(program, s[-2].column, s[-2].row, s[0].column, s[0].row))
+                evaluator.syntaxError = true;
             return;
-        }
         case 13:
-            return program.ops.push_back(Step(Action::Push, Leaf::Cell, s[0].column, s[0].row));
-        case 16: {
-            // A cell's function, and a function of that, are read as one step.
-            CompiledStep& last = program.ops.back();
-            if (last.op == CompiledOp::PushCell) {
-                last.op = CompiledOp::PushFunctionOfCell;
-                last.c = s[-3].function;
-                return;
-            }
-            if (last.op == CompiledOp::PushFunctionOfCell) {
-                last.op = CompiledOp::PushFunctionOfFunctionOfCell;
-                last.d = s[-3].function;
-                return;
-            }
-            return program.ops.push_back(Step(Action::Function, Leaf::Top, 0, 0, s[-3].function));
-        }
+            return EmitCell(program, s[0].column, s[0].row);
+        case 16:
+            return EmitFunction(program, s[-3].function);
         default:
             return;  // the value is handed on
     }
@@ -106,15 +126,20 @@ core::Real80 CompileRule(int rule, const StackEntry* s) {
     return 0;
 }
 
-// A recursive descent over the same grammar that hands the compiler the same rules in the same
-// order, without the parser's tables and stack. It follows how many entries the parser's stack
-// would hold and gives up, leaving the formula to the parser, at any syntax error or once that
-// count comes near the stack's size, so that the parser alone decides every error and overflow.
+// A recursive descent over the same grammar that appends the same operations in the same
+// order, without the parser's tables and stack, reading its tokens in one pass over the
+// upper-cased text with the position in a register. It follows how many entries the parser's
+// stack would hold and gives up, leaving the formula to the parser, at any syntax error or once
+// that count comes near the stack's size, so that the parser alone decides every error and
+// overflow.
 class Descent {
 public:
+    explicit Descent(CompiledFormula& program)
+        : program_(program), p_(evaluator.text), end_(evaluator.text + evaluator.length) {}
+
     // True when the whole text was compiled.
     bool Run() {
-        kind_ = evaluator.token.kind;
+        Next();
         Expression(0);
         return !failed_ && kind_ == EndToken;
     }
@@ -128,33 +153,84 @@ private:
         if (symbols > kMostSymbols) failed_ = true;
         return !failed_;
     }
-    void Next() { kind_ = ScanToken(); }
-    void Emit(int rule, const StackEntry* s) {
-        EmitRule(rule, s);
-        if (evaluator.syntaxError) failed_ = true;
+    void Fail() { failed_ = true; }
+
+    // The next token, as the scanner reads it; a text it would call bad ends the descent.
+    void Next() {
+        while (p_ < end_ && *p_ == ' ') ++p_;
+        if (p_ == end_) {
+            kind_ = EndToken;
+            return;
+        }
+        const std::uint8_t charClass = CharClass(*p_);
+        if (charClass < kTokenKinds) {
+            kind_ = static_cast<TokenKind>(charClass);
+            ++p_;
+            return;
+        }
+        if (charClass != kLetterClass) {
+            evaluator.position = static_cast<int>(p_ - evaluator.text);
+            ScanNumber();
+            kind_ = evaluator.token.kind;
+            p_ = evaluator.text + evaluator.position;
+            return;
+        }
+        const int remaining = static_cast<int>(end_ - p_);
+        const int f = MatchFunction(p_, remaining);
+        if (f >= 0) {
+            function_ = f;
+            p_ += kFunctions[f].length;
+            kind_ = FunctionToken;
+            return;
+        }
+        // A reference: one or two column letters (the text is upper-cased, and a Danish letter
+        // gives a column far past the last) and up to three digits of the row.
+        int column = static_cast<unsigned char>(p_[0]) - 64;
+        const char* q = p_ + 1;
+        if (q < end_ && CharClass(*q) == kLetterClass)
+            column = column * 26 + static_cast<unsigned char>(*q++) - 64;
+        const char* const digitsEnd = end_ - q < 3 ? end_ : q + 3;
+        const char* const digits = q;
+        int row = 0;
+        for (; q < digitsEnd && IsDigit(*q); ++q) row = row * 10 + (*q - '0');
+        if (column > core::kColumns || q == digits || row == 0 || row > core::kRows) {
+            kind_ = BadToken;
+            return;
+        }
+        evaluator.hasReference = true;
+        column_ = column;
+        row_ = row;
+        p_ = q;
+        kind_ = ReferenceToken;
     }
-    // A rule whose operands the compiler does not read.
-    void Emit(int rule) { Emit(rule, nullptr); }
 
     // Each of these reads its symbol with `below` symbols on the stack under it.
     void Expression(int below) {
         Term(below);
         while (!failed_ && (kind_ == PlusToken || kind_ == MinusToken)) {
-            const int rule = kind_ == PlusToken ? 1 : 2;
+            const bool add = kind_ == PlusToken;
             if (!Shift(below + 2)) return;
             Next();
             Term(below + 2);
-            if (!failed_) Emit(rule);
+            if (failed_) return;
+            if (add)
+                Fold<Action::Add>(program_);
+            else
+                Fold<Action::Subtract>(program_);
         }
     }
     void Term(int below) {
         Factor(below);
         while (!failed_ && (kind_ == TimesToken || kind_ == DivideToken)) {
-            const int rule = kind_ == TimesToken ? 4 : 5;
+            const bool multiply = kind_ == TimesToken;
             if (!Shift(below + 2)) return;
             Next();
             Factor(below + 2);
-            if (!failed_) Emit(rule);
+            if (failed_) return;
+            if (multiply)
+                Fold<Action::Multiply>(program_);
+            else
+                Fold<Action::Divide>(program_);
         }
     }
     void Factor(int below) {
@@ -162,73 +238,56 @@ private:
         if (failed_ || kind_ != PowerToken || !Shift(below + 2)) return;
         Next();
         Factor(below + 2);
-        if (!failed_) Emit(7);
+        if (!failed_) Fold<Action::Power>(program_);
     }
     void Signed(int below) {
         if (kind_ != MinusToken) return Operand(below);
         if (!Shift(below + 1)) return;
         Next();
-        if (kind_ == MinusToken) {  // no doubled minus
-            failed_ = true;
-            return;
-        }
+        if (kind_ == MinusToken) return Fail();  // no doubled minus
         Operand(below + 1);
-        if (!failed_) Emit(9);
+        if (!failed_) EmitNegate(program_);
     }
     void Operand(int below) {
         if (kind_ != ReferenceToken) return Primary(below);
-        StackEntry s[3]{};
-        s[0].column = evaluator.token.column;
-        s[0].row = evaluator.token.row;
+        const int column = column_, row = row_;
         if (!Shift(below + 1)) return;
         Next();
-        if (kind_ != ColonToken) return Emit(13, &s[0]);
+        if (kind_ != ColonToken) return EmitCell(program_, column, row);
         if (!Shift(below + 2)) return;
         Next();
-        if (kind_ != ReferenceToken) {
-            failed_ = true;
-            return;
-        }
-        s[2].column = evaluator.token.column;
-        s[2].row = evaluator.token.row;
-        if (!Shift(below + 3)) return;
+        if (kind_ != ReferenceToken || !Shift(below + 3)) return Fail();
+        if (!EmitRange(program_, column, row, column_, row_)) return Fail();
         Next();
-        Emit(11, &s[2]);
     }
     void Primary(int below) {
         if (kind_ == NumberToken) {
             if (!Shift(below + 1)) return;
-            CompiledFormula& program = *compiling;
-            program.ops.push_back({CompiledOp::PushConstant,
-                                   static_cast<std::uint8_t>(program.constants.size()), 0, 0, 0});
-            program.constants.push_back(evaluator.token.number);
+            EmitConstant(program_, evaluator.token.number);
             return Next();
         }
         // "(" Expression ")" and function "(" Expression ")".
-        StackEntry s[4]{};
         int symbols = 1;
+        const int function = function_;
         if (kind_ == FunctionToken) {
-            s[0].function = evaluator.token.function;
             if (!Shift(below + 1)) return;
             Next();
             symbols = 2;
         }
-        if (kind_ != LeftParenToken || !Shift(below + symbols)) {
-            failed_ = true;
-            return;
-        }
+        if (kind_ != LeftParenToken || !Shift(below + symbols)) return Fail();
         Next();
         Expression(below + symbols);
-        if (failed_ || kind_ != RightParenToken) {
-            failed_ = true;
-            return;
-        }
-        if (!Shift(below + symbols + 2)) return;
+        if (failed_ || kind_ != RightParenToken || !Shift(below + symbols + 2)) return Fail();
         Next();
-        if (symbols == 2) Emit(16, &s[3]);
+        if (symbols == 2) EmitFunction(program_, function);
     }
 
+    CompiledFormula& program_;
+    const char* p_;          // the rest of the text is [p_, end_)
+    const char* const end_;
     TokenKind kind_ = EndToken;
+    int column_ = 0, row_ = 0;  // the last reference read
+    int function_ = 0;          // the last function name read
     bool failed_ = false;
 };
 
@@ -245,8 +304,8 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
     scratch.ops.clear();
     scratch.constants.clear();
     compiling = &scratch;
-    StartEvaluation(text);
-    if (!Descent().Run()) {
+    PrepareEvaluation(text);
+    if (!Descent(scratch).Run()) {
         scratch.ops.clear();
         scratch.constants.clear();
         StartEvaluation(text);

@@ -1,6 +1,8 @@
 // The evaluation of a formula's text: each rule's value computed as the parser reduces it.
 #include "formula/formula_parser.h"
 
+#include <cstring>
+
 namespace formula {
 
 using core::Real80;
@@ -63,22 +65,25 @@ Real80 RuleValue(int rule, const StackEntry* s) {
 
 }  // namespace
 
-// Upper-cases the text into the evaluator and reads the first token.
-void StartEvaluation(std::string_view text) {
+void PrepareEvaluation(std::string_view text) {
     evaluator.syntaxError = false;
     evaluator.stackOverflow = false;
     evaluator.numericError = false;
     evaluator.hasReference = false;
-    int length =
-        static_cast<int>(text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength);
-    for (int i = 0; i < length; ++i)
-        evaluator.text[i] = static_cast<char>(
-            core::UpperCaseLetter(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])));
-    evaluator.length = length;
+    const std::size_t length = text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength;
+    if (length != 0) std::memcpy(evaluator.text, text.data(), length);
+    // The whole room, past the text too: a loop of a fixed count the compiler runs in blocks.
+    for (char& c : evaluator.text)
+        c = static_cast<char>(core::UpperCaseLetter(static_cast<unsigned char>(c)));
+    evaluator.length = static_cast<int>(length);
     evaluator.position = 0;
     evaluator.top = 0;
     evaluator.stack[0] = StackEntry{0, 0, 0, 0, 0};
     evaluator.token = Token{EndToken, 0, 0, 0, 0};
+}
+
+void StartEvaluation(std::string_view text) {
+    PrepareEvaluation(text);
     ScanToken();
 }
 

@@ -32,44 +32,19 @@ const std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
     return t;
 }();
 
-// Converts a literal of the form digits [. digits] [E [sign] digits] (it may begin with a
-// point) to the nearest Real80. False when the exponent is missing or out of range, or the
-// value is too large.
-bool ConvertNumber(const char* text, int length, Real80& value) {
-    int i = 0;
-    std::uint64_t mantissa = 0;
-    int significant = 0;  // digits in mantissa, leading zeros not counted
-    int scale = 0;        // decimal exponent correction from the fraction digits
-    bool inFraction = false;
-    for (; i < length && text[i] != 'E'; ++i) {
-        if (text[i] == '.') {
-            inFraction = true;
-            continue;
-        }
-        if (significant > 0 || text[i] != '0') {
-            if (significant < 19) mantissa = mantissa * 10 + static_cast<unsigned>(text[i] - '0');
-            ++significant;
-        }
-        if (inFraction) --scale;
-    }
-    int exponent = 0;
-    if (i < length) {  // "E"
-        ++i;
-        bool negative = false;
-        if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        if (i == length) return false;
-        for (; i < length; ++i) exponent = exponent * 10 + (text[i] - '0');
-        if (negative) exponent = -exponent;
-        if (exponent <= -4999 || exponent >= 4999) return false;
-    }
+// The nearest Real80 to the literal text[0, length), whose digits the scanner has gathered: the
+// first 19 significant ones in mantissa, `significant` of them in all, to be scaled by ten to
+// decimalExponent (the exponent less the fraction's digits). An exact mantissa times or over an exact power of ten,
+// rounded once, is the nearest value; other literals go to the full decimal reader. False when
+// the value is too large.
+bool ConvertNumber(const char* text, int length, std::uint64_t mantissa, int significant,
+                   int decimalExponent, Real80& value) {
     if (significant == 0) {
         value = 0;
         return true;
     }
-    // Exact operands and one correctly rounded operation give the nearest value.
-    int decimalExponent = exponent + scale;
     if (significant <= 19 && decimalExponent >= -kExactPowers && decimalExponent <= kExactPowers) {
-        auto m = static_cast<Real80>(mantissa);
+        const auto m = static_cast<Real80>(mantissa);
         value = decimalExponent >= 0 ? m * kPowersOfTen[decimalExponent]
                                      : m / kPowersOfTen[-decimalExponent];
         return true;
@@ -84,26 +59,51 @@ bool ConvertNumber(const char* text, int length, Real80& value) {
 
 }  // namespace
 
+// Reads digits [. digits] [E [sign] up to four digits] (it may begin with the point) in one
+// pass, gathering the value's digits as it goes. A missing exponent, one out of range or a
+// value too large is a numeric error; a point alone is a bad token.
 [[gnu::noinline]] void ScanNumber() {
     const char* text = evaluator.text;
-    int start = evaluator.position;
+    const int length = evaluator.length;
+    const int start = evaluator.position;
     int p = start;
+    std::uint64_t mantissa = 0;
+    int significant = 0;  // digits of the value, leading zeros not counted
+    int scale = 0;        // minus the number of digits after the point
     bool point = false;
-    while (p < evaluator.length && (IsDigit(text[p]) || (text[p] == '.' && !point))) {
-        if (text[p] == '.') point = true;
-        ++p;
+    for (; p < length; ++p) {
+        const unsigned digit = static_cast<unsigned char>(text[p]) - unsigned{'0'};
+        if (digit < 10) {
+            if (significant > 0 || digit != 0) {
+                if (significant < 19) mantissa = mantissa * 10 + digit;
+                ++significant;
+            }
+            scale -= point;
+        } else if (text[p] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
     }
-    if (p - start == 1 && text[start] == '.') {
+    if (p - start == 1 && point) {
         evaluator.token.kind = BadToken;
         return;
     }
-    if (p < evaluator.length && text[p] == 'E') {
+    bool valid = true;
+    int exponent = 0;
+    if (p < length && text[p] == 'E') {
         ++p;
-        if (p < evaluator.length && (text[p] == '+' || text[p] == '-')) ++p;
-        for (int digits = 0; digits < 4 && p < evaluator.length && IsDigit(text[p]); ++digits) ++p;
+        bool negative = false;
+        if (p < length && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+        int digits = 0;
+        for (; digits < 4 && p < length && IsDigit(text[p]); ++digits, ++p)
+            exponent = exponent * 10 + (text[p] - '0');
+        if (negative) exponent = -exponent;
+        valid = digits > 0 && exponent > -4999 && exponent < 4999;
     }
     Real80 value = 0;
-    if (!ConvertNumber(text + start, p - start, value)) {
+    if (!valid ||
+        !ConvertNumber(text + start, p - start, mantissa, significant, exponent + scale, value)) {
         evaluator.numericError = true;
         value = 0;
     }

@@ -12,8 +12,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string_view>
 
 #include "core/sheet.h"
@@ -29,10 +27,17 @@ using core::sheet;
 
 namespace {
 
-std::unique_ptr<CompiledFormula> compiled[kColumns + 1][kRows + 1];
+// Kept in place by position, so that making one allocates only its lists of steps and constants.
+CompiledFormula compiled[kColumns + 1][kRows + 1];
+bool kept[kColumns + 1][kRows + 1];
 // The values references read during a pass: taken from the sheet at its start and kept up to
 // date with every result the pass writes.
 CellValues passValues;
+
+void Forget(int column, int row) {
+    kept[column][row] = false;
+    compiled[column][row] = CompiledFormula{};
+}
 
 // Drops what is kept about the formula at the position, or at every position (column -1).
 void DropCompiledFormula(int column, int row) {
@@ -40,18 +45,21 @@ void DropCompiledFormula(int column, int row) {
         DropCompiledFormulas();
         return;
     }
-    compiled[column][row].reset();
+    Forget(column, row);
 }
 
 // The compiled form of the formula at the position, made when there is none; null when there
 // is no memory for it.
 const CompiledFormula* CompiledFor(int column, int row, std::string_view formula) {
-    std::unique_ptr<CompiledFormula>& slot = compiled[column][row];
-    if (slot != nullptr) [[likely]]
-        return slot.get();
-    slot.reset(new (std::nothrow) CompiledFormula);
-    if (slot != nullptr && !CompileFormula(formula, *slot)) slot.reset();
-    return slot.get();
+    CompiledFormula& program = compiled[column][row];
+    if (kept[column][row]) [[likely]]
+        return &program;
+    kept[column][row] = CompileFormula(formula, program);
+    if (!kept[column][row]) {
+        program = CompiledFormula{};
+        return nullptr;
+    }
+    return &program;
 }
 
 void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
@@ -81,9 +89,9 @@ void RecalculateSheet(void (*onStackOverflow)()) {
         for (int row = 1; row <= lastRow; ++row) {
             // The compiled forms a few rows on, and the steps of the one two rows on, are fetched
             // into the cache ahead of their turn.
-            if (row + kAhead <= kRows) __builtin_prefetch(compiled[column][row + kAhead].get());
-            if (row + 2 <= kRows && compiled[column][row + 2] != nullptr)
-                __builtin_prefetch(compiled[column][row + 2]->ops.data());
+            if (row + kAhead <= kRows) __builtin_prefetch(&compiled[column][row + kAhead]);
+            if (row + 2 <= kRows && kept[column][row + 2])
+                __builtin_prefetch(compiled[column][row + 2].ops.data());
             CellRecord* record = sheet.cells[column][row];
             if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
             // The formula text is read in place: a length byte at offset 12, then the text.
@@ -127,8 +135,8 @@ void RecalculateSheetFromTexts() {
 }
 
 void DropCompiledFormulas() {
-    for (auto& column : compiled)
-        for (auto& slot : column) slot.reset();
+    for (int column = 0; column <= kColumns; ++column)
+        for (int row = 0; row <= kRows; ++row) Forget(column, row);
 }
 
 }  // namespace formula

@@ -113,6 +113,8 @@ TEST_F(Export, AFailureWritesNothingAndSaysWhy) {
     const Case cases[] = {
         {"mangler", "ud.csv", "mangler.QRB: Filen findes ikke."},
         {"andet", "ud.csv", "andet.QRB: Det er ikke et Tavlekalk regneark."},
+        // Controls, C1 controls and malformed UTF-8 in a name cannot act on the terminal.
+        {"\x1b[2J\xc2\x9b\xff\xc3\xb8", "ud.csv", "?[2J??\xc3\xb8.QRB: Filen findes ikke."},
     };
     for (const Case& c : cases) {
         Request request;
@@ -127,6 +129,26 @@ TEST_F(Export, AFailureWritesNothingAndSaysWhy) {
     EXPECT_FALSE(report.succeeded);
     EXPECT_EQ(report.messages, std::vector<std::string>{"ingen/mappe/ud.csv: Kan ikke åbne filen."});
     EXPECT_EQ(Files(), (std::vector<std::string>{"andet.QRB", "ark.QRB"}));
+}
+
+// The sheet is never replaced by its own conversion, under any of its names.
+TEST_F(Export, TheSheetItselfIsNeverTheOutput) {
+    PutNumber(1, 1, 1);
+    SaveAs("ark");
+    const std::string saved = ReadFile("ark.QRB");
+    ASSERT_EQ(::symlink("ark.QRB", "link.csv"), 0);
+    ASSERT_EQ(::link("ark.QRB", "andet.csv"), 0);
+    for (const char* out : {"ark.QRB", "link.csv", "andet.csv"}) {
+        Request request;
+        request.force = true;
+        request.format = Format::kCsv;
+        const Report report = RunExport(out, request);
+        EXPECT_FALSE(report.succeeded) << out;
+        EXPECT_EQ(report.messages, std::vector<std::string>{
+                                       std::string(out) +
+                                       ": Filen er selve regnearket - intet er ændret."});
+        EXPECT_EQ(ReadFile("ark.QRB"), saved);
+    }
 }
 
 // Both ways of writing: an unnamed file named when complete, and (where the file system has no

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,55 @@ TEST_F(EvaluatorTest, LiteralsConvertToTheNearestValue) {
         Evaluation e = EvaluateFormula(text);
         EXPECT_EQ(e.code, 1) << text;
         EXPECT_TRUE(core::Identical(e.value, expected)) << text;
+    }
+}
+
+// Every literal of up to four digits and points, and random longer ones with exponents, read
+// as the full decimal reader reads them, or as errors where the exponent is out of range.
+TEST_F(EvaluatorTest, LiteralsReadAsTheDecimalReaderReadsThem) {
+    auto expect = [](const std::string& text) {
+        const std::size_t e = text.find('E');
+        const bool exponentFits =
+            e == std::string::npos || std::abs(std::atoi(text.c_str() + e + 1)) < 4999;
+        Real80 expected = 0;
+        const bool finite = core::ParseDecimal(text, expected) && core::IsFinite(expected);
+        const Evaluation result = EvaluateFormula(text);
+        if (exponentFits && finite) {
+            EXPECT_EQ(result.code, 1) << text;
+            EXPECT_TRUE(core::Identical(result.value, expected)) << text;
+        } else {
+            EXPECT_EQ(result.code, 5) << text;
+        }
+    };
+    const std::string symbols = "0123456789.";
+    for (int length = 1; length <= 4; ++length) {
+        int count = 1;
+        for (int i = 0; i < length; ++i) count *= 11;
+        for (int n = 0; n < count; ++n) {
+            std::string text;
+            for (int i = 0, rest = n; i < length; ++i, rest /= 11) text += symbols[rest % 11];
+            if (std::count(text.begin(), text.end(), '.') == 0 ||
+                (std::count(text.begin(), text.end(), '.') == 1 && text != "."))
+                expect(text);
+        }
+    }
+    std::mt19937 random(4999);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(random() % 4 == 0 ? random() % 4 : 0, '0');  // leading zeros at times
+        const int digits = 1 + static_cast<int>(random() % 24);
+        const int point = static_cast<int>(random() % (digits + 2));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 3 != 0) {
+            text += "E";
+            text += "+-"[random() % 2];
+            const int exponent = random() % 8 == 0 ? static_cast<int>(random() % 9999)
+                                                   : static_cast<int>(random() % 60);
+            text += std::to_string(exponent);
+        }
+        expect(text);
     }
 }
 
