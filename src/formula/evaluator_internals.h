@@ -68,9 +68,10 @@ struct Token {
 };
 
 struct EvaluatorState {
-    // The upper-cased formula in the first `length` characters; the room is a whole number of
-    // 16-byte blocks, so that the upper-casing runs over all of it in blocks.
-    char text[kMaxFormulaLength + 1];
+    // The upper-cased formula in the first `length` characters. The room reaches eight
+    // characters past the longest text, for the function names' comparison a word at a time,
+    // and is a whole number of 16-byte blocks, for the upper-casing in blocks.
+    char text[96];
     int length;
     int position;  // the remaining text is text[position, length)
     Token token;
@@ -82,7 +83,8 @@ struct EvaluatorState {
     bool hasReference;
 };
 
-static_assert(sizeof(EvaluatorState::text) % 16 == 0);
+static_assert(sizeof(EvaluatorState::text) % 16 == 0 &&
+              sizeof(EvaluatorState::text) >= kMaxFormulaLength + 8);
 
 extern EvaluatorState evaluator;
 
@@ -145,7 +147,8 @@ inline core::Real80 Checked(core::Real80 value) {
 
 // Reads a number token at the current position.
 void ScanNumber();
-// The first function name, in the order of kFunctions, that the text begins with, or -1.
+// The first function name, in the order of kFunctions, that the text begins with, or -1; eight
+// characters of the evaluator's text are read from where it begins.
 int MatchFunction(const char* text, int remaining);
 
 // Removes one token from the front of the remaining text.

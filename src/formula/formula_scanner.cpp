@@ -1,6 +1,7 @@
 // The scanner: characters, cell references, numbers and function names read from the front of
 // the formula text, and the text helpers the other layers share with it.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -135,6 +136,25 @@ constexpr std::array<std::uint32_t, 256> kSecondLetters = [] {
     return t;
 }();
 
+// Each name's letters as a word, the first in the lowest byte, and the mask of its bytes.
+struct FunctionWord {
+    std::uint64_t letters;
+    std::uint64_t mask;
+    int length;
+};
+constexpr std::array<FunctionWord, 10> kFunctionWords = [] {
+    std::array<FunctionWord, 10> t{};
+    for (int f = 0; f < 10; ++f) {
+        const FunctionSpelling& spelling = kFunctions[f];
+        t[f].length = spelling.length;
+        for (int i = 0; i < spelling.length; ++i) {
+            t[f].letters |= std::uint64_t{static_cast<unsigned char>(spelling.name[i])} << (8 * i);
+            t[f].mask |= std::uint64_t{0xFF} << (8 * i);
+        }
+    }
+    return t;
+}();
+
 }  // namespace
 
 int MatchFunction(const char* text, int remaining) {
@@ -142,13 +162,15 @@ int MatchFunction(const char* text, int remaining) {
     unsigned second = static_cast<unsigned char>(text[1]) - 'A';
     if (second >= 26 || (kSecondLetters[static_cast<unsigned char>(text[0])] >> second & 1) == 0)
         return -1;
+    // The first eight characters as one word (the text's room reaches past them), compared
+    // with each candidate's letters at once.
+    std::uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
          f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
-        const FunctionSpelling& spelling = kFunctions[f];
-        if (spelling.length > remaining) continue;
-        int i = 1;
-        while (i < spelling.length && spelling.name[i] == text[i]) ++i;
-        if (i == spelling.length) return f;
+        const FunctionWord& name = kFunctionWords[f];
+        if (name.length <= remaining && (word & name.mask) == name.letters) return f;
     }
     return -1;
 }
