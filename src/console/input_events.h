@@ -19,7 +19,9 @@ struct MouseEvent {
     int button = 0;          // 0 left, 1 middle, 2 right (presses, releases and drags)
     int column = 1, row = 1;  // the character cell, 1-based
     bool shift = false, alt = false, ctrl = false;
-    // While a picture is shown: the picture's pixel the cell shows (-1 off the picture).
+    // The terminal's pixel (0-based) where it reports pixels, else -1.
+    int pointX = -1, pointY = -1;
+    // While a picture is shown: the picture's pixel pointed at (-1 off the picture).
     int pixelX = -1, pixelY = -1;
     bool operator==(const MouseEvent&) const = default;
 };

@@ -113,9 +113,14 @@ bool TakeEvent(InputEvent& event) {
     event = std::move(t.decoder.events.front());
     t.decoder.events.pop_front();
     MouseEvent& mouse = event.mouse;
+    if (t.showing != Showing::kPicture ||
+        (t.pictureKind != terminal_graphics::PictureKind::kKitty &&
+         t.pictureKind != terminal_graphics::PictureKind::kSixel))
+        mouse.pointX = mouse.pointY = -1;  // reported before the mode was given back
     if (event.kind == InputEvent::Kind::kMouse && t.showing == Showing::kPicture &&
         !terminal_graphics::PixelOfCell(t.pictureGeometry, t.pictureTexts, mouse.column - 1,
-                                        mouse.row - 1, mouse.pixelX, mouse.pixelY))
+                                        mouse.row - 1, mouse.pixelX, mouse.pixelY, mouse.pointX,
+                                        mouse.pointY))
         mouse.pixelX = mouse.pixelY = -1;
     return true;
 }
@@ -291,6 +296,9 @@ void DefineTerminalModes() {
     terminal_modes::Define(Mode::kMouse, "\033[?1000h\033[?1002h\033[?1006h",
                            "\033[?1006l\033[?1002l\033[?1000l");
     terminal_modes::SetTaken(Mode::kMouse, true);
+    // In pixels only while a picture is shown as an image, where a cell covers several of
+    // its text rows.
+    terminal_modes::Define(Mode::kMousePixels, "\033[?1016h", "\033[?1016l");
     terminal_modes::Define(Mode::kBracketedPaste, "\033[?2004h", "\033[?2004l");
     terminal_modes::SetTaken(Mode::kBracketedPaste, true);
 }

@@ -313,8 +313,18 @@ void SgrMouse(KeyDecoder& decoder, std::string_view params, bool released,
     if (count != 2 || !digits) return;
     console::InputEvent event;
     event.kind = console::InputEvent::Kind::kMouse;
-    if (MouseReport(numbers[0], numbers[1], numbers[2], released, event.mouse))
-        PushEvent(decoder, std::move(event), keys);
+    int column = numbers[1], row = numbers[2];
+    const bool pixels = decoder.pixelCellWidth > 0 && decoder.pixelCellHeight > 0;
+    if (pixels) {  // 0-based pixels: the cell they lie in
+        column = column / decoder.pixelCellWidth + 1;
+        row = row / decoder.pixelCellHeight + 1;
+    }
+    if (!MouseReport(numbers[0], column, row, released, event.mouse)) return;
+    if (pixels) {
+        event.mouse.pointX = numbers[1];
+        event.mouse.pointY = numbers[2];
+    }
+    PushEvent(decoder, std::move(event), keys);
 }
 
 // Decodes the escape sequence at s[0] = ESC. Returns the bytes it takes, 0 when more bytes are

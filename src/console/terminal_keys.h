@@ -23,6 +23,8 @@ struct KeyDecoder {
     bool pasting = false;     // between the start and the end of a bracketed paste
     std::string paste;        // the paste's bytes so far (at most kMaxPasteBytes are kept)
     std::deque<console::InputEvent> events;
+    // Mouse reports come in pixels (mode 1016) from cells of this size; 0: in cells.
+    int pixelCellWidth = 0, pixelCellHeight = 0;
 };
 
 // A paste keeps this many of the terminal's bytes; the rest of a longer one is dropped.

@@ -28,7 +28,7 @@ struct Row {
 };
 
 // Taken again after a suspend; the rest follows from the redraw.
-constexpr bool kSessionMode[kModes] = {false, false, false, false, false,
+constexpr bool kSessionMode[kModes] = {false, false, false, false, false, true,
                                        true,  true,  true,  true,  true};
 
 struct List {

@@ -23,6 +23,7 @@ enum class Mode {
     kAttributes,        // colours and attributes
     kCursorStyle,       // the cursor's shape (DECSCUSR)
     kCursorVisibility,  // the cursor hidden
+    kMousePixels,       // mouse reports in pixels (over a picture shown as an image)
     kMouse,             // mouse reports (buttons, drags, the wheel)
     kBracketedPaste,    // pastes marked at their start and end
     kKeypad,            // the keypad's application mode

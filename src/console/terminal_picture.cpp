@@ -297,7 +297,7 @@ PictureGeometry GeometryOf(const PictureScreen& screen, int pictureWidth, int pi
 }
 
 bool PixelOfCell(const PictureGeometry& geometry, std::span<const PictureText> texts, int column,
-                 int row, int& x, int& y) {
+                 int row, int& x, int& y, int pointX, int pointY) {
     constexpr int kGlyph = 8;  // the font's cell
     for (const PlacedText& placed : geometry.texts) {
         const int at = column - placed.column;
@@ -310,8 +310,11 @@ bool PixelOfCell(const PictureGeometry& geometry, std::span<const PictureText> t
         y = text.y + kGlyph / 2;
         return x >= 0 && y >= 0 && x < geometry.pictureWidth && y < geometry.pictureHeight;
     }
-    const long dotX = static_cast<long>(column) * geometry.dotsWide + geometry.dotsWide / 2;
-    const long dotY = static_cast<long>(row) * geometry.dotsHigh + geometry.dotsHigh / 2;
+    const bool pointed = pointX >= 0 && pointY >= 0;
+    const long dotX = pointed ? pointX
+                              : static_cast<long>(column) * geometry.dotsWide + geometry.dotsWide / 2;
+    const long dotY = pointed ? pointY
+                              : static_cast<long>(row) * geometry.dotsHigh + geometry.dotsHigh / 2;
     if (column < 0 || row < 0 || dotX >= geometry.shownWidth || dotY >= geometry.shownHeight)
         return false;
     x = static_cast<int>(dotX * geometry.pictureWidth / geometry.shownWidth);

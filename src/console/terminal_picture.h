@@ -97,9 +97,10 @@ PictureGeometry GeometryOf(const PictureScreen& screen, int pictureWidth, int pi
 
 // The picture's pixel that the cell (0-based column and row) shows: the one under a text's
 // character placed there (its glyph's middle, where the text was drawn, even when it moved
-// to find room), else the one under the middle of the cell. False for a cell off the picture.
+// to find room), else the one under the dot (pointX, pointY) where the terminal tells it, or
+// under the middle of the cell. False for a cell off the picture.
 bool PixelOfCell(const PictureGeometry& geometry, std::span<const PictureText> texts, int column,
-                 int row, int& x, int& y);
+                 int row, int& x, int& y, int pointX = -1, int pointY = -1);
 
 // The id the kitty picture is sent with, so that a part of it can be sent again.
 inline constexpr int kKittyPictureId = 1;

@@ -7,6 +7,7 @@
 #include "console/cp865.h"
 #include "console/kitty_encoder.h"
 #include "console/terminal_backend_internals.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -21,6 +22,22 @@ void MarkChangedCells(terminal_graphics::CellMarks& marks) {
             if (Wanted(row, column) !=
                 t.shown[static_cast<std::size_t>(row) * t.columnCount + column])
                 marks.Mark(column, row);
+}
+
+// Mouse reports in pixels while an image is shown where the terminal has them, so that a click
+// tells which of the picture's text rows under a cell it meant; in cells otherwise.
+void ReportMouseInPixels(bool on, int cellWidth, int cellHeight) {
+    using terminal_modes::Mode;
+    if (!on) cellWidth = cellHeight = 0;
+    KeyDecoder& decoder = t.decoder;
+    if (on == terminal_modes::Taken(Mode::kMousePixels) && decoder.pixelCellWidth == cellWidth &&
+        decoder.pixelCellHeight == cellHeight)
+        return;
+    if (on != terminal_modes::Taken(Mode::kMousePixels))
+        t.output += on ? "\033[?1016h" : "\033[?1016l";
+    terminal_modes::SetTaken(Mode::kMousePixels, on);
+    decoder.pixelCellWidth = cellWidth;
+    decoder.pixelCellHeight = cellHeight;
 }
 
 }  // namespace
@@ -76,6 +93,7 @@ void DrawPicture() {
             want[i] = {cp865::kUnicode[static_cast<std::uint8_t>(hint[i])], 0x07};
     }
     const bool image = kind == PictureKind::kSixel || kind == PictureKind::kKitty;
+    ReportMouseInPixels(image && t.answers.answers.mousePixels, room.cellWidth, room.cellHeight);
     // The whole image after a clear; else the parts whose pixels changed, and for sixel also
     // the cells drawn anew (a character written over a sixel image takes its pixels away).
     const bool whole = t.clearNext || t.shownImage.rows.empty();
@@ -124,6 +142,7 @@ void DrawPicture() {
 // screen is cleared and drawn again, which also removes sixel images.
 void LeavePicture() {
     if (t.showing != Showing::kPicture) return;
+    ReportMouseInPixels(false, 0, 0);
     if (t.pictureKind == terminal_graphics::PictureKind::kKitty)
         t.output += terminal_graphics::kKittyDeleteAll;
     t.shownImage = {};

@@ -1,6 +1,7 @@
 // The terminal's answers: ESC _ G ... ESC \ (kitty graphics), ESC [ ? ... c (device
 // attributes), ESC [ 6 ; h ; w t (cell size), ESC [ 4 ; h ; w t (text area) and
-// ESC [ ? 2 ; 0 ; w ; h S (the largest sixel image). Anything
+// ESC [ ? 2 ; 0 ; w ; h S (the largest sixel image) and ESC [ ? 1016 ; n $ y (whether mouse
+// reports can come in pixels). Anything
 // that is not one of these in full goes on to the key decoder; nothing here can grow without
 // bound.
 #include "console/terminal_probe.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::size_t kMaxApc = 1024;
 constexpr std::size_t kMaxCsi = 64;
 constexpr int kMaxNumber = 100000;
+constexpr int kMousePixelsMode = 1016;
 
 // The numbers of a parameter string "n;n;n"; false when it holds anything else. Missing
 // numbers count as 0, large ones stop growing.
@@ -71,6 +73,16 @@ void TakeGraphicsAttribute(ProbeAnswers& answers, std::string_view params) {
     if (numbers[0] != 2 || numbers[1] != 0 || numbers[2] <= 0 || numbers[3] <= 0) return;
     answers.sixelMaxWidth = numbers[2];
     answers.sixelMaxHeight = numbers[3];
+}
+
+// "1016;n$": the mode of mouse reports in pixels is known, set (1) or reset (2).
+void TakeModeReport(ProbeAnswers& answers, std::string_view params) {
+    int numbers[2];
+    int count = 0;
+    if (params.empty() || params.back() != '$') return;
+    if (!Numbers(params.substr(0, params.size() - 1), numbers, 2, count) || count != 2) return;
+    if (numbers[0] == kMousePixelsMode && (numbers[1] == 1 || numbers[1] == 2))
+        answers.mousePixels = true;
 }
 
 // "G" control data ";" payload: the answer to our query (image 31) when the payload is OK.
@@ -131,6 +143,8 @@ Step ControlSequence(AnswerFilter& filter, std::string_view s, std::size_t& used
         TakeDeviceAttributes(filter.answers, params.substr(1));
     } else if (final == 'S' && !params.empty() && params[0] == '?') {
         TakeGraphicsAttribute(filter.answers, params.substr(1));
+    } else if (final == 'y' && !params.empty() && params[0] == '?') {
+        TakeModeReport(filter.answers, params.substr(1));
     } else if (final == 't' && !params.empty() && params[0] >= '0' && params[0] <= '9') {
         TakeWindowReport(filter.answers, params);
     } else {
@@ -203,6 +217,7 @@ std::string SecondQuestions(const ProbeAnswers& answers, bool inMultiplexer) {
     constexpr int kVt220 = 62;
     if (inMultiplexer || (answers.terminalClass < kVt220 && !answers.sixel)) return {};
     std::string questions =
+        "\033[?1016$p"                                // mouse reports in pixels
         "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\"  // kitty graphics
         "\033[16t"                                    // the cell size
         "\033[14t";                                   // the text area

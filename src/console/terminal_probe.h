@@ -28,6 +28,7 @@ struct ProbeAnswers {
     int cellWidth = 0, cellHeight = 0;          // pixels of a character cell; 0 unknown
     int areaWidth = 0, areaHeight = 0;          // pixels of the text area; 0 unknown
     int sixelMaxWidth = 0, sixelMaxHeight = 0;  // the largest sixel image; 0 unknown
+    bool mousePixels = false;                   // mouse reports in pixels (mode 1016) known
 };
 
 // The second round's questions for the terminal that gave the first answer, empty when it is

@@ -494,6 +494,15 @@ TEST(Layout, ACellPointsAtThePixelItShows) {
         terminal_graphics::LayOutPicture(board.View(), PictureKind::kKitty, {200, 60, 10, 20});
     EXPECT_EQ(pixelOf(screen, 3, 2), "17,16");
     EXPECT_EQ(pixelOf(screen, 150, 10), "off");  // right of the picture
+    // Where the terminal tells the dot it points at, that dot: (37, 47) is pixel (18, 15),
+    // one of the 8 x 8 text rows that the cell's middle misses.
+    {
+        const auto geometry = terminal_graphics::GeometryOf(screen, 720, 344);
+        int x = -1, y = -1;
+        ASSERT_TRUE(terminal_graphics::PixelOfCell(geometry, {}, 3, 2, x, y, 37, 47));
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(18, 15));
+        EXPECT_FALSE(terminal_graphics::PixelOfCell(geometry, {}, 3, 2, x, y, 1500, 47));
+    }
 
     // A text shown as characters points at its own glyphs, wherever it found room.
     const PictureText text{96, 40, "Tegn", {0, 0, 0, 0}};

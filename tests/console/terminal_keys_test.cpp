@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -228,6 +229,26 @@ TEST(KeyDecoder, MouseReportsBecomeEventsAndBrokenOnesNothing) {
     for (const EventCase& c : cases)
         for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}})
             ExpectEvents(c, piece);
+}
+
+// Reports in pixels (0-based) tell the cell from the cell size and keep the pixel.
+TEST(KeyDecoder, MouseReportsInPixelsTellTheirCellAndPixel) {
+    KeyDecoder decoder;
+    decoder.pixelCellWidth = 9;
+    decoder.pixelCellHeight = 20;
+    std::vector<RawKey> keys;
+    DecodeKeys(decoder, "\x1b[<0;0;0M\x1b[<0;130;39m\x1b[<64;719;40M", keys);
+    EXPECT_EQ(DescribeEvents(decoder), "press0 1,1 release0 15,2 up 80,3");
+    ASSERT_EQ(decoder.events.size(), 3u);
+    const console::MouseEvent& first = decoder.events[0].mouse;
+    const console::MouseEvent& second = decoder.events[1].mouse;
+    EXPECT_EQ(std::make_pair(first.pointX, first.pointY), std::make_pair(0, 0));
+    EXPECT_EQ(std::make_pair(second.pointX, second.pointY), std::make_pair(130, 39));
+    // In cells there is no pixel.
+    KeyDecoder cells;
+    DecodeKeys(cells, "\x1b[<0;130;39M", keys);
+    ASSERT_EQ(cells.events.size(), 1u);
+    EXPECT_EQ(cells.events[0].mouse.pointX, -1);
 }
 
 TEST(KeyDecoder, APasteIsOneEventAndNeverKeys) {

@@ -138,6 +138,25 @@ TEST(TerminalProbe, TheLargestSixelImage) {
     EXPECT_EQ(refused.answers.sixelMaxWidth, 0);
 }
 
+// Whether mouse reports can come in pixels: the mode report of mode 1016, set or reset; not
+// known (0) or permanently reset (4) is no; another mode's report tells nothing.
+TEST(TerminalProbe, MouseReportsInPixels) {
+    const struct {
+        std::string_view answer;
+        bool mousePixels;
+    } cases[] = {
+        {"\033[?1016;2$y", true},  {"\033[?1016;1$y", true},  {"\033[?1016;0$y", false},
+        {"\033[?1016;4$y", false}, {"\033[?2004;2$y", false}, {"\033[?1016;2y", false},
+        {"\033[?1016$y", false},
+    };
+    for (const auto& c : cases) {
+        AnswerFilter filter;
+        EXPECT_EQ(Feed(filter, std::string(c.answer) + "\033[?62;c", 2), "") << c.answer;
+        EXPECT_EQ(filter.answers.mousePixels, c.mousePixels) << c.answer;
+        EXPECT_EQ(filter.answers.terminalClass, 62) << c.answer;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -149,7 +168,8 @@ TEST(TerminalProbe, TheSecondRoundOnlyWhereTheTerminalTakesIt) {
     constexpr std::string_view kKitty = "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
     constexpr std::string_view kPixels = "\033[16t\033[14t";
     constexpr std::string_view kSixelSize = "\033[?2;1S";
-    const std::string full = std::string(kKitty) + std::string(kPixels);
+    constexpr std::string_view kMousePixels = "\033[?1016$p";
+    const std::string full = std::string(kMousePixels) + std::string(kKitty) + std::string(kPixels);
     struct Case {
         const char* name;
         std::string_view firstAnswer;

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -200,6 +201,7 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
     const TestPicture board = Board();
     const std::string bytes = Show(board);
     EXPECT_EQ(bytes.find("\033P"), std::string::npos);  // no sixel
+    EXPECT_EQ(bytes.find("\033[?1016h"), std::string::npos);  // not told it has mouse pixels
     const std::string kitty = Image(bytes, "\033_Ga=T", "\033\\");
     picture_decoders::Pixels got;
     std::string why;
@@ -222,6 +224,36 @@ TEST_F(TerminalPicture, KittyIsPreferredAndDeletedWhenLeaving) {
     const std::string back = PresentAtKeyWait();
     EXPECT_NE(back.find("\033_Ga=d,d=A"), std::string::npos);
     EXPECT_EQ(Row(0, 5), U"Tekst");
+}
+
+// Over an image, where the terminal has them, mouse reports come in pixels: a click tells the
+// picture's pixel exactly, where a cell of 20 pixel rows covers two or three of its 8-pixel
+// text rows. Elsewhere they come in cells again.
+TEST_F(TerminalPicture, OverAnImageTheMouseReportsInPixels) {
+    StartWith("\033[?62;4c\033[?1016;2$y\033_Gi=31;OK\033\\\033[6;20;10t\033[?62;4c");
+    PresentAtKeyWait();
+    EXPECT_NE(Show(Board()).find("\033[?1016h"), std::string::npos);
+    const auto click = [&](std::string_view report) {
+        Send(report);
+        std::uint8_t first = 1, second = 0;
+        console::MouseEvent mouse;
+        WhileReading([&] {
+            first = console::ReadRawKey();
+            second = console::ReadRawKey();
+            mouse = console::LastEvent().mouse;
+        });
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, console::kEventScanCode);
+        return mouse;
+    };
+    // The board at 1:1 in cells of 10 x 20: pixel (130, 37) lies in cell (14, 2).
+    console::MouseEvent mouse = click("\033[<0;130;37M");
+    EXPECT_EQ(std::make_pair(mouse.column, mouse.row), std::make_pair(14, 2));
+    EXPECT_EQ(std::make_pair(mouse.pixelX, mouse.pixelY), std::make_pair(130, 37));
+    console::HidePicture();
+    EXPECT_NE(PresentAtKeyWait().find("\033[?1016l"), std::string::npos);
+    mouse = click("\033[<0;13;2M");
+    EXPECT_EQ(std::make_pair(mouse.column, mouse.row), std::make_pair(13, 2));
 }
 
 TEST_F(TerminalPicture, KeysTypedAmongTheAnswersReachTheKeyReaderAndAnswersNever) {
