@@ -26,17 +26,6 @@ Real80 Trunc(Real80 x) {
                                 x.Significand() & ~((std::uint64_t{1} << fractionBits) - 1));
 }
 
-bool Decompose(Real80 x, Real80Parts& parts) {
-    if (!IsFinite(x) || x == 0) return false;
-    const int biased = x.SignExponent() & 0x7FFF;
-    const std::uint64_t significand = x.Significand();
-    const int shift = __builtin_clzll(significand);
-    parts.negative = SignBit(x);
-    parts.significand = significand << shift;
-    parts.exponent = (biased == 0 ? 1 : biased) - kBias - 63 - shift;
-    return true;
-}
-
 Real80 ScaleB(Real80 x, int n) {
     if (IsNaN(x)) return x + x;
     Real80Parts parts;
@@ -50,13 +39,6 @@ Real80 ScaleB(Real80 x, int n) {
     if (t < -16447) return y * 0;  // below half the smallest subnormal
     // Exact into the normal range first, then the one rounding to the subnormal.
     return y * PowerOfTwo(static_cast<int>(t) + 100) * PowerOfTwo(-100);
-}
-
-std::uint64_t WholeToUint64(Real80 x) {
-    Real80Parts parts;
-    if (!Decompose(x, parts) || parts.negative || parts.exponent > 0 || parts.exponent < -63)
-        return 0;
-    return parts.significand >> -parts.exponent;
 }
 
 }  // namespace core

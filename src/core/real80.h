@@ -126,9 +126,9 @@ Real80 ScaleB(Real80 x, int n);
 // A finite non-zero value as |x| = significand * 2^exponent with the significand's top bit set
 // (subnormal values normalised); false for zeros, infinities, NaNs and invalid encodings.
 struct Real80Parts {
-    bool negative;
-    std::uint64_t significand;
-    int exponent;
+    bool negative = false;
+    std::uint64_t significand = 0;
+    int exponent = 0;
 };
 bool Decompose(Real80 x, Real80Parts& parts);
 
@@ -428,5 +428,25 @@ inline bool IsFinite(Real80 a) {
     return Abs(a) <= kReal80Max;
 }
 #endif
+
+// ---- Both paths, inline for the functions' inner steps
+
+inline bool Decompose(Real80 x, Real80Parts& parts) {
+    if (!IsFinite(x) || x == 0) return false;
+    const int biased = x.SignExponent() & 0x7FFF;
+    const std::uint64_t significand = x.Significand();
+    const int shift = __builtin_clzll(significand);
+    parts.negative = SignBit(x);
+    parts.significand = significand << shift;
+    parts.exponent = (biased == 0 ? 1 : biased) - 16383 - 63 - shift;
+    return true;
+}
+
+inline std::uint64_t WholeToUint64(Real80 x) {
+    Real80Parts parts;
+    if (!Decompose(x, parts) || parts.negative || parts.exponent > 0 || parts.exponent < -63)
+        return 0;
+    return parts.significand >> -parts.exponent;
+}
 
 }  // namespace core

@@ -3,6 +3,9 @@
 // products), so that only the last addition rounds noticeably. A NaN argument comes out quiet.
 #include "core/real80_math.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "core/real80_math_tables.h"
 
 namespace core {
@@ -237,7 +240,13 @@ Real80 Exp(Real80 x) {
         (kF[2] + h * (kF[3] + h * (kF[4] + h * (kF[5] + h * (kF[6] + h * (kF[7] + h * kF[8]))))));
     const Real80 s = h + (r.lo + q);  // e^r - 1
     const Pair& t = kExp2[j];
-    return ScaleB(t.hi + (t.lo + t.hi * s), k);
+    const Real80 v = t.hi + (t.lo + t.hi * s);  // in [0.7, 1.5)
+    // Where v * 2^k is normal the product is exact, so it equals ScaleB's one rounding; the
+    // power is built through a double where one holds it, the quicker way.
+    if (k >= -1022 && k <= 1023)
+        return v * Real80::FromDouble(std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52));
+    if (k >= -16381 && k <= 16382) return v * Power2(k);
+    return ScaleB(v, k);
 }
 
 // ---- LN -----------------------------------------------------------------------------------

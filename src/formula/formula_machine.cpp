@@ -124,6 +124,17 @@ template <Action kOp, Leaf kLeaf>
     } else if constexpr (kLeaf == Leaf::Top) {
         const Real80 left = below[--depth];
         return Arithmetic<kOp>(left, top, top);
+    } else if constexpr (kOp == Action::Power && kLeaf == Leaf::Constant) {
+        // A square of a value well inside the range is its product with itself, as the power
+        // computes it, with no error possible; other powers take the whole computation.
+        constexpr Real80 kSmall = Real80::FromEncoding(16383 - 4000, 0x8000000000000000ull);
+        constexpr Real80 kLarge = Real80::FromEncoding(16383 + 4000, 0x8000000000000000ull);
+        const Real80 size = core::Abs(top);
+        if (constants[step.a] == 2 && (top == 0 || (size >= kSmall && size <= kLarge))) {
+            top = top * top;
+            return true;
+        }
+        return Arithmetic<kOp>(top, constants[step.a], top);
     } else {
         Real80 value = 0;
         if (!LeafValue<kLeaf>(step, cells, constants, value)) return false;

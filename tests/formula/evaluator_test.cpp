@@ -449,6 +449,12 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
           "SQRT(SQRT(-B1))", "1+ABS(G1)/2", "1-ABS(E1)/2", "ABS(F1)/0", "3-LN(ABS(A1))",
           "1E4900-B1/1E-100", "1E4900+EXP(LN(A2))", "(A2:A3)/2*B1", "B1/2^2"})
         ExpectSameCompiled(text);
+    // Squares on either side of the range where they are a plain product: beyond it the power's
+    // own errors (a fourth power that overflows, a logarithm out of range) decide.
+    for (const char* text : {"B1^2", "(-B1)^2", "0^2", "-0^2", "1E1200^2", "(-1E-1200)^2",
+                             "1E1210^2", "1E1233^2", "1E1234^2", "1E2000^2", "1E-1210^2",
+                             "1E-2400^2", "1E-2500^2", "E1^2", "F1^2", "SIN(B1)^2", "2^2^2"})
+        ExpectSameCompiled(text);
     // Around the depth where the parser's stack overflows, nested in every way the stack grows.
     for (int depth = 10; depth <= 20; ++depth) {
         std::string functions, powers, sums;
