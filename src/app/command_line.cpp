@@ -3,20 +3,15 @@
 
 #include <algorithm>
 
+#include "console/shown_text.h"
+
 namespace app {
 
 namespace command_line {
 
 namespace {
 
-// A word as shown in a message: control characters become '?', so that it cannot act on the
-// terminal.
-std::string Shown(std::string_view word) {
-    std::string shown(word);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return shown;
-}
+using console::ShownText;
 
 const OptionSpec* FindLong(std::span<const OptionSpec> table, std::string_view name) {
     for (const OptionSpec& spec : table)
@@ -49,7 +44,7 @@ class Reader {
         const std::string_view value = joined ? name.substr(equals + 1) : std::string_view{};
         if (joined) name = name.substr(0, equals);
         const OptionSpec* spec = FindLong(table_, name);
-        if (spec == nullptr) return Fail("ukendt tilvalg: --" + Shown(name));
+        if (spec == nullptr) return Fail("ukendt tilvalg: --" + ShownText(name));
         if (spec->argument.empty()) {
             if (joined) return Fail("tilvalget " + Written(*spec, true) + " tager intet argument");
             line_.options.push_back({spec->option, {}});
@@ -66,7 +61,7 @@ class Reader {
         const std::string_view word = words_[i];
         for (std::size_t k = 1; k < word.size(); ++k) {
             const OptionSpec* spec = FindShort(table_, word[k]);
-            if (spec == nullptr) return Fail("ukendt tilvalg: -" + Shown(word.substr(k, 1)));
+            if (spec == nullptr) return Fail("ukendt tilvalg: -" + ShownText(word.substr(k, 1)));
             if (spec->argument.empty()) {
                 line_.options.push_back({spec->option, {}});
                 continue;
@@ -128,7 +123,7 @@ ParsedLine ParseCommandLine(std::span<const OptionSpec> table, std::span<const c
         }
     }
     if (line.operands.size() > maxOperands)
-        line.error = "for mange navne: " + Shown(line.operands[maxOperands]);
+        line.error = "for mange navne: " + ShownText(line.operands[maxOperands]);
     return line;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "console/shown_text.h"
 #include "convert/conversion.h"
 
 namespace app {
@@ -50,7 +51,7 @@ convert::Request RequestOf(const command_line::ParsedLine& line, std::string& er
     if (line.Has(Option::Format)) {
         request.format = convert::FormatNamed(line.Argument(Option::Format));
         if (!request.format) {
-            error = "ukendt format: " + line.Argument(Option::Format) +
+            error = "ukendt format: " + console::ShownText(line.Argument(Option::Format)) +
                     " (csv, tsv, xlsx eller txt)";
             return request;
         }

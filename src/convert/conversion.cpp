@@ -13,6 +13,7 @@
 #include "commands/printing.h"
 #include "commands/sheet_file.h"
 #include "console/cp865.h"
+#include "console/shown_text.h"
 #include "convert/csv_writer.h"
 #include "convert/output_file.h"
 #include "convert/sheet_import.h"
@@ -27,6 +28,8 @@
 namespace convert {
 
 namespace {
+
+using console::ShownText;
 
 struct NamedFormat {
     std::string_view name;
@@ -49,23 +52,6 @@ std::optional<Format> FormatOfName(std::string_view name) {
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return std::nullopt;
     return FormatNamed(std::string(name.substr(dot + 1)));
-}
-
-// A name for messages: control characters (C1 ones too) and malformed UTF-8 as '?', so that
-// they cannot act on the terminal.
-std::string Shown(std::string_view name) {
-    std::string shown;
-    for (std::size_t i = 0; i < name.size();) {
-        const std::size_t start = i;
-        const char32_t c = console::cp865::DecodeUtf8(name, i);
-        const bool unsafe = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD ||
-                            (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
-        if (unsafe)
-            shown += '?';
-        else
-            shown.append(name.substr(start, i - start));
-    }
-    return shown;
 }
 
 constexpr std::uint64_t kMaxInputSize = 64 << 20;
@@ -121,14 +107,14 @@ constexpr std::string_view kIsTheSheet = ": Filen er selve regnearket - intet er
 // when it is the export's output itself, which the conversion would replace.
 bool LoadAndRecalculate(const std::string& sheetName, const std::string& output, Report& report) {
     const std::string base = SheetBaseName(sheetName);
-    const std::string shown = Shown(base) + std::string(kQrb);
+    const std::string shown = ShownText(base) + std::string(kQrb);
     std::string path;
     if (!commands::sheet_file::FindNamedSheetFile(base, path)) {
         report.messages.push_back(shown + ": Filen findes ikke.");
         return false;
     }
     if (SameFile(output, path)) {
-        report.messages.push_back(Shown(output) + std::string(kIsTheSheet));
+        report.messages.push_back(ShownText(output) + std::string(kIsTheSheet));
         return false;
     }
     std::vector<std::uint8_t> bytes;
@@ -156,16 +142,16 @@ bool Write(const std::string& name, std::string_view bytes, bool force, Report& 
         case WriteResult::kWritten:
             return true;
         case WriteResult::kExists:
-            report.messages.push_back(Shown(name) +
+            report.messages.push_back(ShownText(name) +
                                       ": Filen findes allerede - brug --force for at overskrive.");
             return false;
         case WriteResult::kCannotOpen:
-            report.messages.push_back(Shown(name) + ": Kan ikke åbne filen.");
+            report.messages.push_back(ShownText(name) + ": Kan ikke åbne filen.");
             return false;
         case WriteResult::kCannotWrite:
             break;
     }
-    report.messages.push_back(Shown(name) + ": Kan ikke skrive filen - intet er ændret.");
+    report.messages.push_back(ShownText(name) + ": Kan ikke skrive filen - intet er ændret.");
     return false;
 }
 
@@ -208,7 +194,7 @@ Report Export(const Request& request) {
             break;
         case Format::kXlsx:
             if (!WriteXlsx(bytes, report.messages)) {
-                report.messages.push_back(Shown(request.file) + ": Kan ikke lave xlsx-filen.");
+                report.messages.push_back(ShownText(request.file) + ": Kan ikke lave xlsx-filen.");
                 return report;
             }
             break;
@@ -225,20 +211,20 @@ Report Import(const Request& request) {
         return report;
     }
     if (SameFile(request.file, output)) {
-        report.messages.push_back(Shown(request.file) + std::string(kIsTheSheet));
+        report.messages.push_back(ShownText(request.file) + std::string(kIsTheSheet));
         return report;
     }
     std::string bytes;
     bool tooLarge = false;
     if (!ReadInput(request.file, bytes, tooLarge)) {
-        report.messages.push_back(Shown(request.file) + (tooLarge ? ": Filen er for stor."
+        report.messages.push_back(ShownText(request.file) + (tooLarge ? ": Filen er for stor."
                                                                  : ": Kan ikke åbne filen."));
         return report;
     }
     ImportResult imported =
         ImportDelimited(bytes, {DelimiterOf(request), request.decimalComma, request.formulas});
     for (std::string& message : imported.messages)
-        report.messages.push_back(Shown(request.file) + ": " + std::move(message));
+        report.messages.push_back(ShownText(request.file) + ": " + std::move(message));
     if (!imported.succeeded) return report;
     report.succeeded = Write(output, operations::EncodeSheet(), request.force, report);
     return report;
@@ -260,7 +246,7 @@ std::string CheckRequest(Request& request) {
         if (request.file == "-") return "- kræver --format csv, tsv eller txt";
         request.format = FormatOfName(request.file);
         if (!request.format)
-            return "ukendt filtype: " + Shown(request.file) +
+            return "ukendt filtype: " + ShownText(request.file) +
                    " (.csv, .tsv, .xlsx eller .txt, eller --format)";
     }
     const Format format = *request.format;
@@ -292,7 +278,7 @@ Report RunConversion(const Request& request) try {
     return request.import ? Import(request) : Export(request);
 } catch (const std::bad_alloc&) {
     Report report;
-    report.messages.push_back(Shown(request.file) + ": Ikke nok hukommelse !");
+    report.messages.push_back(ShownText(request.file) + ": Ikke nok hukommelse !");
     return report;
 }
 

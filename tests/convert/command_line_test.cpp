@@ -56,6 +56,7 @@ TEST_F(CommandLine, UsageErrorsEndWithStatus2AndTheUsage) {
         {{"--export", "-", "ark"}, "- kræver --format csv, tsv eller txt"},
         {{"--export", "ud.doc", "ark"}, "ukendt filtype: ud.doc"},
         {{"--export", "-", "--format", "pdf", "ark"}, "ukendt format: pdf"},
+        {{"--export", "-", "--format", "\x1b[2J\xc2\x9b", "ark"}, "ukendt format: ?[2J? "},
         {{"--export", "ud.csv", "--import", "ind.csv", "ark"}, "kan ikke bruges sammen"},
         {{"--import", "ind.txt", "ark"}, "--import læser kun csv og tsv"},
         {{"--export", "ud.csv", "--delimiter", ";;", "ark"}, "--delimiter skal være ét tegn"},
