@@ -59,8 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(answers.cellHeight >= 0 && answers.cellHeight <= 1000);
     Check(answers.areaWidth >= 0 && answers.areaHeight >= 0);
 
-    // What passes on is decoded into keys as the back-end does.
+    // What passes on is decoded into keys as the back-end does: mouse reports in pixels where
+    // the answers tell the terminal has them, as over an image.
     terminal_console::KeyDecoder decoder;
+    if (answers.mousePixels) {
+        decoder.pixelCellWidth = answers.cellWidth;
+        decoder.pixelCellHeight = answers.cellHeight;
+    }
     std::vector<console::RawKey> keys;
     terminal_console::DecodeKeys(decoder, keyBytes, keys);
     terminal_console::FlushKeys(decoder, keys);
@@ -77,7 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(!event.paste.empty() && event.paste.size() <= keyBytes.size());
             for (char c : event.paste) Check(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 32);
         } else {
-            Check(event.mouse.column >= 1 && event.mouse.row >= 1);
+            const console::MouseEvent& mouse = event.mouse;
+            Check(mouse.column >= 1 && mouse.row >= 1);
+            if (mouse.pointX >= 0)
+                Check(decoder.pixelCellWidth > 0 &&
+                      mouse.column == mouse.pointX / decoder.pixelCellWidth + 1 &&
+                      mouse.row == mouse.pointY / decoder.pixelCellHeight + 1);
         }
     }
 
@@ -100,6 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(screen.shownWidth <= columns * room.cellWidth && screen.shownWidth <= 4096);
         Check(screen.shownHeight <= (rows > 1 ? rows - 1 : 1) * room.cellHeight &&
               screen.shownHeight <= 4096);
+    }
+    // A click points at a pixel of the picture, or at none.
+    const terminal_graphics::PictureGeometry geometry =
+        terminal_graphics::GeometryOf(screen, width, height);
+    for (const console::InputEvent& event : decoder.events) {
+        const console::MouseEvent& mouse = event.mouse;
+        int x = -1, y = -1;
+        if (event.kind == console::InputEvent::Kind::kMouse &&
+            terminal_graphics::PixelOfCell(geometry, {}, mouse.column - 1, mouse.row - 1, x, y,
+                                           mouse.pointX, mouse.pointY))
+            Check(x >= 0 && y >= 0 && x < width && y < height);
     }
     return 0;
 }

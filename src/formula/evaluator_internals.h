@@ -145,6 +145,10 @@ inline core::Real80 Checked(core::Real80 value) {
 
 // ---- Scanner ----
 
+// Reads digits [. digits] [E [sign] up to four digits] (it may begin with the point) from p
+// as the nearest value, and gives where the number ends; null for a point alone (a bad token).
+// A missing exponent, one out of range or a value too large is a numeric error, and 0.
+const char* ReadNumber(const char* p, const char* end, core::Real80& value);
 // Reads a number token at the current position.
 void ScanNumber();
 // The first function name, in the order of kFunctions, that the text begins with, or -1; eight

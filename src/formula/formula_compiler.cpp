@@ -169,10 +169,9 @@ private:
             return;
         }
         if (charClass != kLetterClass) {
-            evaluator.position = static_cast<int>(p_ - evaluator.text);
-            ScanNumber();
-            kind_ = evaluator.token.kind;
-            p_ = evaluator.text + evaluator.position;
+            const char* const end = ReadNumber(p_, end_, number_);
+            kind_ = end == nullptr ? BadToken : NumberToken;
+            p_ = end;
             return;
         }
         const int remaining = static_cast<int>(end_ - p_);
@@ -263,7 +262,7 @@ private:
     void Primary(int below) {
         if (kind_ == NumberToken) {
             if (!Shift(below + 1)) return;
-            EmitConstant(program_, evaluator.token.number);
+            EmitConstant(program_, number_);
             return Next();
         }
         // "(" Expression ")" and function "(" Expression ")".
@@ -288,6 +287,7 @@ private:
     TokenKind kind_ = EndToken;
     int column_ = 0, row_ = 0;  // the last reference read
     int function_ = 0;          // the last function name read
+    core::Real80 number_ = 0;   // the last number read
     bool failed_ = false;
 };
 

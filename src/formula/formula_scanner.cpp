@@ -33,84 +33,80 @@ const std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
     return t;
 }();
 
-// The nearest Real80 to the literal text[0, length), whose digits the scanner has gathered: the
-// first 19 significant ones in mantissa, `significant` of them in all, to be scaled by ten to
-// decimalExponent (the exponent less the fraction's digits). An exact mantissa times or over an exact power of ten,
-// rounded once, is the nearest value; other literals go to the full decimal reader. False when
-// the value is too large.
-bool ConvertNumber(const char* text, int length, std::uint64_t mantissa, int significant,
-                   int decimalExponent, Real80& value) {
-    if (significant == 0) {
-        value = 0;
-        return true;
+// The digits from p as a whole number (modulo 2^64: only up to 19 digits are used), and where
+// they end.
+[[gnu::always_inline]] inline const char* ReadDigits(const char* p, const char* end,
+                                                     std::uint64_t& mantissa) {
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit >= 10) break;
+        mantissa = mantissa * 10 + digit;
     }
-    if (significant <= 19 && decimalExponent >= -kExactPowers && decimalExponent <= kExactPowers) {
-        const auto m = static_cast<Real80>(mantissa);
-        value = decimalExponent >= 0 ? m * kPowersOfTen[decimalExponent]
-                                     : m / kPowersOfTen[-decimalExponent];
-        return true;
-    }
-    Real80 converted;
-    if (!core::ParseDecimal(std::string_view(text, static_cast<std::size_t>(length)), converted) ||
-        !core::IsFinite(converted))
-        return false;
-    value = converted;
-    return true;
+    return p;
 }
 
 }  // namespace
 
-// Reads digits [. digits] [E [sign] up to four digits] (it may begin with the point) in one
-// pass, gathering the value's digits as it goes. A missing exponent, one out of range or a
-// value too large is a numeric error; a point alone is a bad token.
-[[gnu::noinline]] void ScanNumber() {
-    const char* text = evaluator.text;
-    const int length = evaluator.length;
-    const int start = evaluator.position;
-    int p = start;
+const char* ReadNumber(const char* p, const char* end, Real80& value) {
+    const char* const start = p;
     std::uint64_t mantissa = 0;
-    int significant = 0;  // digits of the value, leading zeros not counted
-    int scale = 0;        // minus the number of digits after the point
-    bool point = false;
-    for (; p < length; ++p) {
-        const unsigned digit = static_cast<unsigned char>(text[p]) - unsigned{'0'};
-        if (digit < 10) {
-            if (significant > 0 || digit != 0) {
-                if (significant < 19) mantissa = mantissa * 10 + digit;
-                ++significant;
-            }
-            scale -= point;
-        } else if (text[p] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    p = ReadDigits(p, end, mantissa);
+    int digits = static_cast<int>(p - start);
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        const char* const first = p + 1;
+        p = ReadDigits(first, end, mantissa);
+        fraction = static_cast<int>(p - first);
+        digits += fraction;
     }
-    if (p - start == 1 && point) {
+    if (digits == 0) return nullptr;  // a point alone
+    bool valid = true;
+    int exponent = 0;
+    if (p < end && *p == 'E') {
+        ++p;
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        int exponentDigits = 0;
+        for (; exponentDigits < 4 && p < end && IsDigit(*p); ++exponentDigits, ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative) exponent = -exponent;
+        valid = exponentDigits > 0 && exponent > -4999 && exponent < 4999;
+    }
+    value = 0;
+    // Up to 19 digits are exact in the mantissa, and up to 27 powers of ten are exact: one
+    // correctly rounded operation on them gives the nearest value. Other literals go to the
+    // full decimal reader.
+    const int decimalExponent = exponent - fraction;
+    if (!valid) {
+        evaluator.numericError = true;
+    } else if (digits <= 19 && decimalExponent >= -kExactPowers &&
+               decimalExponent <= kExactPowers) {
+        const auto m = static_cast<Real80>(mantissa);
+        value = decimalExponent >= 0 ? m * kPowersOfTen[decimalExponent]
+                                     : m / kPowersOfTen[-decimalExponent];
+    } else {
+        Real80 converted;
+        if (core::ParseDecimal(std::string_view(start, static_cast<std::size_t>(p - start)),
+                               converted) &&
+            core::IsFinite(converted))
+            value = converted;
+        else
+            evaluator.numericError = true;
+    }
+    return p;
+}
+
+void ScanNumber() {
+    const char* const text = evaluator.text;
+    Real80 value = 0;
+    const char* end = ReadNumber(text + evaluator.position, text + evaluator.length, value);
+    if (end == nullptr) {
         evaluator.token.kind = BadToken;
         return;
     }
-    bool valid = true;
-    int exponent = 0;
-    if (p < length && text[p] == 'E') {
-        ++p;
-        bool negative = false;
-        if (p < length && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-        int digits = 0;
-        for (; digits < 4 && p < length && IsDigit(text[p]); ++digits, ++p)
-            exponent = exponent * 10 + (text[p] - '0');
-        if (negative) exponent = -exponent;
-        valid = digits > 0 && exponent > -4999 && exponent < 4999;
-    }
-    Real80 value = 0;
-    if (!valid ||
-        !ConvertNumber(text + start, p - start, mantissa, significant, exponent + scale, value)) {
-        evaluator.numericError = true;
-        value = 0;
-    }
     evaluator.token.kind = NumberToken;
     evaluator.token.number = value;
-    evaluator.position = p;
+    evaluator.position = static_cast<int>(end - text);
 }
 
 namespace {
