@@ -1,5 +1,6 @@
 // Loading and saving a sheet of 5,000 formulas: the file image read into the sheet (no disk),
-// the image encoded, and a whole save with its durability calls, measured apart.
+// that and the first recalculation after it, the image encoded, and a whole save with its
+// durability calls, measured apart.
 #include "commands/sheet_file.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
+#include "formula/recalc.h"
 #include "random_formulas.h"
 #include "screen/grid_display.h"
 #include "screen/screen_helpers.h"
@@ -56,6 +58,16 @@ void BM_LoadSheetImage(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(image.size());
 }
 BENCHMARK(BM_LoadSheetImage)->Unit(benchmark::kMicrosecond);
+
+// A load and the first recalculation after it, which compiles every formula the load put.
+void BM_LoadSheetImageAndRecalculate(benchmark::State& state) {
+    FillSheet();
+    for (auto _ : state) {
+        if (!sheet_file::LoadSheetImage(image)) std::abort();
+        formula::RecalculateSheet();
+    }
+}
+BENCHMARK(BM_LoadSheetImageAndRecalculate)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodeSheet(benchmark::State& state) {
     FillSheet();

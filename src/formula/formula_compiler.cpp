@@ -191,7 +191,9 @@ private:
         const char* const digitsEnd = end_ - q < 3 ? end_ : q + 3;
         const char* const digits = q;
         int row = 0;
-        for (; q < digitsEnd && IsDigit(*q); ++q) row = row * 10 + (*q - '0');
+        for (unsigned digit; q < digitsEnd && (digit = static_cast<unsigned char>(*q) - '0') < 10;
+             ++q)
+            row = row * 10 + static_cast<int>(digit);
         if (column > core::kColumns || q == digits || row == 0 || row > core::kRows) {
             kind_ = BadToken;
             return;

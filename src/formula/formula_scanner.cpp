@@ -164,7 +164,7 @@ int MatchFunction(const char* text, int remaining) {
     std::memcpy(&word, text, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
-         f < 10 && kFunctions[f].name[0] == text[0]; ++f) {
+         f < 10 && (kFunctionWords[f].letters & 0xFF) == (word & 0xFF); ++f) {
         const FunctionWord& name = kFunctionWords[f];
         if (name.length <= remaining && (word & name.mask) == name.letters) return f;
     }

@@ -127,7 +127,7 @@ int RunKitDemo(const std::string& pngPath) {
     DrawKitDemo();
     if (toFile) {
         if (!WritePng(pngPath, SurfaceRows(), SurfaceWidth(), SurfaceHeight())) {
-            std::fprintf(stderr, "tavlekalk: cannot write %s\n", pngPath.c_str());
+            std::fprintf(stderr, "tavlekalk: %s: Kan ikke skrive filen.\n", pngPath.c_str());
             ExitProgram(1);
         }
     } else {

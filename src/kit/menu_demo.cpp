@@ -153,7 +153,7 @@ int RunMenuDemo(const std::string& pngPath) {
     EnterGraphics();
     if (toFile) {
         if (!WritePng(pngPath, MenuDemoPicture(), SurfaceWidth(), SurfaceHeight())) {
-            std::fprintf(stderr, "tavlekalk: cannot write %s\n", pngPath.c_str());
+            std::fprintf(stderr, "tavlekalk: %s: Kan ikke skrive filen.\n", pngPath.c_str());
             ExitProgram(1);
         }
     } else {

@@ -100,10 +100,15 @@ TEST(KitDemoSwitch, WritesThePictureAsPng) {
 }
 
 TEST(KitDemoSwitch, AFailureInsideTheRunGetsTheRunTimeErrorLine) {
-    const ChildOutcome outcome =
-        RunProgram(TAVLEKALK_BINARY, {"--kit-demo", "/nonexistent/directory/demo.png"});
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.output, "Kørselsfejl ved TGK-graf (se s. 467):1\n");
+    for (const char* option : {"--kit-demo", "--kit-menu-demo"}) {
+        const ChildOutcome outcome =
+            RunProgram(TAVLEKALK_BINARY, {option, "/nonexistent/directory/demo.png"});
+        EXPECT_EQ(outcome.exitCode, 1) << option;
+        EXPECT_EQ(outcome.output, "Kørselsfejl ved TGK-graf (se s. 467):1\n") << option;
+        EXPECT_EQ(outcome.errors,
+                  "tavlekalk: /nonexistent/directory/demo.png: Kan ikke skrive filen.\n")
+            << option;
+    }
 }
 
 TEST(KitDemoSwitch, WithoutTheFontFileTheProgramEndsWithTheTwoLines) {
