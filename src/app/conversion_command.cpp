@@ -60,7 +60,7 @@ convert::Request RequestOf(const command_line::ParsedLine& line, std::string& er
         const std::string delimiter = line.Argument(Option::Delimiter);
         const auto byte = delimiter.size() == 1 ? static_cast<unsigned char>(delimiter[0]) : 0;
         if (byte == 0 || byte >= 0x80) {
-            error = "--delimiter skal være ét tegn";
+            error = "--delimiter skal være ét ASCII-tegn";
             return request;
         }
         request.delimiter = delimiter[0];

@@ -242,6 +242,9 @@ std::optional<Format> FormatNamed(const std::string& name) {
 std::string CheckRequest(Request& request) {
     const char* const option = request.import ? "--import" : "--export";
     if (request.sheet.empty()) return std::string(option) + " mangler regnearkets navn";
+    // "dir/" or "dir/.QRB" names no sheet: it would be the hidden file dir/.QRB.
+    if (SheetBaseName(request.sheet).ends_with('/'))
+        return "regnearkets navn mangler efter /: " + ShownText(request.sheet);
     if (!request.format) {
         if (request.file == "-") return "- kræver --format csv, tsv eller txt";
         request.format = FormatOfName(request.file);

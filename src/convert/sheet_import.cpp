@@ -74,6 +74,11 @@ class Importer {
     std::string firstReplaced_;  // the first cell where a character became '?'
 };
 
+// A count with its noun in the singular or the plural: "1 række", "101 rækker".
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
 
 ImportResult ImportDelimited(std::string_view bytes, const ImportOptions& options) {
@@ -88,9 +93,9 @@ ImportResult ImportDelimited(std::string_view bytes, const ImportOptions& option
         return result;
     }
     if (table.recordCount > core::kRows || table.fieldCount > core::kColumns) {
-        result.messages.push_back(std::to_string(table.fieldCount) + " kolonner og " +
-                                  std::to_string(table.recordCount) +
-                                  " rækker er for stort til regnearket (højst " +
+        result.messages.push_back(Counted(table.fieldCount, "kolonne", "kolonner") + " og " +
+                                  Counted(table.recordCount, "række", "rækker") +
+                                  " er for stort til regnearket (højst " +
                                   std::to_string(core::kColumns) + " kolonner og " +
                                   std::to_string(core::kRows) + " rækker)");
         return result;

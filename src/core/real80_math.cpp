@@ -157,8 +157,14 @@ Reduced Reduce(Real80 x) {
             product[limb] &= (std::uint64_t{1} << (fraction - low)) - 1;
         }
     }
-    int top = 319;
-    while (top >= 0 && BitOf(product, top) == 0) --top;
+    // The top set bit, a word at a time.
+    int top = -1;
+    for (int limb = 4; limb >= 0; --limb) {
+        if (product[limb] != 0) {
+            top = limb * 64 + 63 - std::countl_zero(product[limb]);
+            break;
+        }
+    }
     Real80 hi = 0, lo = 0;
     if (top >= 0) {
         // The fraction's leading 128 bits, f = fh + fl, then r = f * pi/2.

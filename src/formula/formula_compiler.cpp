@@ -207,31 +207,26 @@ private:
 
     // Each of these reads its symbol with `below` symbols on the stack under it.
     void Expression(int below) {
-        Term(below);
-        while (!failed_ && (kind_ == PlusToken || kind_ == MinusToken)) {
-            const bool add = kind_ == PlusToken;
-            if (!Shift(below + 2)) return;
-            Next();
-            Term(below + 2);
-            if (failed_) return;
-            if (add)
-                Fold<Action::Add>(program_);
-            else
-                Fold<Action::Subtract>(program_);
-        }
+        Chain<&Descent::Term, PlusToken, Action::Add, MinusToken, Action::Subtract>(below);
     }
     void Term(int below) {
-        Factor(below);
-        while (!failed_ && (kind_ == TimesToken || kind_ == DivideToken)) {
-            const bool multiply = kind_ == TimesToken;
+        Chain<&Descent::Factor, TimesToken, Action::Multiply, DivideToken, Action::Divide>(below);
+    }
+    // Operands joined by either of two operators, grouped from the left.
+    template <void (Descent::*kOperand)(int), TokenKind kFirst, Action kFirstAction,
+              TokenKind kSecond, Action kSecondAction>
+    void Chain(int below) {
+        (this->*kOperand)(below);
+        while (!failed_ && (kind_ == kFirst || kind_ == kSecond)) {
+            const bool first = kind_ == kFirst;
             if (!Shift(below + 2)) return;
             Next();
-            Factor(below + 2);
+            (this->*kOperand)(below + 2);
             if (failed_) return;
-            if (multiply)
-                Fold<Action::Multiply>(program_);
+            if (first)
+                Fold<kFirstAction>(program_);
             else
-                Fold<Action::Divide>(program_);
+                Fold<kSecondAction>(program_);
         }
     }
     void Factor(int below) {

@@ -118,9 +118,9 @@ TEST_F(Import, TablesLargerThanTheSheetAreRefusedAndNothingWritten) {
     std::string rows101, columns51(50, ',');
     for (int i = 0; i < 101; ++i) rows101 += "1\n";
     const Case cases[] = {
-        {rows101, "ind.csv: 1 kolonner og 101 rækker er for stort til regnearket (højst 50 "
+        {rows101, "ind.csv: 1 kolonne og 101 rækker er for stort til regnearket (højst 50 "
                   "kolonner og 100 rækker)"},
-        {columns51 + "\n", "ind.csv: 51 kolonner og 1 rækker er for stort til regnearket (højst "
+        {columns51 + "\n", "ind.csv: 51 kolonner og 1 række er for stort til regnearket (højst "
                            "50 kolonner og 100 rækker)"},
         {"a\n\"b\nc", "ind.csv: anførselstegnet i post 2 afsluttes aldrig"},
     };
