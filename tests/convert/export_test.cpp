@@ -197,6 +197,29 @@ TEST_P(ExportEitherWay, AnExistingOutputIsReplacedOnlyWithForce) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"ark.QRB", "link.csv", "ud.csv"}));
 }
 
+// In a sticky directory anyone may write to, another user's link is not followed: it could
+// point the output at any of this user's files.
+TEST_F(Export, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+    PutNumber(1, 1, 1);
+    SaveAs("ark");
+    WriteFile("mit.csv", "mit\n");
+    ASSERT_EQ(::mkdir("delt", 01777), 0);
+    ASSERT_EQ(::chmod("delt", 01777), 0);  // whatever the umask
+    ASSERT_EQ(::symlink("../mit.csv", "delt/ud.csv"), 0);
+    if (::lchown("delt/ud.csv", ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "giving the link another owner takes root";
+    Request force;
+    force.force = true;
+    const Report refused = RunExport("delt/ud.csv", force);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.messages, std::vector<std::string>{"delt/ud.csv: Kan ikke åbne filen."});
+    EXPECT_EQ(ReadFile("mit.csv"), "mit\n");
+
+    ASSERT_EQ(::chmod("delt", 0777), 0);  // not sticky: anyone's link leads on
+    EXPECT_TRUE(RunExport("delt/ud.csv", force).succeeded);
+    EXPECT_EQ(ReadFile("mit.csv"), "1.00\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Unnamed, ExportEitherWay, ::testing::Values(true, false));
 
 TEST_F(Export, MemoryRefusedOnTheWayFailsTheConversionAndWritesNothing) {
