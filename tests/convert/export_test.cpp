@@ -131,23 +131,25 @@ TEST_F(Export, AFailureWritesNothingAndSaysWhy) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"andet.QRB", "ark.QRB"}));
 }
 
-// The sheet is never replaced by its own conversion, under any of its names.
-TEST_F(Export, TheSheetItselfIsNeverTheOutput) {
+// The sheet is never replaced by its own conversion, either way, under any of its names.
+TEST_F(Export, TheSheetItselfIsNeverTheOtherFile) {
     PutNumber(1, 1, 1);
     SaveAs("ark");
     const std::string saved = ReadFile("ark.QRB");
     ASSERT_EQ(::symlink("ark.QRB", "link.csv"), 0);
     ASSERT_EQ(::link("ark.QRB", "andet.csv"), 0);
-    for (const char* out : {"ark.QRB", "link.csv", "andet.csv"}) {
-        Request request;
-        request.force = true;
-        request.format = Format::kCsv;
-        const Report report = RunExport(out, request);
-        EXPECT_FALSE(report.succeeded) << out;
-        EXPECT_EQ(report.messages, std::vector<std::string>{
-                                       std::string(out) +
-                                       ": Filen er selve regnearket - intet er ændret."});
-        EXPECT_EQ(ReadFile("ark.QRB"), saved);
+    for (const bool import : {false, true}) {
+        for (const char* file : {"ark.QRB", "link.csv", "andet.csv"}) {
+            Request request;
+            request.force = true;
+            request.format = Format::kCsv;
+            const Report report = import ? RunImport(file, request) : RunExport(file, request);
+            EXPECT_FALSE(report.succeeded) << file;
+            EXPECT_EQ(report.messages,
+                      std::vector<std::string>{std::string(file) +
+                                               ": Filen er selve regnearket - intet er ændret."});
+            EXPECT_EQ(ReadFile("ark.QRB"), saved);
+        }
     }
 }
 
