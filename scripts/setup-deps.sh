@@ -6,7 +6,9 @@
 #                                     make asan, make bench, scripts/fuzz.sh); the default;
 #   scripts/setup-deps.sh --cross     that and the arm64 cross compiler, qemu and the arm64
 #                                     libraries by multiarch, and the s390x cross compiler
-#                                     (scripts/cross-check.sh, scripts/big-endian-check.sh).
+#                                     (scripts/cross-check.sh, scripts/big-endian-check.sh);
+#   scripts/setup-deps.sh --i386      that (but --cross) and the i686 cross compiler and the
+#                                     i386 libraries by multiarch (scripts/i386-check.sh).
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
@@ -18,12 +20,16 @@ tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm
 cross=(g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user libncurses-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
        libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libgmp-dev:arm64
        libxlsxwriter-dev:arm64 libbenchmark-dev:arm64)
+# Debian's gcc-multilib would do for i386 too, but it removes the other cross compilers.
+i386=(g++-i686-linux-gnu libncurses-dev:i386 libpng-dev:i386 zlib1g-dev:i386 libmpfr-dev:i386
+      libgtest-dev:i386 libgmock-dev:i386 libgmp-dev:i386 libxlsxwriter-dev:i386)
 
 case "${1:---tests}" in
   --runtime) packages=("${runtime[@]}") ;;
   --tests) packages=("${runtime[@]}" "${tests[@]}") ;;
   --cross) packages=("${runtime[@]}" "${tests[@]}" "${cross[@]}") ;;
-  *) echo "usage: scripts/setup-deps.sh [--runtime | --tests | --cross]" >&2; exit 2 ;;
+  --i386) packages=("${runtime[@]}" "${tests[@]}" "${i386[@]}") ;;
+  *) echo "usage: scripts/setup-deps.sh [--runtime | --tests | --cross | --i386]" >&2; exit 2 ;;
 esac
 
 # A package counts for this machine's own architecture (where other architectures are added,
@@ -43,17 +49,20 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing missing packages: ${missing[*]}" >&2
-# The arm64 libraries come by multiarch: the architecture is added first.
-add_arm64=false
-if [[ "${1:-}" == --cross ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  add_arm64=true
-fi
+# The other architectures' libraries come by multiarch: those architectures are added first.
+add=()
+for p in "${missing[@]}"; do
+  [[ $p == *:* ]] || continue
+  arch=${p##*:}
+  dpkg --print-foreign-architectures | grep -qx "$arch" || [[ " ${add[*]} " == *" $arch "* ]] ||
+    add+=("$arch")
+done
 if [[ $(id -u) -eq 0 ]]; then
-  $add_arm64 && dpkg --add-architecture arm64
+  for arch in "${add[@]}"; do dpkg --add-architecture "$arch"; done
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-  $add_arm64 && sudo dpkg --add-architecture arm64
+  for arch in "${add[@]}"; do sudo dpkg --add-architecture "$arch"; done
   sudo apt-get update -qq
   sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 else

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/uint128.h"
+
 namespace formula {
 
 namespace format = core::format;
@@ -27,7 +29,7 @@ namespace {
 // normalisation and one factor of ten).
 constexpr int kLimbs = 272;
 
-__extension__ typedef unsigned __int128 Wide;
+using Wide = core::Uint128;
 
 struct BigNumber {
     std::uint64_t limb[kLimbs];

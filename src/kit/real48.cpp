@@ -4,11 +4,13 @@
 
 #include <cmath>
 
+#include "core/uint128.h"
+
 namespace kit {
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
+using Wide = core::Uint128;
 
 constexpr int kSignificandBits = 40;
 constexpr int kExponentBias = 129;

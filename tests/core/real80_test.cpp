@@ -360,7 +360,7 @@ TEST(Real80SoftwarePath, ReadsDecimalsAsTheHardwarePathDoes) {
         std::string text;
         const int digits = 1 + static_cast<int>(random.Next() % 40);
         for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random.Next() % 10);
-        if (random.Next() % 2 != 0) text.insert(random.Next() % text.size(), ".");
+        if (random.Next() % 2 != 0) text.insert(static_cast<std::size_t>(random.Next() % text.size()), ".");
         if (random.Next() % 2 != 0)
             text += "E" + std::to_string(static_cast<int>(random.Next() % 10000) - 5000);
         for (Rounding rounding : {Rounding::Nearest, Rounding::Down, Rounding::Up}) {

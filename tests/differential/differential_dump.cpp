@@ -1,7 +1,8 @@
 // Writes, as text, every result that must be the same bits on every processor: the Real80
 // operations and functions over random arguments, numbers formatted in every cell format, random
 // formulas evaluated over a sheet, and sheets loaded, recalculated, saved and drawn (those of
-// the given directories and a few made here, with æøå texts among them). scripts/cross-check.sh
+// the given directories and a few made here, with æøå texts among them), and where texts go over
+// a picture shown in a terminal. scripts/cross-check.sh
 // compares the output of builds for different processors byte for byte.
 //
 //   differential_dump [--count N] DIRECTORY...   (sheet files are read from each DIRECTORY)
@@ -20,6 +21,7 @@
 #include "console/console.h"
 #include "console/cp865.h"
 #include "console/memory_backend.h"
+#include "console/terminal_picture.h"
 #include "core/cell_store.h"
 #include "core/real80.h"
 #include "core/real80_math.h"
@@ -306,6 +308,52 @@ void Formulas(int count, const std::vector<std::string>& texts) {
     for (const std::string& text : texts) evaluate(text.substr(0, core::kMaxTextLength));
 }
 
+// Where a graphics screen's texts go when it is shown as characters, and the scale it is shown
+// at as pixels: the parts of the program computed in double, for pictures of the graphics
+// boards' sizes in windows of many sizes (most make the fractions inexact, so that a product
+// may lie just either side of a whole number).
+void PicturePlaces() {
+    namespace graphics = console::terminal_graphics;
+    const int sizes[][2] = {{720, 344}, {640, 350}, {640, 200}, {560, 256}, {320, 200}};
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        const std::string name = std::to_string(width) + "x" + std::to_string(height);
+        for (int room = 100; room <= 4000; room += 37) {
+            const graphics::Scale s = graphics::ChooseScale(
+                width, height, graphics::PixelShape(width, height), room, room * 2 / 3, 6);
+            Line("scale " + name + " " + std::to_string(room) + " " + std::to_string(s.x) + "," +
+                 std::to_string(s.y));
+        }
+        // A text every few pixels down a diagonal.
+        std::vector<console::PictureText> texts;
+        for (int x = 0; x < width; x += 7) {
+            console::PictureText text;
+            text.x = x;
+            text.y = x * (height - 8) / width;
+            text.text = "x";
+            text.looks = {0};
+            texts.push_back(text);
+        }
+        const std::vector<std::uint8_t> rows(
+            static_cast<std::size_t>(graphics::RowBytes(width)) * height);
+        const graphics::PictureView picture{rows.data(), width, height};
+        for (const auto kind : {graphics::PictureKind::kBraille, graphics::PictureKind::kHalfBlocks})
+            for (int columns = 40; columns <= 400; columns += 9)
+                for (int rowCount : {20, 25, 43, 61}) {
+                    graphics::TerminalRoom room;
+                    room.columnCount = columns;
+                    room.rowCount = rowCount;
+                    std::string line = "places " + name + " " +
+                                       std::to_string(static_cast<int>(kind)) + " " +
+                                       std::to_string(columns) + "x" + std::to_string(rowCount);
+                    for (const auto& placed : graphics::LayOutPicture(picture, kind, room, texts).texts)
+                        line += " " + std::to_string(placed.row) + "," +
+                                std::to_string(placed.column);
+                    Line(line);
+                }
+    }
+}
+
 // The sheet as saved, every position as shown in both modes, and the whole screen.
 void DumpSheet(const std::string& name) {
     Line("sheet " + name + " saved " + Hex(commands::sheet_file::EncodeSheet()));
@@ -378,6 +426,7 @@ int main(int argc, char** argv) {
 
     Operations(count);
     Formats(count / 5);
+    PicturePlaces();
 
     // Every file read both as a sheet and as a formula text.
     std::vector<std::pair<std::string, std::string>> files;

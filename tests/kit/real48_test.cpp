@@ -31,7 +31,10 @@ mpq_class Exact(double v) {
 mpq_class Exact(core::Real80 v) {
     const int biased = v.SignExponent() & 0x7FFF;
     const int e = (biased == 0 ? 1 : biased) - 16383 - 63;
-    mpq_class q(mpz_class(static_cast<unsigned long>(v.Significand())));
+    // In two halves: unsigned long may have only 32 bits.
+    const std::uint64_t m = v.Significand();
+    mpq_class q(mpz_class(static_cast<unsigned long>(m >> 32)) << 32 |
+                mpz_class(static_cast<unsigned long>(m & 0xFFFFFFFFu)));
     if (e >= 0)
         mpq_mul_2exp(q.get_mpq_t(), q.get_mpq_t(), static_cast<mp_bitcnt_t>(e));
     else

@@ -120,7 +120,8 @@ TEST(Real48Text, ReadsTheNearestValue) {
     std::mt19937_64 random(11);
     for (int i = 0; i < 2000; ++i) {
         std::string text = std::to_string(random() % 1000000000);
-        text.insert(text.size() - std::min<std::size_t>(text.size(), random() % 9), ".");
+        const auto point = static_cast<std::size_t>(random() % 9);
+        text.insert(text.size() - std::min(text.size(), point), ".");
         if (text[0] == '.') text.insert(0, "0");
         text += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
         if (random() % 2) text.insert(0, "-");
