@@ -59,6 +59,7 @@ struct PictureText {
     // A line's window, in the picture's pixels (right < left: none): where the lines take more
     // rows than the window covers, the window is drawn taller to hold them.
     int windowLeft = 0, windowTop = 0, windowRight = -1, windowBottom = -1;
+    int windowLayer = 0;  // how many windows lie under it: a higher one is drawn over it
     bool operator==(const PictureText&) const = default;
 };
 

@@ -265,10 +265,11 @@ std::vector<WindowStretch> WindowStretches(std::span<const PictureText> texts,
                 w.top = t.windowTop;
                 w.right = t.windowRight;
                 w.bottom = t.windowBottom;
+                w.layer = t.windowLayer;
                 w.anchors.emplace_back(w.top, w.top);
                 source = target = w.top;
             }
-            if (t.y < source || t.y + 8 > w.bottom) continue;  // a text of a line already taken
+            if (t.y < source || t.y + 7 > w.bottom) continue;  // a text of a line already taken
             target = std::max({target + (t.y - source), rowStart(p.row)});
             source = t.y;
             w.anchors.emplace_back(source, target);
@@ -286,7 +287,9 @@ std::vector<WindowStretch> WindowStretches(std::span<const PictureText> texts,
         if (w.newBottom > w.bottom) stretches.push_back(std::move(w));
     }
     std::stable_sort(stretches.begin(), stretches.end(),
-                     [](const WindowStretch& a, const WindowStretch& b) { return a.top < b.top; });
+                     [](const WindowStretch& a, const WindowStretch& b) {
+                         return a.layer != b.layer ? a.layer < b.layer : a.top < b.top;
+                     });
     return stretches;
 }
 

@@ -52,6 +52,7 @@ std::vector<PlacedText> PlaceTexts(std::span<const PictureText> texts, const Tex
 // the rows are spread evenly.
 struct WindowStretch {
     int left = 0, top = 0, right = -1, bottom = -1;
+    int layer = 0;  // the windows under it
     int linesEnd = -1;  // where its rows below its last line (its frame) start now
     int newBottom = -1;
     std::vector<std::pair<int, int>> anchors;
@@ -63,8 +64,8 @@ std::vector<WindowStretch> WindowStretches(std::span<const PictureText> texts,
                                            const std::vector<PlacedText>& placed,
                                            const TextRoom& room);
 
-// The picture with the windows drawn taller: each one's rectangle, from its top to its new
-// bottom, with its rows moved down as its anchors say, over what lies below it.
+// The picture with the windows drawn taller, the lowest first: each one's rectangle, from its
+// top to its new bottom, with its rows moved down as its anchors say, over what lies below it.
 void StretchWindows(Picture& picture, const std::vector<WindowStretch>& stretches);
 
 // The picture without the glyphs of the texts placed: their 8 x 8 cells take the look of

@@ -241,6 +241,7 @@ void DrawTextAtPixel(int x, int y, std::string_view s) {
             glyph.windowRight = static_cast<std::int16_t>(g.originX + g.width);
             glyph.windowTop = static_cast<std::int16_t>(display.screenMaxY - (g.originY + g.height));
             glyph.windowBottom = static_cast<std::int16_t>(display.screenMaxY - g.originY);
+            glyph.windowLayer = static_cast<std::int16_t>(WindowsUnder(owner));
         }
         RecordGlyph(glyph, static_cast<std::int8_t>(active.drawMode & 0xFF) > 0);
     }

@@ -213,6 +213,7 @@ std::vector<console::PictureText> SurfaceTextRuns() {
         text.windowTop = head.windowTop;
         text.windowRight = head.windowRight;
         text.windowBottom = head.windowBottom;
+        text.windowLayer = head.windowLayer;
         append(text, runs[i], 0);
         textOf[i] = texts.size();
         texts.push_back(std::move(text));

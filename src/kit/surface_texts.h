@@ -24,6 +24,7 @@ struct DrawnGlyph {
     std::uint32_t group = 0;     // the window whose lines it belongs to (kit::TextGroupOf)
     // That window's rectangle in surface places (pixels, rows from the top), for a text window.
     std::int16_t windowLeft = 0, windowTop = 0, windowRight = -1, windowBottom = -1;
+    std::int16_t windowLayer = 0;  // the open windows under it
     bool operator==(const DrawnGlyph&) const = default;
 };
 

@@ -559,6 +559,18 @@ const KitWindow* TextGroupOf(const KitWindow* w) {
     return group;
 }
 
+int WindowsUnder(const KitWindow* w) {
+    int under = 0;
+    bool found = false;
+    for (const KitWindow* q = windows.openWindows; q != nullptr; q = q->next) {
+        if (found) ++under;
+        found = found || q == w;
+    }
+    if (found) return under;
+    for (const KitWindow* q = windows.openWindows; q != nullptr; q = q->next) ++under;
+    return under;
+}
+
 void ResetWindows() {
     for (KitWindow** list : {&windows.openWindows, &windows.definedWindows}) {
         while (*list != nullptr) {

@@ -102,6 +102,8 @@ bool OnList(const KitWindow* list, const KitWindow* w);
 // The window whose lines w's texts belong to: the outermost text window on the screen that
 // holds w's rectangle (a field's box inside its dialog), else w itself.
 const KitWindow* TextGroupOf(const KitWindow* w);
+// How many open windows lie under w (all of them when w is not open).
+int WindowsUnder(const KitWindow* w);
 // Frees every window and empties the lists (InitKit starts afresh with it).
 void ResetWindows();
 // The base and help windows of a freshly started kit.

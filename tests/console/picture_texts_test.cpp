@@ -141,15 +141,20 @@ std::vector<PictureText> GraftypeMenu() {
     return texts;
 }
 
+terminal_graphics::Picture DarkBoard() {
+    terminal_graphics::Picture board;
+    board.width = 720;
+    board.height = 344;
+    board.rows.assign(static_cast<std::size_t>(90) * 344, 0);
+    return board;
+}
+
 TEST(PictureTexts, AWindowGrowsToHoldItsLines) {
     // Reduced so far that a cell row is taller than two text lines, the pull-down's items take
     // more rows than its frame covers: the frame (a one-pixel outline here) is drawn lower, so
     // that each item lies inside it, in its own row and in order, below the bar.
     using terminal_graphics::PictureKind;
-    terminal_graphics::Picture board;
-    board.width = 720;
-    board.height = 344;
-    board.rows.assign(static_cast<std::size_t>(90) * 344, 0);
+    terminal_graphics::Picture board = DarkBoard();
     terminal_graphics::Fill(board, 152, 16, 160, 1, true);
     terminal_graphics::Fill(board, 152, 71, 160, 1, true);
     terminal_graphics::Fill(board, 152, 16, 1, 56, true);
@@ -204,6 +209,40 @@ TEST(PictureTexts, AWindowGrowsToHoldItsLines) {
                   2)
             << c.name;
     }
+}
+
+TEST(PictureTexts, AWindowDrawnTallerStaysUnderTheWindowsAboveIt) {
+    // A dialog with a lit inside and two lines (at columns 1 .. 4) and over its right edge a
+    // key help with a dark inside and seven lines (from column 29 on), higher on the board than
+    // the dialog's top but ending above its bottom: the help grows over the dialog's lower
+    // rows, and where they meet its dark inside shows.
+    terminal_graphics::Picture board = DarkBoard();
+    terminal_graphics::Fill(board, 0, 16, 240, 72, true);
+    terminal_graphics::Fill(board, 200, 0, 240, 72, false);
+    std::vector<PictureText> texts;
+    for (int y : {24, 80}) {
+        texts.push_back(Text(8, y, "Felt", true, kTextInverted));
+        texts.back().group = 1;
+        texts.back().windowLeft = 0, texts.back().windowRight = 239;
+        texts.back().windowTop = 16, texts.back().windowBottom = 87;
+    }
+    for (int line = 0; line < 7; ++line) {
+        texts.push_back(Text(264, 8 + 8 * line, "<HOME>", true));
+        texts.back().group = 2;
+        texts.back().windowLeft = 200, texts.back().windowRight = 439;
+        texts.back().windowTop = 0, texts.back().windowBottom = 71;
+        texts.back().windowLayer = 1;
+    }
+    const terminal_graphics::PictureScreen screen = terminal_graphics::LayOutPicture(
+        board.View(), terminal_graphics::PictureKind::kBraille, {80, 24, 0, 0}, texts);
+    int helpBottom = 0;
+    for (const PlacedText& p : screen.texts)
+        if (p.source >= 2) helpBottom = std::max(helpBottom, p.row);
+    ASSERT_GT(helpBottom, 4);
+    for (int row = 1; row <= helpBottom; ++row)
+        EXPECT_EQ(screen.braille.At(25, row), 0) << "row " << row;  // the help's inside
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_EQ(screen.braille.At(20, row), 0xFF) << "row " << row;  // the dialog's
 }
 
 TEST(PictureTexts, RaisedCharactersAsSuperscriptsOrAfterACaret) {
