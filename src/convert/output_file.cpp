@@ -32,11 +32,23 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// The file a name stands for, through its symbolic links; false for a chain that does not end.
+// Whether a link may be followed: as the kernel's protected links have it, a link in a
+// sticky directory that anyone may write to (/tmp) only when it is the user's own or the
+// directory owner's, so that nobody can point another user's output at that user's files.
+bool MayFollow(const std::string& link, const struct stat& info) {
+    struct stat directory {};
+    if (::stat(DirectoryOf(link).c_str(), &directory) != 0) return false;
+    const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+    return !shared || info.st_uid == ::geteuid() || info.st_uid == directory.st_uid;
+}
+
+// The file a name stands for, through its symbolic links; false for a chain that does not end
+// or a link that may not be followed.
 bool FollowLinks(std::string& path) {
     for (int hop = 0; hop < 40; ++hop) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        if (!MayFollow(path, info)) return false;
         char link[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), link, sizeof link);
         if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) return false;

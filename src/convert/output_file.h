@@ -11,7 +11,8 @@ enum class WriteResult { kWritten, kExists, kCannotOpen, kCannotWrite };
 // Writes the bytes to a new file beside the path (UTF-8) and gives it the name only once it is
 // complete and on disk, so that the name shows the old file or the whole new one and a failure
 // leaves nothing behind. An existing file is replaced only when 'replace' is given (keeping its
-// permission bits); a symbolic link is followed to the file it leads to. "-" writes to the
+// permission bits); a symbolic link is followed to the file it leads to, in a sticky directory
+// that anyone may write to only the user's own or the directory owner's. "-" writes to the
 // standard output.
 WriteResult WriteOutputFile(const std::string& path, std::string_view bytes, bool replace);
 

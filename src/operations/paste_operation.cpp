@@ -59,13 +59,19 @@ PasteBlock SplitPaste(std::string_view text) {
     const std::vector<std::string_view> lines = SplitAt(text, '\n');
     char separator = '\t';
     if (text.find('\t') == std::string_view::npos) separator = CommonSeparator(lines);
+    // One row and one field past the sheet's edges are kept, enough to tell that it runs past:
+    // a paste of a million short lines takes no more memory than the sheet's size.
     for (std::string_view line : lines) {
+        if (block.size() > static_cast<std::size_t>(kRows)) break;
         std::vector<std::string>& fields = block.emplace_back();
         if (separator == 0) {
             fields.emplace_back(line);
             continue;
         }
-        for (std::string_view field : SplitAt(line, separator)) fields.emplace_back(field);
+        for (std::string_view field : SplitAt(line, separator)) {
+            if (fields.size() > static_cast<std::size_t>(kColumns)) break;
+            fields.emplace_back(field);
+        }
     }
     return block;
 }

@@ -13,7 +13,8 @@ namespace operations {
 // The fields of a pasted text, one row for each line ('\n' ends a line; an end after the last
 // line makes no empty row). Tabs separate the fields when any line holds one; otherwise ';',
 // or else ',', when every line that is not empty holds the same number of it, at least one;
-// otherwise every line is one field.
+// otherwise every line is one field. Rows and fields past the first one beyond the sheet's
+// size are left out.
 using PasteBlock = std::vector<std::vector<std::string>>;
 PasteBlock SplitPaste(std::string_view text);
 

@@ -131,23 +131,25 @@ TEST_F(Export, AFailureWritesNothingAndSaysWhy) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"andet.QRB", "ark.QRB"}));
 }
 
-// The sheet is never replaced by its own conversion, under any of its names.
-TEST_F(Export, TheSheetItselfIsNeverTheOutput) {
+// The sheet is never replaced by its own conversion, either way, under any of its names.
+TEST_F(Export, TheSheetItselfIsNeverTheOtherFile) {
     PutNumber(1, 1, 1);
     SaveAs("ark");
     const std::string saved = ReadFile("ark.QRB");
     ASSERT_EQ(::symlink("ark.QRB", "link.csv"), 0);
     ASSERT_EQ(::link("ark.QRB", "andet.csv"), 0);
-    for (const char* out : {"ark.QRB", "link.csv", "andet.csv"}) {
-        Request request;
-        request.force = true;
-        request.format = Format::kCsv;
-        const Report report = RunExport(out, request);
-        EXPECT_FALSE(report.succeeded) << out;
-        EXPECT_EQ(report.messages, std::vector<std::string>{
-                                       std::string(out) +
-                                       ": Filen er selve regnearket - intet er ændret."});
-        EXPECT_EQ(ReadFile("ark.QRB"), saved);
+    for (const bool import : {false, true}) {
+        for (const char* file : {"ark.QRB", "link.csv", "andet.csv"}) {
+            Request request;
+            request.force = true;
+            request.format = Format::kCsv;
+            const Report report = import ? RunImport(file, request) : RunExport(file, request);
+            EXPECT_FALSE(report.succeeded) << file;
+            EXPECT_EQ(report.messages,
+                      std::vector<std::string>{std::string(file) +
+                                               ": Filen er selve regnearket - intet er ændret."});
+            EXPECT_EQ(ReadFile("ark.QRB"), saved);
+        }
     }
 }
 
@@ -195,6 +197,29 @@ TEST_P(ExportEitherWay, AnExistingOutputIsReplacedOnlyWithForce) {
     ASSERT_EQ(::lstat("link.csv", &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(Files(), (std::vector<std::string>{"ark.QRB", "link.csv", "ud.csv"}));
+}
+
+// In a sticky directory anyone may write to, another user's link is not followed: it could
+// point the output at any of this user's files.
+TEST_F(Export, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+    PutNumber(1, 1, 1);
+    SaveAs("ark");
+    WriteFile("mit.csv", "mit\n");
+    ASSERT_EQ(::mkdir("delt", 01777), 0);
+    ASSERT_EQ(::chmod("delt", 01777), 0);  // whatever the umask
+    ASSERT_EQ(::symlink("../mit.csv", "delt/ud.csv"), 0);
+    if (::lchown("delt/ud.csv", ::geteuid() + 1, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "giving the link another owner takes root";
+    Request force;
+    force.force = true;
+    const Report refused = RunExport("delt/ud.csv", force);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.messages, std::vector<std::string>{"delt/ud.csv: Kan ikke åbne filen."});
+    EXPECT_EQ(ReadFile("mit.csv"), "mit\n");
+
+    ASSERT_EQ(::chmod("delt", 0777), 0);  // not sticky: anyone's link leads on
+    EXPECT_TRUE(RunExport("delt/ud.csv", force).succeeded);
+    EXPECT_EQ(ReadFile("mit.csv"), "1.00\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Unnamed, ExportEitherWay, ::testing::Values(true, false));

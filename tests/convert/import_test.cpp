@@ -1,8 +1,6 @@
 // Import of delimited text: which fields become numbers, texts and formulas, the warnings for
 // cut texts and foreign characters, the refusal of tables larger than the sheet, and the
 // round trip of every value through an export with --raw.
-#include <unistd.h>
-
 #include <cstdint>
 
 #include "conversion_fixture.h"
@@ -168,22 +166,6 @@ TEST_F(Import, AnExistingSheetIsReplacedOnlyWithForce) {
     EXPECT_TRUE(RunImport("ind.csv", request).succeeded);
     LoadWritten();
     EXPECT_TRUE(core::RecordValue(core::CellAt(1, 1)) == 1);
-}
-
-TEST_F(Import, TheSheetItselfIsNeverTheInput) {
-    WriteFile("ark.QRB", "1,2\n");
-    ASSERT_EQ(::symlink("ark.QRB", "ind.csv"), 0);
-    for (const char* in : {"ark.QRB", "ind.csv"}) {
-        Request request;
-        request.force = true;
-        request.format = Format::kCsv;
-        const Report report = RunImport(in, request);
-        EXPECT_FALSE(report.succeeded) << in;
-        EXPECT_EQ(report.messages, std::vector<std::string>{
-                                       std::string(in) +
-                                       ": Filen er selve regnearket - intet er ændret."});
-        EXPECT_EQ(ReadFile("ark.QRB"), "1,2\n");
-    }
 }
 
 // Every value comes back bit for bit through an export with --raw and an import.

@@ -114,6 +114,15 @@ TEST_F(Paste, WhatRunsPastTheSheetIsLeftOutAndLongFieldsAreCutWithOneNote) {
     EXPECT_EQ(sheet.lastColumn, 50);
     EXPECT_EQ(sheet.lastRow, 100);
 
+    // Of a paste far larger than the sheet one row and one field past it are kept.
+    std::string huge;
+    for (int line = 0; line < 5000; ++line) huge += std::string(300, ';') + "\n";
+    const PasteBlock hugeBlock = SplitPaste(huge);
+    EXPECT_EQ(hugeBlock.size(), 101u);
+    EXPECT_EQ(hugeBlock.back().size(), 51u);
+    EXPECT_TRUE(PasteRunsPast(hugeBlock, 1, 1));
+    EXPECT_FALSE(PasteRunsPast(SplitPaste(std::string(99, '\n') + std::string(49, ';')), 1, 1));
+
     const std::string longText(85, 'x');
     const Outcome cut = PasteCells(1, 1, SplitPaste("a\t" + longText + "\n" + longText), {});
     EXPECT_EQ(TextAt(2, 1), std::string(79, 'x'));
