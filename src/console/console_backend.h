@@ -56,6 +56,9 @@ struct PictureText {
     // lines above it; any other text (a label) stays near its place or is left as pixels.
     bool flows = false;
     int group = 0;  // texts of one row and group move together as one line
+    // A line's window, in the picture's pixels (right < left: none): where the lines take more
+    // rows than the window covers, the window is drawn taller to hold them.
+    int windowLeft = 0, windowTop = 0, windowRight = -1, windowBottom = -1;
     bool operator==(const PictureText&) const = default;
 };
 

@@ -216,7 +216,107 @@ std::vector<PlacedText> PlaceTexts(std::span<const PictureText> texts, const Tex
         closeLine();
         at = end;
     }
+    // A window drawn taller covers the labels below it, as any window covers the chart; a
+    // label on its moved frame stays (the frame is a drawing, the label may be the chart's
+    // title right under it).
+    const std::vector<WindowStretch> stretches = WindowStretches(texts, placed, room);
+    if (!stretches.empty()) {
+        const double rowPixels = room.pictureHeight / room.rowsDown;
+        const double columnPixels = room.pictureWidth / room.columnsAcross;
+        std::erase_if(placed, [&](const PlacedText& p) {
+            if (texts[p.source].flows) return false;
+            const double middle = (p.row + 0.5) * rowPixels;
+            const double left = p.column * columnPixels;
+            const double right = (p.column + static_cast<double>(p.characters.size())) * columnPixels;
+            return std::any_of(stretches.begin(), stretches.end(), [&](const WindowStretch& w) {
+                return middle > w.bottom && middle < w.linesEnd && right > w.left &&
+                       left <= w.right;
+            });
+        });
+    }
     return placed;
+}
+
+std::vector<WindowStretch> WindowStretches(std::span<const PictureText> texts,
+                                           const std::vector<PlacedText>& placed,
+                                           const TextRoom& room) {
+    std::vector<WindowStretch> stretches;
+    if (room.pictureHeight <= 0 || room.rowsDown <= 0) return stretches;
+    const double rowPixels = room.pictureHeight / room.rowsDown;
+    const auto rowStart = [&](int row) { return static_cast<int>(std::ceil(row * rowPixels)); };
+    // The windows with placed lines, in the order of their first lines (top first).
+    std::vector<int> groups;
+    for (const PlacedText& p : placed) {
+        const PictureText& t = texts[p.source];
+        if (t.flows && t.windowRight >= t.windowLeft &&
+            std::find(groups.begin(), groups.end(), t.group) == groups.end())
+            groups.push_back(t.group);
+    }
+    for (int group : groups) {
+        WindowStretch w;
+        // Each line's glyphs start at the top of its row, or lower where the lines above
+        // take the room; the rows after the last line start below its row.
+        int lastRow = -1, source = 0, target = 0;
+        for (const PlacedText& p : placed) {
+            const PictureText& t = texts[p.source];
+            if (!t.flows || t.group != group) continue;
+            if (w.anchors.empty()) {
+                w.left = t.windowLeft;
+                w.top = t.windowTop;
+                w.right = t.windowRight;
+                w.bottom = t.windowBottom;
+                w.anchors.emplace_back(w.top, w.top);
+                source = target = w.top;
+            }
+            if (t.y < source || t.y + 8 > w.bottom) continue;  // a text of a line already taken
+            target = std::max({target + (t.y - source), rowStart(p.row)});
+            source = t.y;
+            w.anchors.emplace_back(source, target);
+            source += 8;
+            target += 8;
+            w.anchors.emplace_back(source, target);
+            lastRow = p.row;
+        }
+        if (lastRow < 0) continue;
+        target = std::max(target, rowStart(lastRow + 1));
+        w.linesEnd = target;
+        w.anchors.emplace_back(source, target);
+        w.newBottom = target + (w.bottom - source);
+        w.anchors.emplace_back(w.bottom + 1, w.newBottom + 1);
+        if (w.newBottom > w.bottom) stretches.push_back(std::move(w));
+    }
+    std::stable_sort(stretches.begin(), stretches.end(),
+                     [](const WindowStretch& a, const WindowStretch& b) { return a.top < b.top; });
+    return stretches;
+}
+
+void StretchWindows(Picture& picture, const std::vector<WindowStretch>& stretches) {
+    if (stretches.empty()) return;
+    const Picture source = picture;
+    const int rowBytes = RowBytes(picture.width);
+    for (const WindowStretch& w : stretches) {
+        const int left = std::max(w.left, 0), right = std::min(w.right, picture.width - 1);
+        std::size_t segment = 0;
+        for (int y = std::max(w.top, 0); y <= w.newBottom && y < picture.height; ++y) {
+            while (segment + 2 < w.anchors.size() && w.anchors[segment + 1].second <= y) ++segment;
+            const auto [fromSource, fromTarget] = w.anchors[segment];
+            const auto [toSource, toTarget] = w.anchors[segment + 1];
+            // Rows spread evenly over the segment; a segment of no source rows repeats the
+            // row above it (the background of the line above).
+            int from = fromSource - 1;
+            if (toSource > fromSource && toTarget > fromTarget)
+                from = fromSource + (y - fromTarget) * (toSource - fromSource) / (toTarget - fromTarget);
+            from = std::clamp(from, std::max(w.top, 0), std::min(w.bottom, picture.height - 1));
+            std::uint8_t* row = picture.rows.data() + static_cast<std::size_t>(y) * rowBytes;
+            for (int x = left; x <= right; ++x) {
+                const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
+                if (Lit(source.View(), x, from))
+                    row[x / 8] |= mask;
+                else
+                    row[x / 8] &= static_cast<std::uint8_t>(~mask);
+            }
+        }
+    }
 }
 
 Picture WithoutPlacedTexts(const PictureView& picture, std::span<const PictureText> texts,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_backend.h"
@@ -41,8 +42,30 @@ struct PlacedText {
 // looks.
 PlacedText TextCharacters(const PictureText& text, bool superscripts);
 
-// Every text at its cells; a text that finds no room (a label crowded out) is left out.
+// Every text at its cells; a text that finds no room (a label crowded out), or that a window
+// drawn taller to hold its lines covers, is left out.
 std::vector<PlacedText> PlaceTexts(std::span<const PictureText> texts, const TextRoom& room);
+
+// A window whose lines took more rows than its rectangle covers, drawn taller to hold them: its
+// rectangle in the picture, the picture row its new bottom comes to, and for the rows from its
+// top down, pairs of a source row and the row it is drawn at (rising in both), between which
+// the rows are spread evenly.
+struct WindowStretch {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    int linesEnd = -1;  // where its rows below its last line (its frame) start now
+    int newBottom = -1;
+    std::vector<std::pair<int, int>> anchors;
+};
+
+// The windows of the placed lines that must grow: each line's glyphs go to the middle of its
+// row, never higher than they were drawn, and the window's rows below move down with them.
+std::vector<WindowStretch> WindowStretches(std::span<const PictureText> texts,
+                                           const std::vector<PlacedText>& placed,
+                                           const TextRoom& room);
+
+// The picture with the windows drawn taller: each one's rectangle, from its top to its new
+// bottom, with its rows moved down as its anchors say, over what lies below it.
+void StretchWindows(Picture& picture, const std::vector<WindowStretch>& stretches);
 
 // The picture without the glyphs of the texts placed: their 8 x 8 cells take the look of
 // their backgrounds (lit under inverted characters), since the characters show them.

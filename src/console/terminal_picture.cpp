@@ -82,11 +82,10 @@ int CeilDiv(int a, int b) {
     return (a + b - 1) / b;
 }
 
-// The texts over the picture shown as shownWidth x shownHeight dots, where a cell holds
+// The cells over the picture shown as shownWidth x shownHeight dots, where a cell holds
 // dotsWide x dotsHigh of them, in at most maxColumns x maxRows cells.
-std::vector<PlacedText> TextsOver(std::span<const PictureText> texts, const PictureView& picture,
-                                  int shownWidth, int shownHeight, int dotsWide, int dotsHigh,
-                                  int maxColumns, int maxRows, bool superscripts) {
+TextRoom RoomOver(const PictureView& picture, int shownWidth, int shownHeight, int dotsWide,
+                  int dotsHigh, int maxColumns, int maxRows, bool superscripts) {
     TextRoom textRoom;
     textRoom.pictureWidth = picture.width;
     textRoom.pictureHeight = picture.height;
@@ -95,7 +94,7 @@ std::vector<PlacedText> TextsOver(std::span<const PictureText> texts, const Pict
     textRoom.columnCount = std::min(CeilDiv(shownWidth, dotsWide), maxColumns);
     textRoom.rowCount = std::min(CeilDiv(shownHeight, dotsHigh), maxRows);
     textRoom.superscripts = superscripts;
-    return PlaceTexts(texts, textRoom);
+    return textRoom;
 }
 
 }  // namespace
@@ -145,11 +144,14 @@ PictureScreen LayOutPicture(const PictureView& picture, PictureKind kind, const 
     Picture withoutTexts;
     PictureView drawn = picture;
     if (cells || screen.reduced) {
-        screen.texts =
-            TextsOver(texts, picture, screen.shownWidth, screen.shownHeight, dotsWide, dotsHigh,
-                      room.columnCount, pictureRows, kind != PictureKind::kHalfBlocks);
+        const TextRoom textRoom =
+            RoomOver(picture, screen.shownWidth, screen.shownHeight, dotsWide, dotsHigh,
+                     room.columnCount, pictureRows, kind != PictureKind::kHalfBlocks);
+        screen.texts = PlaceTexts(texts, textRoom);
         if (!screen.texts.empty()) {
+            // Windows whose lines took more rows than they cover grow to hold them.
             withoutTexts = WithoutPlacedTexts(picture, texts, screen.texts);
+            StretchWindows(withoutTexts, WindowStretches(texts, screen.texts, textRoom));
             drawn = withoutTexts.View();
         }
     }

@@ -211,8 +211,8 @@ void DrawTextAtPixel(int x, int y, std::string_view s) {
     const int topY = active.originY + y + 7;
     const KitWindow* window = windows.activeWindow;
     const bool textWindow = window != nullptr && window->textCells;
-    const std::uint32_t group =
-        window == nullptr ? 0 : textWindow ? TextGroupOf(window)->serial : window->serial;
+    const KitWindow* owner = textWindow ? TextGroupOf(window) : window;
+    const std::uint32_t group = owner == nullptr ? 0 : owner->serial;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t c = ReplaceDanish(static_cast<std::uint8_t>(s[i]));
         const int px = 8 * (firstByte + static_cast<int>(i));
@@ -235,6 +235,13 @@ void DrawTextAtPixel(int x, int y, std::string_view s) {
         glyph.inverted = 2 * lit > around;
         glyph.inTextWindow = textWindow;
         glyph.group = group;
+        if (textWindow) {
+            const WindowGeometry& g = owner->geometry;
+            glyph.windowLeft = static_cast<std::int16_t>(g.originX);
+            glyph.windowRight = static_cast<std::int16_t>(g.originX + g.width);
+            glyph.windowTop = static_cast<std::int16_t>(display.screenMaxY - (g.originY + g.height));
+            glyph.windowBottom = static_cast<std::int16_t>(display.screenMaxY - g.originY);
+        }
         RecordGlyph(glyph, static_cast<std::int8_t>(active.drawMode & 0xFF) > 0);
     }
 }

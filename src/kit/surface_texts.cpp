@@ -209,6 +209,10 @@ std::vector<console::PictureText> SurfaceTextRuns() {
         text.y = head.top;
         text.flows = head.inTextWindow;
         text.group = static_cast<int>(head.group);
+        text.windowLeft = head.windowLeft;
+        text.windowTop = head.windowTop;
+        text.windowRight = head.windowRight;
+        text.windowBottom = head.windowBottom;
         append(text, runs[i], 0);
         textOf[i] = texts.size();
         texts.push_back(std::move(text));

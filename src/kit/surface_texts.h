@@ -22,6 +22,8 @@ struct DrawnGlyph {
     bool inverted = false;       // dark on lit: the pixels round the glyph are mostly lit
     bool inTextWindow = false;   // drawn in a window laid out in text cells (a menu, a dialog)
     std::uint32_t group = 0;     // the window whose lines it belongs to (kit::TextGroupOf)
+    // That window's rectangle in surface places (pixels, rows from the top), for a text window.
+    std::int16_t windowLeft = 0, windowTop = 0, windowRight = -1, windowBottom = -1;
     bool operator==(const DrawnGlyph&) const = default;
 };
 

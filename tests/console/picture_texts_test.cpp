@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/cp865.h"
+#include "console/terminal_picture.h"
 
 namespace console {
 
@@ -114,6 +116,94 @@ TEST(PictureTexts, LabelsMoveALittleOrAreLeftOut) {
     EXPECT_EQ(Placed({Text(0, 150, "Menulinie en", true), Text(0, 158, "Menulinie to", true),
                       Text(16, 160, "0.20", false)}),
               (Strings{"10,0 Menulinie en", "11,0 Menulinie to"}));
+}
+
+// The graph menu's bar and its "Graftype" pull-down as the kit records them: the frame's title
+// and the bar, in a window of text rows 0 .. 2 across the board; the items, in a window of text
+// columns 19 .. 38 and rows 2 .. 8 (its blank first item leaves no text).
+std::vector<PictureText> GraftypeMenu() {
+    std::vector<PictureText> texts = {
+        Text(328, 0, "Grafmenu", true), Text(8, 8, "Variable", true),  Text(96, 8, "Akser", true),
+        Text(160, 8, "Graftype", true), Text(248, 8, "Slet", true),    Text(320, 8, "Tegn", true),
+        Text(392, 8, "Dump", true),     Text(464, 8, "Quit", true),    Text(160, 32, "Linier   <", true),
+        Text(160, 40, "Punkter", true), Text(160, 48, "Sojle", true),  Text(160, 56, "Cirkel", true),
+        Text(8, 39, "y*10", false),     Text(16, 58, "0.80", false),
+    };
+    for (std::size_t i = 0; i < 12; ++i) {
+        PictureText& t = texts[i];
+        const bool item = i >= 8;
+        t.group = item ? 5 : 4;
+        t.windowLeft = item ? 152 : 0;
+        t.windowRight = item ? 311 : 719;
+        t.windowTop = item ? 16 : 0;
+        t.windowBottom = item ? 71 : 23;
+    }
+    return texts;
+}
+
+TEST(PictureTexts, AWindowGrowsToHoldItsLines) {
+    // Reduced so far that a cell row is taller than two text lines, the pull-down's items take
+    // more rows than its frame covers: the frame (a one-pixel outline here) is drawn lower, so
+    // that each item lies inside it, in its own row and in order, below the bar.
+    using terminal_graphics::PictureKind;
+    terminal_graphics::Picture board;
+    board.width = 720;
+    board.height = 344;
+    board.rows.assign(static_cast<std::size_t>(90) * 344, 0);
+    terminal_graphics::Fill(board, 152, 16, 160, 1, true);
+    terminal_graphics::Fill(board, 152, 71, 160, 1, true);
+    terminal_graphics::Fill(board, 152, 16, 1, 56, true);
+    terminal_graphics::Fill(board, 311, 16, 1, 56, true);
+    const std::vector<PictureText> texts = GraftypeMenu();
+    struct Case {
+        const char* name;
+        PictureKind kind;
+        terminal_graphics::TerminalRoom room;
+    };
+    const Case cases[] = {
+        {"sixel 80 x 25, 6 x 13 cells", PictureKind::kSixel, {80, 25, 6, 13}},
+        {"braille 80 x 24", PictureKind::kBraille, {80, 24, 0, 0}},
+        {"braille 80 x 25", PictureKind::kBraille, {80, 25, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const terminal_graphics::PictureScreen screen =
+            terminal_graphics::LayOutPicture(board.View(), c.kind, c.room, texts);
+        // Whether column 32 (inside the frame, right of the items) shows the outline in a row.
+        const auto outlineIn = [&](int row) {
+            if (c.kind == PictureKind::kBraille)
+                return row < screen.braille.rowCount && screen.braille.At(32, row) != 0;
+            for (int y = row * 13; y < (row + 1) * 13 && y < screen.pixels.height; ++y)
+                for (int x = 32 * 6; x < 33 * 6; ++x)
+                    if (terminal_graphics::Lit(screen.pixels.View(), x, y)) return true;
+            return false;
+        };
+        int barRow = -1, firstItem = -1, lastItem = -1, items = 0;
+        for (const PlacedText& p : screen.texts) {
+            if (p.source == 3) barRow = p.row;
+            if (p.source < 8 || p.source > 11) continue;
+            EXPECT_GT(p.row, lastItem) << c.name << ": item " << p.source;
+            if (firstItem < 0) firstItem = p.row;
+            lastItem = p.row;
+            ++items;
+        }
+        ASSERT_EQ(items, 4) << c.name;
+        EXPECT_LT(barRow, firstItem) << c.name;
+        int top = -1, bottom = -1;
+        for (int row = 0; row < c.room.rowCount; ++row)
+            if (outlineIn(row)) {
+                if (top < 0) top = row;
+                bottom = row;
+            }
+        EXPECT_LT(top, firstItem) << c.name;
+        EXPECT_GT(bottom, lastItem) << c.name;
+        for (int row = firstItem; row <= lastItem; ++row)
+            EXPECT_FALSE(outlineIn(row)) << c.name << ": the frame's line crosses row " << row;
+        // The labels beside the pull-down stay.
+        EXPECT_EQ(std::count_if(screen.texts.begin(), screen.texts.end(),
+                                [](const PlacedText& p) { return p.source >= 12; }),
+                  2)
+            << c.name;
+    }
 }
 
 TEST(PictureTexts, RaisedCharactersAsSuperscriptsOrAfterACaret) {

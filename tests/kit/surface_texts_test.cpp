@@ -67,6 +67,12 @@ TEST(SurfaceTexts, WindowsKeepTheTextsUnderThemAndTheirOwn) {
     OpenWindow(w);
     WriteTextAt(1, 1, "Menu");
     EXPECT_EQ(Runs(), (Strings{"40,32 Menu 1111 F", "0,36 Bene 0000", "96,36 window 000000"}));
+    // The window's line knows the window's rectangle; the texts under it have none.
+    const std::vector<console::PictureText> texts = SurfaceTextRuns();
+    EXPECT_EQ(std::vector<int>({texts[0].windowLeft, texts[0].windowTop, texts[0].windowRight,
+                                texts[0].windowBottom}),
+              std::vector<int>({32, 24, 87, 55}));
+    EXPECT_LT(texts[1].windowRight, texts[1].windowLeft);
     // Hidden, the window keeps its own texts in its image and shows them again.
     HideWindow(w);
     EXPECT_EQ(Runs(), (Strings{"0,36 Beneath the window 000000000000000000"}));
