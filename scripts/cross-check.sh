@@ -14,10 +14,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=scripts/cross-common.sh
+source scripts/cross-common.sh
 
 scripts/setup-deps.sh --cross
 native=${BUILD_DIR:-build}
-cross=build-arm64
+cross="build-arm64"
 # shellcheck disable=SC2086
 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$native" --target tavlekalk differential_dump
@@ -28,20 +30,13 @@ cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$cross"
 
 echo "== unit tests under qemu-aarch64"
-# Left out: the tests listed in scripts/qemu-left-out-tests.txt (with the reasons).
-excluded=$(grep -v '^#' scripts/qemu-left-out-tests.txt | paste -sd '|')
-ctest --test-dir "$cross" -j"$(nproc)" --output-on-failure -E "$excluded"
+ctest --test-dir "$cross" -j"$(nproc)" --output-on-failure -E "$(qemu_left_out_tests)"
 
 echo "== fuzz corpora under qemu-aarch64"
-for source in fuzz/*.cpp; do
-  name=$(basename "$source" .cpp)
-  [[ $name == replay_main || $name == key_sequence ]] && continue
-  inputs=()
-  for d in "fuzz/seeds/$name" "fuzz/corpus/$name"; do [[ -d $d ]] && inputs+=("$d"); done
-  qemu-aarch64 "$cross/fuzz/replay_$name" "${inputs[@]}"
-done
+replay_fuzz_corpora "$cross" key_sequence qemu-aarch64
 
-echo "== differential check, $(uname -m) against arm64"
+compare_dumps "$native" arm64 qemu-aarch64 "$cross/tests/differential_dump"
+
 work=$(mktemp -d)
 socket=tavlekalk-cross-$$
 cleanup() {
@@ -49,16 +44,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-inputs=(fuzz/seeds/sheet_file fuzz/corpus/sheet_file fuzz/seeds/in_place_save
-        fuzz/corpus/in_place_save fuzz/seeds/evaluator fuzz/corpus/evaluator)
-"$native/tests/differential_dump" "${inputs[@]}" >"$work/native.txt"
-qemu-aarch64 "$cross/tests/differential_dump" "${inputs[@]}" >"$work/arm64.txt"
-if ! cmp -s "$work/native.txt" "$work/arm64.txt"; then
-  echo "differential check: the results differ (native <, arm64 >):" >&2
-  diff "$work/native.txt" "$work/arm64.txt" | head -20 >&2
-  exit 1
-fi
-echo "identical: $(wc -l <"$work/native.txt") results"
 
 echo "== a session of each program in tmux"
 # Waits (up to 20 s) until the pane shows the text.

@@ -11,10 +11,12 @@
 # to both (CI: -DTAVLEKALK_WERROR=ON).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/cross-common.sh
+source scripts/cross-common.sh
 
 scripts/setup-deps.sh --i386
 native=${BUILD_DIR:-build}
-cross=build-i386
+cross="build-i386"
 # shellcheck disable=SC2086
 cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$native" --target differential_dump
@@ -28,24 +30,6 @@ echo "== unit tests for i386"
 ctest --test-dir "$cross" -j"$(nproc)" --output-on-failure
 
 echo "== fuzz corpora for i386"
-for source in fuzz/*.cpp; do
-  name=$(basename "$source" .cpp)
-  [[ $name == replay_main ]] && continue
-  inputs=()
-  for d in "fuzz/seeds/$name" "fuzz/corpus/$name"; do [[ -d $d ]] && inputs+=("$d"); done
-  "$cross/fuzz/replay_$name" "${inputs[@]}"
-done
+replay_fuzz_corpora "$cross" ""
 
-echo "== differential check, $(uname -m) against i386"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-inputs=(fuzz/seeds/sheet_file fuzz/corpus/sheet_file fuzz/seeds/in_place_save
-        fuzz/corpus/in_place_save fuzz/seeds/evaluator fuzz/corpus/evaluator)
-"$native/tests/differential_dump" "${inputs[@]}" >"$work/native.txt"
-"$cross/tests/differential_dump" "${inputs[@]}" >"$work/i386.txt"
-if ! cmp -s "$work/native.txt" "$work/i386.txt"; then
-  echo "differential check: the results differ (native <, i386 >):" >&2
-  diff "$work/native.txt" "$work/i386.txt" | head -20 >&2
-  exit 1
-fi
-echo "identical: $(wc -l <"$work/native.txt") results"
+compare_dumps "$native" i386 "$cross/tests/differential_dump"

@@ -8,7 +8,9 @@
 #                                     libraries by multiarch, and the s390x cross compiler
 #                                     (scripts/cross-check.sh, scripts/big-endian-check.sh);
 #   scripts/setup-deps.sh --i386      that (but --cross) and the i686 cross compiler and the
-#                                     i386 libraries by multiarch (scripts/i386-check.sh).
+#                                     i386 libraries by multiarch (scripts/i386-check.sh);
+#   scripts/setup-deps.sh --qemu      --cross and the ppc64el and armhf cross compilers
+#                                     (scripts/qemu-check.sh).
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
@@ -24,12 +26,16 @@ cross=(g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user libncurses-dev:arm64 
 i386=(g++-i686-linux-gnu libncurses-dev:i386 libpng-dev:i386 zlib1g-dev:i386 libmpfr-dev:i386
       libgtest-dev:i386 libgmock-dev:i386 libgmp-dev:i386 libxlsxwriter-dev:i386)
 
+qemu=(g++-powerpc64le-linux-gnu g++-arm-linux-gnueabihf)
+
 case "${1:---tests}" in
   --runtime) packages=("${runtime[@]}") ;;
   --tests) packages=("${runtime[@]}" "${tests[@]}") ;;
   --cross) packages=("${runtime[@]}" "${tests[@]}" "${cross[@]}") ;;
   --i386) packages=("${runtime[@]}" "${tests[@]}" "${i386[@]}") ;;
-  *) echo "usage: scripts/setup-deps.sh [--runtime | --tests | --cross | --i386]" >&2; exit 2 ;;
+  --qemu) packages=("${runtime[@]}" "${tests[@]}" "${cross[@]}" "${qemu[@]}") ;;
+  *) echo "usage: scripts/setup-deps.sh [--runtime | --tests | --cross | --i386 | --qemu]" >&2
+     exit 2 ;;
 esac
 
 # A package counts for this machine's own architecture (where other architectures are added,
