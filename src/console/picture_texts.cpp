@@ -227,7 +227,8 @@ std::vector<PlacedText> PlaceTexts(std::span<const PictureText> texts, const Tex
             if (texts[p.source].flows) return false;
             const double middle = (p.row + 0.5) * rowPixels;
             const double left = p.column * columnPixels;
-            const double right = (p.column + static_cast<double>(p.characters.size())) * columnPixels;
+            const double right =
+                (p.column + static_cast<double>(p.characters.size())) * columnPixels;
             return std::any_of(stretches.begin(), stretches.end(), [&](const WindowStretch& w) {
                 return middle > w.bottom && middle < w.linesEnd && right > w.left &&
                        left <= w.right;
@@ -308,7 +309,8 @@ void StretchWindows(Picture& picture, const std::vector<WindowStretch>& stretche
             // row above it (the background of the line above).
             int from = fromSource - 1;
             if (toSource > fromSource && toTarget > fromTarget)
-                from = fromSource + (y - fromTarget) * (toSource - fromSource) / (toTarget - fromTarget);
+                from = fromSource +
+                       (y - fromTarget) * (toSource - fromSource) / (toTarget - fromTarget);
             from = std::clamp(from, std::max(w.top, 0), std::min(w.bottom, picture.height - 1));
             std::uint8_t* row = picture.rows.data() + static_cast<std::size_t>(y) * rowBytes;
             for (int x = left; x <= right; ++x) {

@@ -52,7 +52,7 @@ std::vector<PlacedText> PlaceTexts(std::span<const PictureText> texts, const Tex
 // the rows are spread evenly.
 struct WindowStretch {
     int left = 0, top = 0, right = -1, bottom = -1;
-    int layer = 0;  // the windows under it
+    int layer = 0;      // the windows under it
     int linesEnd = -1;  // where its rows below its last line (its frame) start now
     int newBottom = -1;
     std::vector<std::pair<int, int>> anchors;

@@ -239,7 +239,8 @@ void DrawTextAtPixel(int x, int y, std::string_view s) {
             const WindowGeometry& g = owner->geometry;
             glyph.windowLeft = static_cast<std::int16_t>(g.originX);
             glyph.windowRight = static_cast<std::int16_t>(g.originX + g.width);
-            glyph.windowTop = static_cast<std::int16_t>(display.screenMaxY - (g.originY + g.height));
+            glyph.windowTop =
+                static_cast<std::int16_t>(display.screenMaxY - (g.originY + g.height));
             glyph.windowBottom = static_cast<std::int16_t>(display.screenMaxY - g.originY);
             glyph.windowLayer = static_cast<std::int16_t>(WindowsUnder(owner));
         }

@@ -146,8 +146,9 @@ std::vector<console::PictureText> SurfaceTextRuns() {
         else
             runs.push_back({i, i + 1});
     }
-    // Blanks at the ends go where they look like the text's own background, or, in a run of
-    // blanks alone, like the pixels beside it.
+    // Blanks at the ends go where they look like the text's own background; a run of blanks
+    // alone goes where it looks like the pixels on both sides of it (a highlight against a
+    // frame's line stays).
     const auto looksLike = [](const DrawnGlyph& g, std::optional<bool> beside) {
         return IsBlank(g.character) && (!beside || g.inverted == *beside);
     };
@@ -155,14 +156,17 @@ std::vector<console::PictureText> SurfaceTextRuns() {
         std::size_t firstLetter = run.first, lastLetter = run.end;
         while (firstLetter < run.end && IsBlank(kept[firstLetter].character)) ++firstLetter;
         while (lastLetter > run.first && IsBlank(kept[lastLetter - 1].character)) --lastLetter;
-        std::optional<bool> before, after;
         if (firstLetter == run.end) {
-            before = CellLit(kept[run.first].column - 1, kept[run.first].top);
-            after = CellLit(kept[run.end - 1].column + 1, kept[run.end - 1].top);
-        } else {
-            before = kept[firstLetter].inverted;
-            after = kept[lastLetter - 1].inverted;
+            const std::optional<bool> before =
+                CellLit(kept[run.first].column - 1, kept[run.first].top);
+            const std::optional<bool> after =
+                CellLit(kept[run.end - 1].column + 1, kept[run.end - 1].top);
+            if (looksLike(kept[run.first], before) && looksLike(kept[run.end - 1], after))
+                run.end = run.first;
+            continue;
         }
+        const std::optional<bool> before = kept[firstLetter].inverted;
+        const std::optional<bool> after = kept[lastLetter - 1].inverted;
         while (run.end > run.first && looksLike(kept[run.end - 1], after)) --run.end;
         while (run.first < run.end && looksLike(kept[run.first], before)) ++run.first;
     }

@@ -48,10 +48,10 @@ DrawnGlyphs AllSurfaceTexts();
 
 // The texts as a picture shows them: each run of glyphs side by side on one row, without the
 // frame and block characters (they are drawings, unless one stands between two letters) and
-// without the blanks at its ends that look like its letters' background (or, in a run of
-// blanks alone, like the pixels beside it), so that a cursor's blank stays. A run of digits
-// that starts right after another, 1 to 3 pixel rows higher (an exponent), is joined to it,
-// raised.
+// without the blanks at its ends that look like its letters' background (a run of blanks
+// alone: like the pixels on both sides of it), so that a cursor's blank and a highlighted
+// blank item stay. A run of digits that starts right after another, 1 to 3 pixel rows higher
+// (an exponent), is joined to it, raised.
 std::vector<console::PictureText> SurfaceTextRuns();
 
 }  // namespace kit

@@ -120,16 +120,19 @@ TEST(PictureTexts, LabelsMoveALittleOrAreLeftOut) {
 
 // The graph menu's bar and its "Graftype" pull-down as the kit records them: the frame's title
 // and the bar, in a window of text rows 0 .. 2 across the board; the items, in a window of text
-// columns 19 .. 38 and rows 2 .. 8 (its blank first item leaves no text).
+// columns 19 .. 38 and rows 2 .. 8, the first (a blank) highlighted.
 std::vector<PictureText> GraftypeMenu() {
     std::vector<PictureText> texts = {
-        Text(328, 0, "Grafmenu", true), Text(8, 8, "Variable", true),  Text(96, 8, "Akser", true),
-        Text(160, 8, "Graftype", true), Text(248, 8, "Slet", true),    Text(320, 8, "Tegn", true),
-        Text(392, 8, "Dump", true),     Text(464, 8, "Quit", true),    Text(160, 32, "Linier   <", true),
-        Text(160, 40, "Punkter", true), Text(160, 48, "Sojle", true),  Text(160, 56, "Cirkel", true),
-        Text(8, 39, "y*10", false),     Text(16, 58, "0.80", false),
+        Text(328, 0, "Grafmenu", true),    Text(8, 8, "Variable", true),
+        Text(96, 8, "Akser", true),        Text(160, 8, "Graftype", true),
+        Text(248, 8, "Slet", true),        Text(320, 8, "Tegn", true),
+        Text(392, 8, "Dump", true),        Text(464, 8, "Quit", true),
+        Text(160, 24, "          ", true), Text(160, 32, "Linier   <", true),
+        Text(160, 40, "Punkter", true),    Text(160, 48, "Sojle", true),
+        Text(160, 56, "Cirkel", true),     Text(8, 39, "y*10", false),
+        Text(16, 58, "0.80", false),
     };
-    for (std::size_t i = 0; i < 12; ++i) {
+    for (std::size_t i = 0; i < 13; ++i) {
         PictureText& t = texts[i];
         const bool item = i >= 8;
         t.group = item ? 5 : 4;
@@ -185,13 +188,13 @@ TEST(PictureTexts, AWindowGrowsToHoldItsLines) {
         int barRow = -1, firstItem = -1, lastItem = -1, items = 0;
         for (const PlacedText& p : screen.texts) {
             if (p.source == 3) barRow = p.row;
-            if (p.source < 8 || p.source > 11) continue;
+            if (p.source < 8 || p.source > 12) continue;
             EXPECT_GT(p.row, lastItem) << c.name << ": item " << p.source;
             if (firstItem < 0) firstItem = p.row;
             lastItem = p.row;
             ++items;
         }
-        ASSERT_EQ(items, 4) << c.name;
+        ASSERT_EQ(items, 5) << c.name;
         EXPECT_LT(barRow, firstItem) << c.name;
         int top = -1, bottom = -1;
         for (int row = 0; row < c.room.rowCount; ++row)
@@ -205,7 +208,7 @@ TEST(PictureTexts, AWindowGrowsToHoldItsLines) {
             EXPECT_FALSE(outlineIn(row)) << c.name << ": the frame's line crosses row " << row;
         // The labels beside the pull-down stay.
         EXPECT_EQ(std::count_if(screen.texts.begin(), screen.texts.end(),
-                                [](const PlacedText& p) { return p.source >= 12; }),
+                                [](const PlacedText& p) { return p.source >= 13; }),
                   2)
             << c.name;
     }

@@ -98,8 +98,14 @@ TEST(SurfaceTexts, RunsLeaveOutFramesAndBlanksLikeTheirSurroundings) {
     WriteTextAt(1, 1, "A2   ");
     // A frame's line between two letters is part of the text.
     WriteTextAt(0, 2, "<\x11\xC4>");
+    // Blanks alone: a highlight against the frame's mostly dark line stays, since the box on
+    // its other side is lit; blanks like the box on both sides go.
+    active.drawMode = kSetPixels;
+    WriteTextAt(15, 2, "    ");
+    active.drawMode = kClearPixels;
+    WriteTextAt(10, 2, "  ");
     EXPECT_EQ(Runs(), (Strings{"72,0 Top 111 F", "24,8 Item 1111 F", "8,16  A2 011 F",
-                               "8,24 <◄─> 1111 F"}));
+                               "8,24 <◄─> 1111 F", "128,24      0000 F"}));
 }
 
 TEST(SurfaceTexts, AnExponentJoinsTheTextItFollowsRaised) {
