@@ -14,20 +14,20 @@ namespace {
 using console::ShownText;
 
 const OptionSpec* FindLong(std::span<const OptionSpec> table, std::string_view name) {
-    for (const OptionSpec& spec : table)
-        if (!spec.longName.empty() && spec.longName == name) return &spec;
+    for (const OptionSpec& option : table)
+        if (!option.longName.empty() && option.longName == name) return &option;
     return nullptr;
 }
 
 const OptionSpec* FindShort(std::span<const OptionSpec> table, char name) {
-    for (const OptionSpec& spec : table)
-        if (spec.shortName != 0 && spec.shortName == name) return &spec;
+    for (const OptionSpec& option : table)
+        if (option.shortName != 0 && option.shortName == name) return &option;
     return nullptr;
 }
 
 // The option as the user wrote it, for messages.
-std::string Written(const OptionSpec& spec, bool longForm) {
-    return longForm ? "--" + std::string(spec.longName) : std::string{'-', spec.shortName};
+std::string Written(const OptionSpec& option, bool longForm) {
+    return longForm ? "--" + std::string(option.longName) : std::string{'-', option.shortName};
 }
 
 // The words from i on, one option or a group of short ones; i moves past what they took.
@@ -43,44 +43,44 @@ class Reader {
         const bool joined = equals != std::string_view::npos;
         const std::string_view value = joined ? name.substr(equals + 1) : std::string_view{};
         if (joined) name = name.substr(0, equals);
-        const OptionSpec* spec = FindLong(table_, name);
-        if (spec == nullptr) return Fail("ukendt tilvalg: --" + ShownText(name));
-        if (spec->argument.empty()) {
-            if (joined) return Fail("tilvalget " + Written(*spec, true) + " tager intet argument");
-            line_.options.push_back({spec->option, {}});
+        const OptionSpec* option = FindLong(table_, name);
+        if (option == nullptr) return Fail("ukendt tilvalg: --" + ShownText(name));
+        if (option->argument.empty()) {
+            if (joined) return Fail("tilvalget " + Written(*option, true) + " tager intet argument");
+            line_.options.push_back({option->option, {}});
             return true;
         }
         if (joined) {
-            line_.options.push_back({spec->option, std::string(value)});
+            line_.options.push_back({option->option, std::string(value)});
             return true;
         }
-        return TakeNextWord(*spec, true, i);
+        return TakeNextWord(*option, true, i);
     }
 
     bool Short(std::size_t& i) {
         const std::string_view word = words_[i];
         for (std::size_t k = 1; k < word.size(); ++k) {
-            const OptionSpec* spec = FindShort(table_, word[k]);
-            if (spec == nullptr) return Fail("ukendt tilvalg: -" + ShownText(word.substr(k, 1)));
-            if (spec->argument.empty()) {
-                line_.options.push_back({spec->option, {}});
+            const OptionSpec* option = FindShort(table_, word[k]);
+            if (option == nullptr) return Fail("ukendt tilvalg: -" + ShownText(word.substr(k, 1)));
+            if (option->argument.empty()) {
+                line_.options.push_back({option->option, {}});
                 continue;
             }
             if (k + 1 < word.size()) {  // the rest of the word is the argument
-                line_.options.push_back({spec->option, std::string(word.substr(k + 1))});
+                line_.options.push_back({option->option, std::string(word.substr(k + 1))});
                 return true;
             }
-            return TakeNextWord(*spec, false, i);
+            return TakeNextWord(*option, false, i);
         }
         return true;
     }
 
   private:
-    bool TakeNextWord(const OptionSpec& spec, bool longForm, std::size_t& i) {
+    bool TakeNextWord(const OptionSpec& option, bool longForm, std::size_t& i) {
         if (i + 1 >= words_.size())
-            return Fail("tilvalget " + Written(spec, longForm) + " mangler " +
-                        std::string(spec.argument));
-        line_.options.push_back({spec.option, words_[++i]});
+            return Fail("tilvalget " + Written(option, longForm) + " mangler " +
+                        std::string(option.argument));
+        line_.options.push_back({option.option, words_[++i]});
         return true;
     }
 
@@ -130,15 +130,15 @@ ParsedLine ParseCommandLine(std::span<const OptionSpec> table, std::span<const c
 std::string UsageText(std::string_view synopsis, std::span<const OptionSpec> table) {
     constexpr std::size_t kHelpColumn = 26;
     std::string text = "Brug: " + std::string(synopsis) + "\n";
-    for (const OptionSpec& spec : table) {
-        std::string forms = spec.shortName != 0 ? std::string{' ', ' ', '-', spec.shortName}
+    for (const OptionSpec& option : table) {
+        std::string forms = option.shortName != 0 ? std::string{' ', ' ', '-', option.shortName}
                                                 : std::string(4, ' ');
-        if (!spec.longName.empty())
-            forms += (spec.shortName != 0 ? ", --" : "  --") + std::string(spec.longName);
-        if (!spec.argument.empty())
-            forms += (spec.longName.empty() ? " " : "=") + std::string(spec.argument);
+        if (!option.longName.empty())
+            forms += (option.shortName != 0 ? ", --" : "  --") + std::string(option.longName);
+        if (!option.argument.empty())
+            forms += (option.longName.empty() ? " " : "=") + std::string(option.argument);
         forms.resize(std::max(forms.size() + 2, kHelpColumn), ' ');
-        text += forms + std::string(spec.help) + "\n";
+        text += forms + std::string(option.help) + "\n";
     }
     return text;
 }
