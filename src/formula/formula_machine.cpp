@@ -1,4 +1,5 @@
 // The machine that runs compiled formulas over the cells' values during a recalculation pass.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,25 +14,13 @@ using namespace engine;
 
 namespace {
 
-// Reads a position's value from its record the first time the pass needs it; true when a
-// reference to it is a numeric error.
-[[gnu::noinline]] void LoadCellValue(CellValues& cells, int column, int row) {
-    const core::CellRecord* record = sheet.cells[column][row];
-    Real80 value = 0;
-    const bool unusable = record != nullptr && Unusable(core::RecordBytes(record), value);
-    cells.unusable[column][row] = unusable;
-    cells.value[column][row] = unusable ? 0 : value;
-    cells.loaded[column][row] = cells.pass;
-}
-
-inline bool UnusableCell(CellValues& cells, int column, int row) {
-    if (cells.loaded[column][row] != cells.pass) LoadCellValue(cells, column, row);
-    return cells.unusable[column][row];
+inline bool UnusableCell(const CellValues& cells, int column, int row) {
+    return IsUnusableValue(cells.value[column][row]);
 }
 
 // The sum of a row or column range over the values, from the memo while none of its column's
-// (or row's) values changed since it was made. A sum that stops being finite stays so, so it
-// is tested once at its end.
+// (or row's) values changed since it was made. An unusable cell's NaN, like a sum that stops
+// being finite, stays in the sum to its end, so the sum is tested once there.
 const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
     const CompiledOp op = columnWise ? CompiledOp::PushColumnRange : CompiledOp::PushRowRange;
     RangeMemo& memo =
@@ -42,20 +31,14 @@ const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep
         memo.stamp >= written)
         return memo;
     Real80 sum = 0;
-    bool error = false;
     if (columnWise) {
         const Real80* value = cells.value[step.a];
-        for (int r = step.b; r <= step.c && !error; ++r) {
-            error = UnusableCell(cells, step.a, r);
-            sum += value[r];
-        }
+        for (int r = step.b; r <= step.c; ++r) sum += value[r];
     } else {
-        for (int c = step.a; c <= step.c && !error; ++c) {
-            error = UnusableCell(cells, c, step.b);
-            sum += cells.value[c][step.b];
-        }
+        const Real80* value = &cells.value[0][step.b];
+        for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
-    memo = {op, step.a, step.b, step.c, true, error || !core::IsFinite(sum), cells.writes, sum};
+    memo = {op, step.a, step.b, step.c, true, !core::IsFinite(sum), cells.writes, sum};
     return memo;
 }
 
@@ -178,10 +161,34 @@ template <Action kOp, Leaf kLeaf>
 }  // namespace
 
 void LoadCellValues(CellValues& cells) {
-    if (++cells.pass == 0) {  // after 2^32 passes the marks start again
-        for (auto& column : cells.loaded)
-            for (auto& mark : column) mark = 0;
-        cells.pass = 1;
+    const Real80 unusableValue = Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
+    for (int column = 0; column <= core::kColumns; ++column) {
+        core::CellRecord* const* records = sheet.cells[column];
+        Real80* values = cells.value[column];
+        for (int row = 0; row <= core::kRows; ++row) {
+            if (records[row] == nullptr) {
+                values[row] = 0;
+                continue;
+            }
+            // What Unusable tells, read from the bytes: the status and the kind, then the class
+            // of the value's encoding (its sign and exponent last, the significand's top bit
+            // before), which only numbers and formulas hold.
+            const std::uint8_t* bytes = core::RecordBytes(records[row]);
+            bool usable =
+                bytes[0] != 1 && (bytes[1] == core::NumberCell || bytes[1] == core::FormulaCell);
+            if (usable) {
+                const unsigned exponent = bytes[10] | (bytes[11] & 0x7Fu) << 8;
+                usable = exponent == 0 || (exponent != 0x7FFF && (bytes[9] & 0x80) != 0);
+            }
+            if (!usable) {
+                values[row] = unusableValue;
+            } else if constexpr (std::endian::native == std::endian::little) {
+                // The ten bytes are the value's own in memory, on the hardware and in software.
+                std::memcpy(static_cast<void*>(&values[row]), bytes + 2, 10);
+            } else {
+                values[row] = core::Real80FromBytes(bytes + 2);
+            }
+        }
     }
     cells.writes = 0;
     for (auto& w : cells.columnWritten) w = 0;
@@ -193,16 +200,8 @@ namespace {
 
 inline void StoreValue(CellValues& cells, int column, int row, Real80 result, bool unusable) {
     Real80& value = cells.value[column][row];
-    if (cells.loaded[column][row] != cells.pass) {
-        // Not read in this pass, so no sum holds it yet.
-        cells.loaded[column][row] = cells.pass;
-        cells.unusable[column][row] = unusable;
-        value = result;
-        return;
-    }
-    if (cells.unusable[column][row] == unusable && core::Identical(value, result))
-        return;  // unchanged: the sums over it still hold
-    cells.unusable[column][row] = unusable;
+    if (unusable) result = Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
+    if (core::Identical(value, result)) return;  // unchanged: the sums over it still hold
     value = result;
     ++cells.writes;
     cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
