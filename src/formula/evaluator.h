@@ -57,7 +57,6 @@ struct RangeMemo {
     CompiledOp op;
     std::uint8_t a, b, c;
     bool valid;
-    bool error;
     std::uint32_t stamp;  // the write count when the sum was made
     core::Real80 sum;
 };

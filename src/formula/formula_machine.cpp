@@ -19,9 +19,8 @@ inline bool UnusableCell(const CellValues& cells, int column, int row) {
 }
 
 // The sum of a row or column range over the values, from the memo while none of its column's
-// (or row's) values changed since it was made. An unusable cell's NaN, like a sum that stops
-// being finite, stays in the sum to its end, so the sum is tested once there.
-const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
+// (or row's) values changed since it was made. An unusable cell's NaN stays in the sum.
+Real80 RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
     const CompiledOp op = columnWise ? CompiledOp::PushColumnRange : CompiledOp::PushRowRange;
     RangeMemo& memo =
         cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(op)) & 255u];
@@ -29,7 +28,7 @@ const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep
         columnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
     if (memo.valid && memo.op == op && memo.a == step.a && memo.b == step.b && memo.c == step.c &&
         memo.stamp >= written)
-        return memo;
+        return memo.sum;
     Real80 sum = 0;
     if (columnWise) {
         const Real80* value = cells.value[step.a];
@@ -38,15 +37,31 @@ const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep
         const Real80* value = &cells.value[0][step.b];
         for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
-    memo = {op, step.a, step.b, step.c, true, !core::IsFinite(sum), cells.writes, sum};
-    return memo;
+    memo = {op, step.a, step.b, step.c, true, cells.writes, sum};
+    return sum;
 }
+
+// How the machine finds numeric errors: a value that is not finite stays so through addition,
+// subtraction, multiplication, negation, ABS and SQRT, and as a dividend, so a value is tested
+// only where it could stop being so (as a divisor, a power's operand, another function's
+// argument) and at the end. The result is an error exactly where testing every value on the way
+// finds one, and is otherwise the same. An unusable cell's value is a NaN and is tested the
+// same way.
 
 // A function's value as ApplyFunction gives it, the two commonest here inline.
 [[gnu::always_inline]] inline Real80 Function(int function, Real80 x) {
     if (function == Abs) return core::Abs(x);
     if (function == Sqrt) return x < 0 ? NumericError() : core::Sqrt(x);
+    if (!core::IsFinite(x)) return NumericError();
     return ApplyFunction(function, x);
+}
+
+// The leaves whose value may be infinite (a range's sum, a quotient, a computed value), which
+// a divisor's test must tell; every other leaf is finite or an unusable cell's NaN.
+constexpr bool MayBeInfinite(Leaf leaf) {
+    return leaf == Leaf::Top || leaf == Leaf::RowRange || leaf == Leaf::ColumnRange ||
+           leaf == Leaf::CellOverConstant || leaf == Leaf::RowRangeOverConstant ||
+           leaf == Leaf::ColumnRangeOverConstant || leaf == Leaf::FunctionOfCellOverConstant;
 }
 
 // The value of a step's leaf other than the top of the stack; false on a numeric error.
@@ -57,17 +72,14 @@ template <Leaf kLeaf>
         v = constants[step.a];
         return true;
     } else if constexpr (kLeaf == Leaf::RowRange || kLeaf == Leaf::ColumnRange) {
-        const RangeMemo& sum = RangeSum(cells, kLeaf == Leaf::ColumnRange, step);
-        v = sum.sum;
-        return !sum.error;
+        v = RangeSum(cells, kLeaf == Leaf::ColumnRange, step);
+        return true;
     } else if constexpr (kLeaf == Leaf::RowRangeOverConstant ||
                          kLeaf == Leaf::ColumnRangeOverConstant) {
-        const RangeMemo& sum = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step);
-        if (sum.error || constants[step.d] == 0) return false;
-        v = sum.sum / constants[step.d];
-        return core::IsFinite(v);
+        if (constants[step.d] == 0) return false;
+        v = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step) / constants[step.d];
+        return true;
     } else {
-        if (UnusableCell(cells, step.a, step.b)) return false;
         const Real80 cell = cells.value[step.a][step.b];
         if constexpr (kLeaf == Leaf::Cell) {
             v = cell;
@@ -75,7 +87,7 @@ template <Leaf kLeaf>
         } else if constexpr (kLeaf == Leaf::CellOverConstant) {
             if (constants[step.d] == 0) return false;
             v = cell / constants[step.d];
-            return core::IsFinite(v);
+            return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
             v = Function(step.c, cell);
             return !evaluator.numericError;
@@ -83,7 +95,7 @@ template <Leaf kLeaf>
             v = Function(step.c, cell);
             if (evaluator.numericError || constants[step.d] == 0) return false;
             v = v / constants[step.d];
-            return core::IsFinite(v);
+            return true;
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
             v = Function(step.d, Function(step.c, cell));
@@ -92,8 +104,31 @@ template <Leaf kLeaf>
     }
 }
 
+// A binary action on the left side and a right side of the leaf's kind; false on a numeric
+// error, which a result that is not finite need not be yet.
+template <Action kOp, Leaf kLeaf>
+[[gnu::always_inline]] inline bool Combine(Real80 left, Real80 right, Real80& result) {
+    if constexpr (kOp == Action::Add) {
+        result = left + right;
+    } else if constexpr (kOp == Action::Subtract) {
+        result = left - right;
+    } else if constexpr (kOp == Action::Multiply) {
+        result = left * right;
+    } else if constexpr (kOp == Action::Divide) {
+        if (right == 0) return false;
+        if (MayBeInfinite(kLeaf) && !core::IsFinite(right)) return false;
+        result = left / right;
+    } else {
+        static_assert(kOp == Action::Power);
+        if (!core::IsFinite(left) || !core::IsFinite(right)) return false;
+        result = RaiseToPower(left, right);
+        return !evaluator.numericError;
+    }
+    return true;
+}
+
 // One step over the stack, whose top is kept apart from the entries below it; false on a
-// numeric error. A pushed value is finite as read; arithmetic is tested where it is done.
+// numeric error.
 template <Action kOp, Leaf kLeaf>
 [[gnu::always_inline]] inline bool RunStep(const CompiledStep& step, CellValues& cells,
                                            const Real80* constants, Real80* below, int& depth,
@@ -106,7 +141,7 @@ template <Action kOp, Leaf kLeaf>
         return !evaluator.numericError;
     } else if constexpr (kLeaf == Leaf::Top) {
         const Real80 left = below[--depth];
-        return Arithmetic<kOp>(left, top, top);
+        return Combine<kOp, kLeaf>(left, top, top);
     } else if constexpr (kOp == Action::Power && kLeaf == Leaf::Constant) {
         // A square of a value well inside the range is its product with itself, as the power
         // computes it, with no error possible; other powers take the whole computation.
@@ -117,7 +152,7 @@ template <Action kOp, Leaf kLeaf>
             top = top * top;
             return true;
         }
-        return Arithmetic<kOp>(top, constants[step.a], top);
+        return Combine<kOp, kLeaf>(top, constants[step.a], top);
     } else {
         Real80 value = 0;
         if (!LeafValue<kLeaf>(step, cells, constants, value)) return false;
@@ -126,18 +161,17 @@ template <Action kOp, Leaf kLeaf>
             top = value;
             return true;
         } else {
-            return Arithmetic<kOp>(top, value, top);
+            return Combine<kOp, kLeaf>(top, value, top);
         }
     }
 }
 
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
-// the program stops at the first; a range's sum is tested once at its end, since a sum that
-// stops being finite stays so.
+// the program stops at the first it finds.
 [[gnu::always_inline]] inline Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
     // The top of the stack is kept apart from the entries below it, so that most operations
-    // work on a value in a register.
+    // work on a value in a register. The first push puts the 0 below, which is no value.
     Real80 below[kStackSize + 1];
     int depth = 0;  // entries below the top
     Real80 top = 0;
@@ -155,6 +189,9 @@ template <Action kOp, Leaf kLeaf>
                 break;
         }
     }
+    if (!core::IsFinite(top)) return NumericError();
+    for (int i = 1; i < depth; ++i)
+        if (!core::IsFinite(below[i])) return NumericError();
     return depth == 1 ? top : 0;
 }
 
