@@ -169,26 +169,38 @@ template <Action kOp, Leaf kLeaf>
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
 // the program stops at the first it finds.
-[[gnu::always_inline]] inline Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
+// Out of line, as the one copy of its table of steps.
+[[gnu::noinline]] Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
     // The top of the stack is kept apart from the entries below it, so that most operations
     // work on a value in a register. The first push puts the 0 below, which is no value.
     Real80 below[kStackSize + 1];
     int depth = 0;  // entries below the top
     Real80 top = 0;
     const Real80* constants = program.constants.data();
-    for (const CompiledStep& step : program.ops) {
-        switch (step.op) {
-#define TAVLEKALK_RUN_STEP(action, leaf)                                                     \
-    case CompiledOp::action##leaf:                                                           \
-        if (!RunStep<Action::action, Leaf::leaf>(step, cells, constants, below, depth, top)) \
-            return NumericError();                                                           \
-        continue;
-            TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
+    // Each step's code goes on to the next step's itself, through a table of their addresses
+    // (a compiler extension, for one jump a step instead of two).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#endif
+#define TAVLEKALK_STEP_LABEL(action, leaf) &&run##action##leaf,
+    static void* const kSteps[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_LABEL) && finish};
+#undef TAVLEKALK_STEP_LABEL
+    const CompiledStep* step = program.ops.data();
+    const CompiledStep* const end = step + program.ops.size();
+    if (step == end) goto finish;
+    goto* kSteps[static_cast<std::size_t>(step->op)];
+#define TAVLEKALK_RUN_STEP(action, leaf)                                                      \
+    run##action##leaf:                                                                        \
+    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, depth, top))     \
+        return NumericError();                                                                \
+    if (++step == end) goto finish;                                                           \
+    goto* kSteps[static_cast<std::size_t>(step->op)];
+    TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
 #undef TAVLEKALK_RUN_STEP
-            case CompiledOp::kCount:
-                break;
-        }
-    }
+#pragma GCC diagnostic pop
+finish:
     if (!core::IsFinite(top)) return NumericError();
     for (int i = 1; i < depth; ++i)
         if (!core::IsFinite(below[i])) return NumericError();
@@ -269,8 +281,7 @@ namespace {
 
 namespace {
 
-// Apart from the one-reference formulas, so that those need none of the machine's registers.
-[[gnu::noinline]] EvalCode RunMachineCell(const CompiledFormula& program, CellValues& cells,
+inline EvalCode RunMachineCell(const CompiledFormula& program, CellValues& cells,
                                           int column, int row) {
     EvalCode code = program.code;
     Real80 value = 0;
