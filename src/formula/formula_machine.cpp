@@ -16,24 +16,25 @@ namespace {
 
 // The sum of a row or column range over the values, from the memo while none of its column's
 // (or row's) values changed since it was made. An unusable cell's NaN stays in the sum.
-Real80 RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
-    const CompiledOp op = columnWise ? CompiledOp::PushColumnRange : CompiledOp::PushRowRange;
-    RangeMemo& memo =
-        cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(op)) & 255u];
-    const std::uint32_t written =
-        columnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
-    if (memo.valid && memo.op == op && memo.a == step.a && memo.b == step.b && memo.c == step.c &&
-        memo.stamp >= written)
-        return memo.sum;
+template <bool kColumnWise>
+[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
+    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
+    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
+    const std::uint32_t written = kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
+    if (memo.key == key && memo.stamp >= written) return memo.sum;
     Real80 sum = 0;
-    if (columnWise) {
+    if constexpr (kColumnWise) {
         const Real80* value = cells.value[step.a];
+#pragma GCC unroll 4
         for (int r = step.b; r <= step.c; ++r) sum += value[r];
     } else {
         const Real80* value = &cells.value[0][step.b];
+#pragma GCC unroll 4
         for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
-    memo = {op, step.a, step.b, step.c, true, cells.writes, sum};
+    memo.key = key;
+    memo.stamp = cells.writes;
+    memo.sum = sum;
     return sum;
 }
 
@@ -68,12 +69,12 @@ template <Leaf kLeaf>
         v = constants[step.a];
         return true;
     } else if constexpr (kLeaf == Leaf::RowRange || kLeaf == Leaf::ColumnRange) {
-        v = RangeSum(cells, kLeaf == Leaf::ColumnRange, step);
+        v = RangeSum<kLeaf == Leaf::ColumnRange>(cells, step);
         return true;
     } else if constexpr (kLeaf == Leaf::RowRangeOverConstant ||
                          kLeaf == Leaf::ColumnRangeOverConstant) {
         if (constants[step.d] == 0) return false;
-        v = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step) / constants[step.d];
+        v = RangeSum<kLeaf == Leaf::ColumnRangeOverConstant>(cells, step) / constants[step.d];
         return true;
     } else {
         const Real80 cell = cells.value[step.a][step.b];
@@ -275,7 +276,7 @@ void LoadCellValues(CellValues& cells) {
     cells.writes = 0;
     for (auto& w : cells.columnWritten) w = 0;
     for (auto& w : cells.rowWritten) w = 0;
-    for (RangeMemo& memo : cells.memo) memo.valid = false;
+    for (RangeMemo& memo : cells.memo) memo.key = 0;
 }
 
 void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
