@@ -58,6 +58,14 @@ inline Double TwoProductSplit(Real80 a, Real80 b, Pair bs) {
     return {p, ((x.hi * bs.hi - p) + x.hi * bs.lo + x.lo * bs.hi) + x.lo * bs.lo};
 }
 
+// a * b where b has at most 32 significant bits, so that Split(b) = {b, +0}: TwoProduct's
+// value, though a zero low part may have another sign.
+inline Double TwoProductShort(Real80 a, Real80 b) {
+    const Real80 p = a * b;
+    const Double x = Split(a);
+    return {p, (x.hi * b - p) + x.lo * b};
+}
+
 // The whole number nearest to t, ties to even, for |t| < 2^62: adding 1.5 * 2^63 leaves no
 // fraction bits.
 inline Real80 NearestWhole(Real80 t) {
@@ -392,15 +400,10 @@ Real80 Exp(Real80 x) {
 
 // x = 2^k * m with m in [0.75, 1.5), F = j/128 the nearest to m, f = m - F exactly:
 // ln x = k ln2 + ln F + ln(1 + f/F), the last by its series to r^9/9.
-Real80 Ln(Real80 x) {
-    if (IsNaN(x)) return x + x;
-    if (x == 0) return -Infinity();
-    if (x < 0) return DefaultNaN();
-    if (IsInfinite(x)) return x;
-    Real80Parts parts;
-    Decompose(x, parts);
-    int k = parts.exponent + 63;
-    const std::uint64_t significand = parts.significand;
+namespace {
+
+// Ln of 2^k * significand / 2^63, a normal positive number.
+inline Real80 LnOf(int k, std::uint64_t significand) {
     int j;
     std::uint16_t biased = 16383;  // m = significand / 2^63
     if (significand >= 0xC000000000000000ull) {
@@ -411,12 +414,16 @@ Real80 Ln(Real80 x) {
         j = static_cast<int>((significand >> 55) + 1) >> 1;
     }
     const Real80 m = Real80::FromEncoding(biased, significand);
-    const Real80 f = m - Real80(j) * Power2(-7);
+    const Real80 F = Real80(j) * Power2(-7);
+    const Real80 f = m - F;
     const LnEntry& entry = kLn[j - kLnFirst];
     Real80 rh = f, rl = 0;  // r = f / F
     if (j != 128) {
         rh = f * entry.inverse;
-        const Double p = TwoProduct(rh, Real80(j) * Power2(-7));
+        // rh * F exactly; as F has 8 bits, Split(F) = {F, +0}, so TwoProduct's terms with its
+        // low half are zeros, which leave the sum's value as it is (only a zero's sign may
+        // differ, and f - p.hi is never -0, so the difference below is the same).
+        const Double p = TwoProductShort(rh, F);
         rl = ((f - p.hi) - p.lo) * entry.inverse;
     }
     const Real80 poly =
@@ -432,6 +439,24 @@ Real80 Ln(Real80 x) {
     const Double s = TwoSum(a.hi, rh);
     const Real80 low = ((a.lo + s.lo) + (kk * kLn2Lo + entry.lo)) + (rl + poly);
     return s.hi + low;
+}
+
+}  // namespace
+
+Real80 Ln(Real80 x) {
+    // A positive normal number, read from its encoding: the sign clear, the biased exponent in
+    // [1, 0x7FFE] and the leading bit set.
+    const std::uint16_t signExponent = x.SignExponent();
+    const std::uint64_t significand = x.Significand();
+    if (signExponent - 1u < 0x7FFEu && (significand >> 63) != 0)
+        return LnOf(signExponent - 16383, significand);
+    if (IsNaN(x)) return x + x;
+    if (x == 0) return -Infinity();
+    if (x < 0) return DefaultNaN();
+    if (IsInfinite(x)) return x;
+    Real80Parts parts;
+    Decompose(x, parts);
+    return LnOf(parts.exponent + 63, parts.significand);
 }
 
 // ---- SIN, COS -----------------------------------------------------------------------------
@@ -453,7 +478,55 @@ Real80 Cos(Real80 x) {
 // For |x| > 1 atan x = pi/2 - atan(1/x), with 1/x carried to twice the precision. Then with
 // c = j/64 the nearest to the argument a, atan a = atan c + atan t, t = (a - c) / (1 + a c),
 // and atan t by its series to t^11/11.
+namespace {
+
+// Atan of a with 2^-34 <= a <= 2^64.
+inline Real80 AtanOfModerate(Real80 a) {
+    const bool invert = a > 1;
+    Real80 ah = a, al = 0;
+    if (invert) {
+        ah = 1 / a;
+        const Double p = TwoProduct(ah, a);
+        al = ((1 - p.hi) - p.lo) / a;
+    }
+    // j = the whole number nearest to 64 ah, the low bits of the shifted sum's significand.
+    constexpr Real80 kShifter = 13835058055282163712ull;  // 1.5 * 2^63
+    const int j = static_cast<int>((ah * 64 + kShifter).Significand() - 0xC000000000000000ull);
+    Real80 th = ah, tl = al;
+    if (j != 0) {
+        const Real80 c = Real80(j) * Power2(-6);
+        // With 7 bits c splits into {c, +0}, and the zero that the low part of the product
+        // may differ by in its sign is lost in the sum dl (al is never -0).
+        const Double product = TwoProductShort(ah, c);
+        const Double d = FastTwoSum(1, product.hi);
+        const Real80 dl = d.lo + (product.lo + al * c);
+        const Real80 nh = ah - c;  // exact
+        th = nh / d.hi;
+        const Double q = TwoProduct(th, d.hi);
+        tl = (((nh - q.hi) - q.lo) + al - th * dl) / d.hi;
+    }
+    const Real80 z = th * th;
+    const Real80 poly =
+        z * (-kInverse[3] +
+             z * (kInverse[5] + z * (-kInverse[7] + z * (kInverse[9] - z * kInverse[11]))));
+    const Double s = TwoSum(kAtan[j].hi, th);
+    const Real80 low = (s.lo + kAtan[j].lo) + (tl + th * poly);
+    if (invert) {
+        const Double d = TwoSum(kHalfPiHi, -s.hi);
+        return d.hi + ((d.lo + kHalfPiLo) - low);
+    }
+    return s.hi + low;
+}
+
+}  // namespace
+
 Real80 Atan(Real80 x) {
+    // 2^-34 <= |x| < 2^64, normal, read from the encoding.
+    const unsigned biased = x.SignExponent() & 0x7FFFu;
+    if (biased - (16383u - 34) < 98 && (x.Significand() >> 63) != 0) {
+        const Real80 result = AtanOfModerate(Abs(x));
+        return SignBit(x) ? -result : result;
+    }
     if (IsNaN(x)) return x + x;
     const bool negative = SignBit(x);
     const Real80 a = Abs(x);
@@ -462,37 +535,7 @@ Real80 Atan(Real80 x) {
     if (a > Power2(64)) {  // 1/a is below half a unit of pi/2, but decides the rounding
         result = kHalfPiHi + (kHalfPiLo - 1 / a);
     } else {
-        const bool invert = a > 1;
-        Real80 ah = a, al = 0;
-        if (invert) {
-            ah = 1 / a;
-            const Double p = TwoProduct(ah, a);
-            al = ((1 - p.hi) - p.lo) / a;
-        }
-        const int j = static_cast<int>(WholeToUint64(NearestWhole(ah * 64)));
-        Real80 th = ah, tl = al;
-        if (j != 0) {
-            const Real80 c = Real80(j) * Power2(-6);
-            const Double product = TwoProduct(ah, c);
-            const Double d = FastTwoSum(1, product.hi);
-            const Real80 dl = d.lo + (product.lo + al * c);
-            const Real80 nh = ah - c;  // exact
-            th = nh / d.hi;
-            const Double q = TwoProduct(th, d.hi);
-            tl = (((nh - q.hi) - q.lo) + al - th * dl) / d.hi;
-        }
-        const Real80 z = th * th;
-        const Real80 poly =
-            z * (-kInverse[3] +
-                 z * (kInverse[5] + z * (-kInverse[7] + z * (kInverse[9] - z * kInverse[11]))));
-        const Double s = TwoSum(kAtan[j].hi, th);
-        const Real80 low = (s.lo + kAtan[j].lo) + (tl + th * poly);
-        if (invert) {
-            const Double d = TwoSum(kHalfPiHi, -s.hi);
-            result = d.hi + ((d.lo + kHalfPiLo) - low);
-        } else {
-            result = s.hi + low;
-        }
+        result = AtanOfModerate(a);
     }
     return negative ? -result : result;
 }
