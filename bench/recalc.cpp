@@ -4,16 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include "console/console.h"
-#include "console/memory_backend.h"
-#include "core/cell_store.h"
 #include "core/sheet.h"
 #include "formula/evaluator.h"
-#include "random_formulas.h"
+#include "recalc_sheets.h"
 
 using core::kColumns;
 using core::kRows;
@@ -21,50 +16,9 @@ using core::sheet;
 
 namespace {
 
-using bench_formulas::Formula;
-using bench_formulas::Pick;
-
-// Fills every cell (or the cells from column firstFormulaColumn on, the columns before holding
-// numbers) with formulas from the maker; the sheet is emptied first.
-void FillSheet(std::string (*maker)(int column, int row), int firstFormulaColumn = 1) {
-    static bool started = false;
-    if (!started) {
-        started = true;
-        console::InitConsole(console::memory_console::Install());
-        formula::InitFormulaEngine();
-    }
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row) core::DeleteCell(column, row, false);
-    core::InitCellStore(1024 * 1024);
-    core::ResetSheet();
-    formula::DropCompiledFormulas();
-    std::size_t characters = 0;
-    for (int column = 1; column <= kColumns; ++column)
-        for (int row = 1; row <= kRows; ++row) {
-            if (column < firstFormulaColumn) {
-                if (!core::NewNumberCell(column, row, bench_formulas::ColumnANumber(row)))
-                    std::abort();
-                continue;
-            }
-            std::string text = maker(column, row);
-            characters += text.size();
-            if (!core::NewFormulaCell(column, row, text, Pick(0, 100))) std::abort();
-        }
-    sheet.lastColumn = kColumns;
-    sheet.lastRow = kRows;
-    const int formulas = (kColumns - firstFormulaColumn + 1) * kRows;
-    std::printf("%d formulas, %.1f characters on average, e.g. %s\n", formulas,
-                static_cast<double>(characters) / formulas,
-                core::RecordText(core::CellAt(kColumns, kRows)).c_str());
-}
-
-std::string MixedFormula(int, int) {
-    return Formula();
-}
-
-std::string RangeAbsSqrtFormula(int, int) {
-    return bench_formulas::RangeAbsSqrtFormula();
-}
+using bench_sheets::FillSheet;
+using bench_sheets::MixedFormula;
+using bench_sheets::RangeAbsSqrtFormula;
 
 // The share of formula cells in error after a pass, reported beside the time.
 double ErrorShare() {

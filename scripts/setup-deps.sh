@@ -17,7 +17,7 @@ set -euo pipefail
 runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev libmpfr-dev
          console-data libxlsxwriter-dev)
 tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-       libgmp-dev tmux gnumeric)
+       libgmp-dev tmux gnumeric valgrind)
 
 cross=(g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user libncurses-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
        libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libgmp-dev:arm64

@@ -50,27 +50,30 @@ Evaluation EvaluateFormula(std::string_view text);
 // Compiles the text into the program (which it replaces). False only when memory runs out.
 bool CompileFormula(std::string_view text, CompiledFormula& program);
 // The cells' values as references read them during a recalculation pass: a reference to an
-// unusable cell (an error mark, a text, a stored infinity or NaN) is a numeric error; an empty
-// position is 0. Range sums are remembered while no cell of their column (or row) changes.
+// unusable cell (an error mark, a text, a stored infinity or NaN) is a numeric error, and such a
+// position holds the default NaN, which a sum carries to its end; an empty position is 0.
+// Range sums are remembered while no cell of their column (or row) changes.
 struct RangeMemo {
     CompiledOp op;
     std::uint8_t a, b, c;
     bool valid;
-    bool error;
     std::uint32_t stamp;  // the write count when the sum was made
     core::Real80 sum;
 };
 struct CellValues {
     core::Real80 value[core::kColumns + 1][core::kRows + 1];
-    bool unusable[core::kColumns + 1][core::kRows + 1];
-    std::uint32_t pass;                             // the pass the values are for
-    std::uint32_t loaded[core::kColumns + 1][core::kRows + 1];  // the pass a position was read in
-    std::uint32_t writes;                           // changed values stored so far
+    std::uint32_t writes;  // changed values stored so far
     std::uint32_t columnWritten[core::kColumns + 1], rowWritten[core::kRows + 1];  // at which write
     RangeMemo memo[256];
 };
-// Starts a pass: every position's value is taken from the sheet when it is first read, and
-// every range sum is forgotten.
+// The value of an unusable position: the default NaN, whose sign and exponent no finite value
+// has, so that one comparison of those tells it.
+inline constexpr std::uint16_t kUnusableSignExponent = 0xFFFF;
+inline bool IsUnusableValue(const core::Real80& value) {
+    return value.SignExponent() == kUnusableSignExponent;
+}
+// Starts a pass: every position's value is taken from the sheet, and every range sum is
+// forgotten.
 void LoadCellValues(CellValues& cells);
 // Records a formula cell's new result (as its record now holds it).
 void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result);
@@ -78,8 +81,8 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
 // sheet whose cells hold them.
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
 // The same for the formula cell at the position during a pass: its result is recorded in the
-// values as StoreCellValue records it (the value then reads from value[column][row]) and its
-// code returned.
+// values as StoreCellValue records it (the value then reads from value[column][row], where the
+// code is below 4) and its code returned.
 EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row);
 
 using CellRefMatch = core::CellAddress;

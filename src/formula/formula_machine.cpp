@@ -1,4 +1,5 @@
 // The machine that runs compiled formulas over the cells' values during a recalculation pass.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,26 +14,13 @@ using namespace engine;
 
 namespace {
 
-// Reads a position's value from its record the first time the pass needs it; true when a
-// reference to it is a numeric error.
-[[gnu::noinline]] void LoadCellValue(CellValues& cells, int column, int row) {
-    const core::CellRecord* record = sheet.cells[column][row];
-    Real80 value = 0;
-    const bool unusable = record != nullptr && Unusable(core::RecordBytes(record), value);
-    cells.unusable[column][row] = unusable;
-    cells.value[column][row] = unusable ? 0 : value;
-    cells.loaded[column][row] = cells.pass;
-}
-
-inline bool UnusableCell(CellValues& cells, int column, int row) {
-    if (cells.loaded[column][row] != cells.pass) LoadCellValue(cells, column, row);
-    return cells.unusable[column][row];
+inline bool UnusableCell(const CellValues& cells, int column, int row) {
+    return IsUnusableValue(cells.value[column][row]);
 }
 
 // The sum of a row or column range over the values, from the memo while none of its column's
-// (or row's) values changed since it was made. A sum that stops being finite stays so, so it
-// is tested once at its end.
-const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
+// (or row's) values changed since it was made. An unusable cell's NaN stays in the sum.
+Real80 RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
     const CompiledOp op = columnWise ? CompiledOp::PushColumnRange : CompiledOp::PushRowRange;
     RangeMemo& memo =
         cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(op)) & 255u];
@@ -40,30 +28,40 @@ const RangeMemo& RangeSum(CellValues& cells, bool columnWise, const CompiledStep
         columnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
     if (memo.valid && memo.op == op && memo.a == step.a && memo.b == step.b && memo.c == step.c &&
         memo.stamp >= written)
-        return memo;
+        return memo.sum;
     Real80 sum = 0;
-    bool error = false;
     if (columnWise) {
         const Real80* value = cells.value[step.a];
-        for (int r = step.b; r <= step.c && !error; ++r) {
-            error = UnusableCell(cells, step.a, r);
-            sum += value[r];
-        }
+        for (int r = step.b; r <= step.c; ++r) sum += value[r];
     } else {
-        for (int c = step.a; c <= step.c && !error; ++c) {
-            error = UnusableCell(cells, c, step.b);
-            sum += cells.value[c][step.b];
-        }
+        const Real80* value = &cells.value[0][step.b];
+        for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
-    memo = {op, step.a, step.b, step.c, true, error || !core::IsFinite(sum), cells.writes, sum};
-    return memo;
+    memo = {op, step.a, step.b, step.c, true, cells.writes, sum};
+    return sum;
 }
+
+// How the machine finds numeric errors: a value that is not finite stays so through addition,
+// subtraction, multiplication, negation, ABS and SQRT, and as a dividend, so a value is tested
+// only where it could stop being so (as a divisor, a power's operand, another function's
+// argument) and at the end. The result is an error exactly where testing every value on the way
+// finds one, and is otherwise the same. An unusable cell's value is a NaN and is tested the
+// same way.
 
 // A function's value as ApplyFunction gives it, the two commonest here inline.
 [[gnu::always_inline]] inline Real80 Function(int function, Real80 x) {
     if (function == Abs) return core::Abs(x);
     if (function == Sqrt) return x < 0 ? NumericError() : core::Sqrt(x);
+    if (!core::IsFinite(x)) return NumericError();
     return ApplyFunction(function, x);
+}
+
+// The leaves whose value may be infinite (a range's sum, a quotient, a computed value), which
+// a divisor's test must tell; every other leaf is finite or an unusable cell's NaN.
+constexpr bool MayBeInfinite(Leaf leaf) {
+    return leaf == Leaf::Top || leaf == Leaf::RowRange || leaf == Leaf::ColumnRange ||
+           leaf == Leaf::CellOverConstant || leaf == Leaf::RowRangeOverConstant ||
+           leaf == Leaf::ColumnRangeOverConstant || leaf == Leaf::FunctionOfCellOverConstant;
 }
 
 // The value of a step's leaf other than the top of the stack; false on a numeric error.
@@ -74,17 +72,14 @@ template <Leaf kLeaf>
         v = constants[step.a];
         return true;
     } else if constexpr (kLeaf == Leaf::RowRange || kLeaf == Leaf::ColumnRange) {
-        const RangeMemo& sum = RangeSum(cells, kLeaf == Leaf::ColumnRange, step);
-        v = sum.sum;
-        return !sum.error;
+        v = RangeSum(cells, kLeaf == Leaf::ColumnRange, step);
+        return true;
     } else if constexpr (kLeaf == Leaf::RowRangeOverConstant ||
                          kLeaf == Leaf::ColumnRangeOverConstant) {
-        const RangeMemo& sum = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step);
-        if (sum.error || constants[step.d] == 0) return false;
-        v = sum.sum / constants[step.d];
-        return core::IsFinite(v);
+        if (constants[step.d] == 0) return false;
+        v = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step) / constants[step.d];
+        return true;
     } else {
-        if (UnusableCell(cells, step.a, step.b)) return false;
         const Real80 cell = cells.value[step.a][step.b];
         if constexpr (kLeaf == Leaf::Cell) {
             v = cell;
@@ -92,7 +87,7 @@ template <Leaf kLeaf>
         } else if constexpr (kLeaf == Leaf::CellOverConstant) {
             if (constants[step.d] == 0) return false;
             v = cell / constants[step.d];
-            return core::IsFinite(v);
+            return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
             v = Function(step.c, cell);
             return !evaluator.numericError;
@@ -100,7 +95,7 @@ template <Leaf kLeaf>
             v = Function(step.c, cell);
             if (evaluator.numericError || constants[step.d] == 0) return false;
             v = v / constants[step.d];
-            return core::IsFinite(v);
+            return true;
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
             v = Function(step.d, Function(step.c, cell));
@@ -109,8 +104,31 @@ template <Leaf kLeaf>
     }
 }
 
+// A binary action on the left side and a right side of the leaf's kind; false on a numeric
+// error, which a result that is not finite need not be yet.
+template <Action kOp, Leaf kLeaf>
+[[gnu::always_inline]] inline bool Combine(Real80 left, Real80 right, Real80& result) {
+    if constexpr (kOp == Action::Add) {
+        result = left + right;
+    } else if constexpr (kOp == Action::Subtract) {
+        result = left - right;
+    } else if constexpr (kOp == Action::Multiply) {
+        result = left * right;
+    } else if constexpr (kOp == Action::Divide) {
+        if (right == 0) return false;
+        if (MayBeInfinite(kLeaf) && !core::IsFinite(right)) return false;
+        result = left / right;
+    } else {
+        static_assert(kOp == Action::Power);
+        if (!core::IsFinite(left) || !core::IsFinite(right)) return false;
+        result = RaiseToPower(left, right);
+        return !evaluator.numericError;
+    }
+    return true;
+}
+
 // One step over the stack, whose top is kept apart from the entries below it; false on a
-// numeric error. A pushed value is finite as read; arithmetic is tested where it is done.
+// numeric error.
 template <Action kOp, Leaf kLeaf>
 [[gnu::always_inline]] inline bool RunStep(const CompiledStep& step, CellValues& cells,
                                            const Real80* constants, Real80* below, int& depth,
@@ -123,7 +141,7 @@ template <Action kOp, Leaf kLeaf>
         return !evaluator.numericError;
     } else if constexpr (kLeaf == Leaf::Top) {
         const Real80 left = below[--depth];
-        return Arithmetic<kOp>(left, top, top);
+        return Combine<kOp, kLeaf>(left, top, top);
     } else if constexpr (kOp == Action::Power && kLeaf == Leaf::Constant) {
         // A square of a value well inside the range is its product with itself, as the power
         // computes it, with no error possible; other powers take the whole computation.
@@ -134,7 +152,7 @@ template <Action kOp, Leaf kLeaf>
             top = top * top;
             return true;
         }
-        return Arithmetic<kOp>(top, constants[step.a], top);
+        return Combine<kOp, kLeaf>(top, constants[step.a], top);
     } else {
         Real80 value = 0;
         if (!LeafValue<kLeaf>(step, cells, constants, value)) return false;
@@ -143,45 +161,83 @@ template <Action kOp, Leaf kLeaf>
             top = value;
             return true;
         } else {
-            return Arithmetic<kOp>(top, value, top);
+            return Combine<kOp, kLeaf>(top, value, top);
         }
     }
 }
 
 // The values a compiled program computes, on a stack as deep as the parser's, reading the
 // referenced cells from the values given. A numeric error makes the whole result an error, so
-// the program stops at the first; a range's sum is tested once at its end, since a sum that
-// stops being finite stays so.
-[[gnu::always_inline]] inline Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
+// the program stops at the first it finds.
+// Out of line, as the one copy of its table of steps.
+[[gnu::noinline]] Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
     // The top of the stack is kept apart from the entries below it, so that most operations
-    // work on a value in a register.
+    // work on a value in a register. The first push puts the 0 below, which is no value.
     Real80 below[kStackSize + 1];
     int depth = 0;  // entries below the top
     Real80 top = 0;
     const Real80* constants = program.constants.data();
-    for (const CompiledStep& step : program.ops) {
-        switch (step.op) {
-#define TAVLEKALK_RUN_STEP(action, leaf)                                                     \
-    case CompiledOp::action##leaf:                                                           \
-        if (!RunStep<Action::action, Leaf::leaf>(step, cells, constants, below, depth, top)) \
-            return NumericError();                                                           \
-        continue;
-            TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
+    // Each step's code goes on to the next step's itself, through a table of their addresses
+    // (a compiler extension, for one jump a step instead of two).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#endif
+#define TAVLEKALK_STEP_LABEL(action, leaf) &&run##action##leaf,
+    static void* const kSteps[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_LABEL) && finish};
+#undef TAVLEKALK_STEP_LABEL
+    const CompiledStep* step = program.ops.data();
+    const CompiledStep* const end = step + program.ops.size();
+    if (step == end) goto finish;
+    goto* kSteps[static_cast<std::size_t>(step->op)];
+#define TAVLEKALK_RUN_STEP(action, leaf)                                                      \
+    run##action##leaf:                                                                        \
+    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, depth, top))     \
+        return NumericError();                                                                \
+    if (++step == end) goto finish;                                                           \
+    goto* kSteps[static_cast<std::size_t>(step->op)];
+    TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
 #undef TAVLEKALK_RUN_STEP
-            case CompiledOp::kCount:
-                break;
-        }
-    }
+#pragma GCC diagnostic pop
+finish:
+    if (!core::IsFinite(top)) return NumericError();
+    for (int i = 1; i < depth; ++i)
+        if (!core::IsFinite(below[i])) return NumericError();
     return depth == 1 ? top : 0;
 }
 
 }  // namespace
 
 void LoadCellValues(CellValues& cells) {
-    if (++cells.pass == 0) {  // after 2^32 passes the marks start again
-        for (auto& column : cells.loaded)
-            for (auto& mark : column) mark = 0;
-        cells.pass = 1;
+    const Real80 unusableValue = Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
+    for (int column = 0; column <= core::kColumns; ++column) {
+        core::CellRecord* const* records = sheet.cells[column];
+        Real80* values = cells.value[column];
+        for (int row = 0; row <= core::kRows; ++row) {
+            if (records[row] == nullptr) {
+                values[row] = 0;
+                continue;
+            }
+            // What Unusable tells, read from the bytes: the status and the kind, then the class
+            // of the value's encoding (its sign and exponent last, the significand's top bit
+            // before), which only numbers and formulas hold.
+            const std::uint8_t* bytes = core::RecordBytes(records[row]);
+            bool usable =
+                bytes[0] != 1 && (bytes[1] == core::NumberCell || bytes[1] == core::FormulaCell);
+            if (usable) {
+                const unsigned exponent = bytes[10] | (bytes[11] & 0x7Fu) << 8;
+                usable = exponent == 0 || (exponent != 0x7FFF && (bytes[9] & 0x80) != 0);
+            }
+            if (!usable) {
+                values[row] = unusableValue;
+            } else if constexpr (std::endian::native == std::endian::little) {
+                // The ten bytes are the value's own in memory, on the hardware and in software.
+                std::memcpy(static_cast<void*>(&values[row]), bytes + 2, 10);
+            } else {
+                values[row] = core::Real80FromBytes(bytes + 2);
+            }
+        }
     }
     cells.writes = 0;
     for (auto& w : cells.columnWritten) w = 0;
@@ -193,16 +249,8 @@ namespace {
 
 inline void StoreValue(CellValues& cells, int column, int row, Real80 result, bool unusable) {
     Real80& value = cells.value[column][row];
-    if (cells.loaded[column][row] != cells.pass) {
-        // Not read in this pass, so no sum holds it yet.
-        cells.loaded[column][row] = cells.pass;
-        cells.unusable[column][row] = unusable;
-        value = result;
-        return;
-    }
-    if (cells.unusable[column][row] == unusable && core::Identical(value, result))
-        return;  // unchanged: the sums over it still hold
-    cells.unusable[column][row] = unusable;
+    if (unusable) result = Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
+    if (core::Identical(value, result)) return;  // unchanged: the sums over it still hold
     value = result;
     ++cells.writes;
     cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
@@ -233,8 +281,7 @@ namespace {
 
 namespace {
 
-// Apart from the one-reference formulas, so that those need none of the machine's registers.
-[[gnu::noinline]] EvalCode RunMachineCell(const CompiledFormula& program, CellValues& cells,
+inline EvalCode RunMachineCell(const CompiledFormula& program, CellValues& cells,
                                           int column, int row) {
     EvalCode code = program.code;
     Real80 value = 0;

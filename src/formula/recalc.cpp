@@ -62,8 +62,9 @@ const CompiledFormula* CompiledFor(int column, int row, std::string_view formula
     return &program;
 }
 
+// A result in error is 0 in its record (the values hold it as unusable).
 void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
-    core::SetRecordValue(record, value);
+    core::SetRecordValue(record, code >= 4 ? core::Real80(0) : value);
     SetRecordStatus(record, code >= 4 ? 1 : 0);
 }
 

@@ -128,6 +128,63 @@ TEST_F(RecalcTest, StackOverflowIsReportedOncePerFormula) {
     EXPECT_EQ(Value(1, 3), 2);
 }
 
+// The formula cells' status and value bytes, position by position.
+std::string FormulaResults() {
+    std::string results;
+    for (int c = 1; c <= core::kColumns; ++c)
+        for (int r = 1; r <= core::kRows; ++r) {
+            const core::CellRecord* record = CellAt(c, r);
+            if (record != nullptr && core::RecordKind(record) == core::FormulaCell)
+                results.append(reinterpret_cast<const char*>(core::RecordBytes(record)), 12);
+        }
+    return results;
+}
+
+// Unusable cells of every kind inside row and column ranges and single references, and
+// formulas whose errors come and go from pass to pass while sums over them are remembered:
+// passes over the compiled forms compute what evaluating the texts computes.
+TEST_F(RecalcTest, CompiledPassesOverUnusableCellsMatchTheTexts) {
+    const auto build = [] {
+        Number(1, 1, 1);
+        Text(1, 2, "x");
+        Number(1, 3, 2);
+        core::SetRecordStatus(CellAt(1, 3), 1);  // an error mark
+        Number(1, 4, core::Infinity());           // from a damaged file
+        Number(1, 5, core::DefaultNaN());
+        Number(1, 6, core::Real80::FromEncoding(0x4000, 0x4000000000000000ull));  // unnormal
+        Number(1, 7, 3);
+        Formula(2, 1, "C1-2");       // an error while C1 is 2
+        Formula(2, 2, "1/(C1-3)");   // an error while C1 is 3
+        Formula(2, 3, "B1:B2");      // a sum over both, remembered until they change
+        Formula(2, 4, "B1:B2+B3");
+        Formula(3, 1, "C1+1");       // 1, 2, 3, 4 ...
+        Formula(3, 2, "A1:C1");      // a row range over B1's error
+        Formula(3, 3, "SQRT(B3)");
+        Formula(3, 4, "B1*1E4000*1E4000/1E4000");  // overflows on the way
+        for (int row = 1; row <= 7; ++row) {
+            const std::string first = "A" + std::to_string(row);
+            Formula(4, row, (first + "+1").c_str());
+            Formula(5, row, (first + ":A7").c_str());
+            Formula(6, row, ("A1:" + first).c_str());
+        }
+    };
+    build();
+    std::vector<std::string> compiled;
+    for (int pass = 0; pass < 5; ++pass) {
+        RecalculateSheet();
+        compiled.push_back(FormulaResults());
+    }
+    DeleteAllCells();
+    core::ResetSheet();
+    build();
+    for (int pass = 0; pass < 5; ++pass) {
+        RecalculateSheetFromTexts();
+        EXPECT_EQ(FormulaResults(), compiled[pass]) << "pass " << pass + 1;
+    }
+    EXPECT_EQ(Status(4, 1), 0);
+    for (int row = 2; row <= 6; ++row) EXPECT_EQ(Status(4, row), 1) << row;
+}
+
 }  // namespace
 
 namespace {
