@@ -22,6 +22,7 @@
 #include "core/cell_store.h"
 #include "core/real80_math.h"
 #include "core/sheet.h"
+#include "formula/evaluator_internals.h"
 #include "formula/recalc.h"
 #include "screen/grid_display.h"
 #include "support/real80_literal.h"
@@ -465,6 +466,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     formula::LoadCellValues(values);
     Check(formula::CompileFormula(formula, program));
     SameResult(formula::EvaluateCompiled(program, values), first);
+    // Its steps, constants and marks are the ones the parser's rules give.
+    static formula::engine::FormulaBuilder parsed;
+    formula::engine::CompileWithParser(formula, parsed);
+    const formula::engine::EvaluatorState& marks = formula::engine::evaluator;
+    Check(program.code == (marks.syntaxError ? 0 : marks.hasReference ? 2 : 1));
+    Check(program.stackOverflow == marks.stackOverflow);
+    Check(program.literalError == (!marks.syntaxError && marks.numericError));
+    Check(program.ops.size() == static_cast<std::size_t>(parsed.opCount));
+    for (int i = 0; i < parsed.opCount; ++i)
+        Check(std::memcmp(&program.ops[i], &parsed.ops[i], sizeof(parsed.ops[i])) == 0);
+    Check(program.constants.size() == static_cast<std::size_t>(parsed.constantCount));
+    for (int i = 0; i < parsed.constantCount; ++i)
+        Check(core::Identical(program.constants[i], parsed.constants[i]));
 
     if (!placed.empty() && move >= 1 && move <= 4) {
         formula::RecalculateSheet();

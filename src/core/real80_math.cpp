@@ -51,15 +51,28 @@ inline Double TwoProduct(Real80 a, Real80 b) {
     return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
 
-// The whole number nearest to t, ties to even, for |t| < 2^62: adding 1.5 * 2^63 leaves no
-// fraction bits.
-inline Real80 NearestWhole(Real80 t) {
-    constexpr Real80 kShifter = 13835058055282163712ull;
-    return (t + kShifter) - kShifter;
+// a * b exactly, where {bh, bl} = Split(b) is known beforehand.
+inline Double TwoProductSplit(Real80 a, Real80 b, Pair bs) {
+    const Real80 p = a * b;
+    const Double x = Split(a);
+    return {p, ((x.hi * bs.hi - p) + x.hi * bs.lo + x.lo * bs.hi) + x.lo * bs.lo};
 }
 
-inline long WholeToLong(Real80 w) {
-    return w < 0 ? -static_cast<long>(WholeToUint64(-w)) : static_cast<long>(WholeToUint64(w));
+// a * b where b has at most 32 significant bits, so that Split(b) = {b, +0}: TwoProduct's
+// value, though a zero low part may have another sign.
+inline Double TwoProductShort(Real80 a, Real80 b) {
+    const Real80 p = a * b;
+    const Double x = Split(a);
+    return {p, (x.hi * b - p) + x.lo * b};
+}
+
+// t + kShifter, for |t| < 2^62, is t rounded to the whole number n nearest to it (ties to
+// even) plus 1.5 * 2^63: no fraction bits are left, the sum minus kShifter is n exactly, and
+// its significand is 0xC000000000000000 + n.
+constexpr Real80 kShifter = 13835058055282163712ull;
+
+inline long ShiftedWhole(Real80 shifted) {
+    return static_cast<long>(shifted.Significand() - 0xC000000000000000ull);
 }
 
 constexpr const Real80* kF = kInverseFactorial;
@@ -109,12 +122,17 @@ inline std::uint64_t BitsFrom(const std::uint64_t (&p)[5], int low) {
     return offset == 0 ? p[limb] : p[limb] >> offset | next << (64 - offset);
 }
 
+// (fh + fl) * pi/2 as hi + lo, for a fraction fh + fl of a quadrant with |fl| below a unit
+// of fh.
+inline Double TimesHalfPi(Real80 fh, Real80 fl) {
+    const Double p = TwoProductSplit(fh, kHalfPiHi, kHalfPiHiSplit);
+    return FastTwoSum(p.hi, p.lo + (fh * kHalfPiLo + fl * kHalfPiHi));
+}
+
 // x * 2/pi modulo 4 in integers: x = m * 2^s, and the bits of 2/pi that can give a fraction
 // (those that give multiples of 4 are left out) taken 256 at a time, which leaves the fraction
 // exact to far more bits than any Real80 comes near a multiple of pi/2.
-Reduced Reduce(Real80 x) {
-    constexpr Real80 kQuarterPi = Real80::FromEncoding(0x3FFE, 0xC90FDAA22168C235ull);
-    if (Abs(x) <= kQuarterPi) return {0, x, 0};
+[[gnu::noinline]] Reduced ReduceAny(Real80 x) {
     Real80Parts parts;
     Decompose(x, parts);
     const int s = parts.exponent;
@@ -173,8 +191,7 @@ Reduced Reduce(Real80 x) {
         const Real80 fh = Real80::FromEncoding(static_cast<std::uint16_t>(16383 + top - fraction),
                                                high);
         const Real80 fl = ScaleB(Real80(low), top - 127 - fraction);
-        const Double p = TwoProduct(fh, kHalfPiHi);
-        const Double r = FastTwoSum(p.hi, p.lo + (fh * kHalfPiLo + fl * kHalfPiHi));
+        const Double r = TimesHalfPi(fh, fl);
         hi = negative ? -r.hi : r.hi;
         lo = negative ? -r.lo : r.lo;
     }
@@ -182,8 +199,107 @@ Reduced Reduce(Real80 x) {
     return {quadrant, hi, lo};
 }
 
+// The first 256 bits of 2/pi (those ReduceAny uses for |x| < 2^63) times 2^n, n = 0 .. 63,
+// as five words, the most significant first.
+struct ShiftedTwoOverPi {
+    std::uint64_t word[64][5];
+};
+constexpr ShiftedTwoOverPi MakeShiftedTwoOverPi() {
+    ShiftedTwoOverPi t{};
+    for (int n = 0; n < 64; ++n) {
+        t.word[n][0] = n == 0 ? 0 : kTwoOverPi[0] >> (64 - n);
+        for (int w = 1; w < 5; ++w) {
+            const std::uint64_t below = w < 4 && n != 0 ? kTwoOverPi[w] >> (64 - n) : 0;
+            t.word[n][w] = kTwoOverPi[w - 1] << n | below;
+        }
+    }
+    return t;
+}
+constexpr ShiftedTwoOverPi kShiftedTwoOverPi = MakeShiftedTwoOverPi();
+static_assert((kTwoOverPi[3] & 1) != 0, "the 256 bits end odd (ReduceModerate)");
+
+// a * b + c, which always fits 128 bits.
+inline Product128 MultiplyAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    const Product128 p = Multiply64(a, b);
+    const std::uint64_t lo = p.lo + c;
+    return {p.hi + (lo < c), lo};
+}
+
+// ReduceAny for a normal x with 2^-1 <= |x| < 2^63 (e its exponent, m its significand), the
+// same result by a shorter way. There ReduceAny's product P = m * W (W the first 256 bits of
+// 2/pi) has 319 - e bits after the point; this forms P * 2^(e+1) = m * (W * 2^(e+1)) instead,
+// whose point lies above its fifth word: the fraction is the five words g4..g0 and the
+// quadrant the low bits of the sixth. The fraction's bits after its leading one are then the
+// same bits; where it has 64 zeros or more after the point (x within 2^-64 quadrants of a
+// multiple of pi/2) ReduceAny takes it.
+[[gnu::always_inline]] inline Reduced ReduceModerate(Real80 x, std::uint64_t m, int e) {
+    const std::uint64_t (&w)[5] = kShiftedTwoOverPi.word[e + 1];
+    std::uint64_t g2, g3, g4;  // the two words below them are only carried from
+    unsigned quadrant;
+#ifdef __SIZEOF_INT128__
+    __extension__ typedef unsigned __int128 Wide;
+    Wide t = static_cast<Wide>(m) * w[4];
+    t = static_cast<Wide>(m) * w[3] + static_cast<std::uint64_t>(t >> 64);
+    t = static_cast<Wide>(m) * w[2] + static_cast<std::uint64_t>(t >> 64);
+    g2 = static_cast<std::uint64_t>(t);
+    t = static_cast<Wide>(m) * w[1] + static_cast<std::uint64_t>(t >> 64);
+    g3 = static_cast<std::uint64_t>(t);
+    t = static_cast<Wide>(m) * w[0] + static_cast<std::uint64_t>(t >> 64);
+    g4 = static_cast<std::uint64_t>(t);
+    quadrant = static_cast<unsigned>(t >> 64) & 3;
+#else
+    Product128 t = Multiply64(m, w[4]);
+    t = MultiplyAdd(m, w[3], t.hi);
+    t = MultiplyAdd(m, w[2], t.hi);
+    g2 = t.lo;
+    t = MultiplyAdd(m, w[1], t.hi);
+    g3 = t.lo;
+    t = MultiplyAdd(m, w[0], t.hi);
+    g4 = t.lo;
+    quadrant = static_cast<unsigned>(t.hi) & 3;
+#endif
+    // To the nearest quadrant: a fraction of a half or more counts from the next one, and
+    // what it lacks to it is 2^320 - g. As g = m * W * 2^(e+1) has at most 126 trailing zeros
+    // (W ends odd, m has at most 63 and the shift adds at most 63), its two low words are
+    // never both 0, and the three top words of 2^320 - g are those of g inverted.
+    bool negative = false;
+    if ((g4 >> 63) != 0) {
+        ++quadrant;
+        negative = true;
+        g4 = ~g4;
+        g3 = ~g3;
+        g2 = ~g2;
+    }
+    if (g4 == 0) return ReduceAny(x);
+    // The 128 bits from the leading one, f = high * 2^(-64-z) + low * 2^(-128-z) quadrants,
+    // both parts exact and normal. (A right shift by 64 - z is written as one by 1 and one by
+    // 63 - z, which gives 0 for z = 0.)
+    const int z = std::countl_zero(g4);
+    const std::uint64_t high = g4 << z | (g3 >> 1) >> (63 - z);
+    const std::uint64_t low = g3 << z | (g2 >> 1) >> (63 - z);
+    const Real80 fh = Real80::FromEncoding(static_cast<std::uint16_t>(16382 - z), high);
+    Real80 fl = 0;
+    if (low != 0) {
+        const int c = std::countl_zero(low);
+        fl = Real80::FromEncoding(static_cast<std::uint16_t>(16318 - z - c), low << c);
+    }
+    const Double r = TimesHalfPi(fh, fl);
+    // Negated for the complement and for a negative x, each as ReduceAny does it.
+    const bool negativeX = SignBit(x);
+    if (negativeX) quadrant = 0u - quadrant;
+    if (negative != negativeX) return {quadrant, -r.hi, -r.lo};
+    return {quadrant, r.hi, r.lo};
+}
+
+// x reduced to [-pi/4, pi/4] (a little more at the rounding) and its quadrant.
+Reduced Reduce(Real80 x) {
+    constexpr Real80 kQuarterPi = Real80::FromEncoding(0x3FFE, 0xC90FDAA22168C235ull);
+    if (Abs(x) <= kQuarterPi) return {0, x, 0};
+    return ReduceAny(x);
+}
+
 // sin(hi + lo) for |hi + lo| <= pi/4: hi - hi^3/3! + ... to hi^21/21!, lo times cos.
-Real80 SinKernel(Real80 hi, Real80 lo) {
+[[gnu::always_inline]] inline Real80 SinKernel(Real80 hi, Real80 lo) {
     const Real80 z = hi * hi;
     const Real80 poly =
         z * (-kF[3] +
@@ -197,7 +313,7 @@ Real80 SinKernel(Real80 hi, Real80 lo) {
 }
 
 // cos(hi + lo) for |hi + lo| <= pi/4: 1 - hi^2/2 exactly, then hi^4/4! - ... to hi^22/22!.
-Real80 CosKernel(Real80 hi, Real80 lo) {
+[[gnu::always_inline]] inline Real80 CosKernel(Real80 hi, Real80 lo) {
     const Double square = TwoProduct(hi, hi);
     const Real80 z = square.hi;
     const Double w = FastTwoSum(1, -(square.hi * kF[2]));
@@ -222,6 +338,29 @@ Real80 SinOfQuadrant(Real80 x, unsigned shift) {
     return quadrant >= 2 ? -v : v;
 }
 
+// Whether x is normal with 2^-33 <= |x| < 2^63, where most arguments lie, read from its
+// encoding: the biased exponent in [16350, 16445] and the leading bit set.
+inline bool Moderate(Real80 x) {
+    const unsigned biased = x.SignExponent() & 0x7FFFu;
+    return biased - 16350u <= 16445u - 16350u && (x.Significand() >> 63) != 0;
+}
+
+// SinOfQuadrant for a moderate x above pi/4, by the shorter reduction.
+[[gnu::noinline]] Real80 SinOfReduced(Real80 x, unsigned shift) {
+    const Reduced r = ReduceModerate(x, x.Significand(), (x.SignExponent() & 0x7FFF) - 16383);
+    const unsigned quadrant = (r.quadrant + shift) & 3;
+    const Real80 v = (quadrant & 1) == 0 ? SinKernel(r.hi, r.lo) : CosKernel(r.hi, r.lo);
+    return quadrant >= 2 ? -v : v;
+}
+
+// SinOfQuadrant for a moderate x, |x| <= pi/4 read from the encoding.
+inline Real80 SinOfModerate(Real80 x, unsigned shift) {
+    const unsigned biased = x.SignExponent() & 0x7FFFu;
+    if (biased < 16382 || (biased == 16382 && x.Significand() <= 0xC90FDAA22168C235ull))
+        return shift == 0 ? SinKernel(x, 0) : CosKernel(x, 0);
+    return SinOfReduced(x, shift);
+}
+
 }  // namespace
 
 // ---- EXP ----------------------------------------------------------------------------------
@@ -234,8 +373,9 @@ Real80 Exp(Real80 x) {
     if (x > kAbove) return Infinity();
     if (x < kBelow) return 0;
     if (Abs(x) < Power2(-65)) return 1 + x;
-    const Real80 n = NearestWhole(x * kInvLn2x64);
-    const long whole = WholeToLong(n);
+    const Real80 shifted = x * kInvLn2x64 + kShifter;
+    const Real80 n = shifted - kShifter;
+    const long whole = ShiftedWhole(shifted);
     const int j = static_cast<int>(whole & 63);
     const int k = static_cast<int>((whole - j) / 64);
     // n * kLn2x64Hi is exact (n has at most 21 bits), and so is the difference.
@@ -259,15 +399,10 @@ Real80 Exp(Real80 x) {
 
 // x = 2^k * m with m in [0.75, 1.5), F = j/128 the nearest to m, f = m - F exactly:
 // ln x = k ln2 + ln F + ln(1 + f/F), the last by its series to r^9/9.
-Real80 Ln(Real80 x) {
-    if (IsNaN(x)) return x + x;
-    if (x == 0) return -Infinity();
-    if (x < 0) return DefaultNaN();
-    if (IsInfinite(x)) return x;
-    Real80Parts parts;
-    Decompose(x, parts);
-    int k = parts.exponent + 63;
-    const std::uint64_t significand = parts.significand;
+namespace {
+
+// Ln of 2^k * significand / 2^63, a normal positive number.
+inline Real80 LnOf(int k, std::uint64_t significand) {
     int j;
     std::uint16_t biased = 16383;  // m = significand / 2^63
     if (significand >= 0xC000000000000000ull) {
@@ -278,12 +413,16 @@ Real80 Ln(Real80 x) {
         j = static_cast<int>((significand >> 55) + 1) >> 1;
     }
     const Real80 m = Real80::FromEncoding(biased, significand);
-    const Real80 f = m - Real80(j) * Power2(-7);
+    const Real80 F = Real80(j) * Power2(-7);
+    const Real80 f = m - F;
     const LnEntry& entry = kLn[j - kLnFirst];
     Real80 rh = f, rl = 0;  // r = f / F
     if (j != 128) {
         rh = f * entry.inverse;
-        const Double p = TwoProduct(rh, Real80(j) * Power2(-7));
+        // rh * F exactly; as F has 8 bits, Split(F) = {F, +0}, so TwoProduct's terms with its
+        // low half are zeros, which leave the sum's value as it is (only a zero's sign may
+        // differ, and f - p.hi is never -0, so the difference below is the same).
+        const Double p = TwoProductShort(rh, F);
         rl = ((f - p.hi) - p.lo) * entry.inverse;
     }
     const Real80 poly =
@@ -301,14 +440,34 @@ Real80 Ln(Real80 x) {
     return s.hi + low;
 }
 
+}  // namespace
+
+Real80 Ln(Real80 x) {
+    // A positive normal number, read from its encoding: the sign clear, the biased exponent in
+    // [1, 0x7FFE] and the leading bit set.
+    const std::uint16_t signExponent = x.SignExponent();
+    const std::uint64_t significand = x.Significand();
+    if (signExponent - 1u < 0x7FFEu && (significand >> 63) != 0)
+        return LnOf(signExponent - 16383, significand);
+    if (IsNaN(x)) return x + x;
+    if (x == 0) return -Infinity();
+    if (x < 0) return DefaultNaN();
+    if (IsInfinite(x)) return x;
+    Real80Parts parts;
+    Decompose(x, parts);
+    return LnOf(parts.exponent + 63, parts.significand);
+}
+
 // ---- SIN, COS -----------------------------------------------------------------------------
 
 Real80 Sin(Real80 x) {
+    if (Moderate(x)) return SinOfModerate(x, 0);
     if (Abs(x) < Power2(-33)) return x;  // x^3/6 is below half a unit of x (zeros keep their sign)
     return SinOfQuadrant(x, 0);
 }
 
 Real80 Cos(Real80 x) {
+    if (Moderate(x)) return SinOfModerate(x, 1);
     if (Abs(x) < Power2(-33)) return 1;
     return SinOfQuadrant(x, 1);
 }
@@ -318,7 +477,53 @@ Real80 Cos(Real80 x) {
 // For |x| > 1 atan x = pi/2 - atan(1/x), with 1/x carried to twice the precision. Then with
 // c = j/64 the nearest to the argument a, atan a = atan c + atan t, t = (a - c) / (1 + a c),
 // and atan t by its series to t^11/11.
+namespace {
+
+// Atan of a with 2^-34 <= a <= 2^64.
+inline Real80 AtanOfModerate(Real80 a) {
+    const bool invert = a > 1;
+    Real80 ah = a, al = 0;
+    if (invert) {
+        ah = 1 / a;
+        const Double p = TwoProduct(ah, a);
+        al = ((1 - p.hi) - p.lo) / a;
+    }
+    const int j = static_cast<int>(ShiftedWhole(ah * 64 + kShifter));  // nearest to 64 ah
+    Real80 th = ah, tl = al;
+    if (j != 0) {
+        const Real80 c = Real80(j) * Power2(-6);
+        // With 7 bits c splits into {c, +0}, and the zero that the low part of the product
+        // may differ by in its sign is lost in the sum dl (al is never -0).
+        const Double product = TwoProductShort(ah, c);
+        const Double d = FastTwoSum(1, product.hi);
+        const Real80 dl = d.lo + (product.lo + al * c);
+        const Real80 nh = ah - c;  // exact
+        th = nh / d.hi;
+        const Double q = TwoProduct(th, d.hi);
+        tl = (((nh - q.hi) - q.lo) + al - th * dl) / d.hi;
+    }
+    const Real80 z = th * th;
+    const Real80 poly =
+        z * (-kInverse[3] +
+             z * (kInverse[5] + z * (-kInverse[7] + z * (kInverse[9] - z * kInverse[11]))));
+    const Double s = TwoSum(kAtan[j].hi, th);
+    const Real80 low = (s.lo + kAtan[j].lo) + (tl + th * poly);
+    if (invert) {
+        const Double d = TwoSum(kHalfPiHi, -s.hi);
+        return d.hi + ((d.lo + kHalfPiLo) - low);
+    }
+    return s.hi + low;
+}
+
+}  // namespace
+
 Real80 Atan(Real80 x) {
+    // 2^-34 <= |x| < 2^64, normal, read from the encoding.
+    const unsigned biased = x.SignExponent() & 0x7FFFu;
+    if (biased - (16383u - 34) < 98 && (x.Significand() >> 63) != 0) {
+        const Real80 result = AtanOfModerate(Abs(x));
+        return SignBit(x) ? -result : result;
+    }
     if (IsNaN(x)) return x + x;
     const bool negative = SignBit(x);
     const Real80 a = Abs(x);
@@ -327,37 +532,7 @@ Real80 Atan(Real80 x) {
     if (a > Power2(64)) {  // 1/a is below half a unit of pi/2, but decides the rounding
         result = kHalfPiHi + (kHalfPiLo - 1 / a);
     } else {
-        const bool invert = a > 1;
-        Real80 ah = a, al = 0;
-        if (invert) {
-            ah = 1 / a;
-            const Double p = TwoProduct(ah, a);
-            al = ((1 - p.hi) - p.lo) / a;
-        }
-        const int j = static_cast<int>(WholeToUint64(NearestWhole(ah * 64)));
-        Real80 th = ah, tl = al;
-        if (j != 0) {
-            const Real80 c = Real80(j) * Power2(-6);
-            const Double product = TwoProduct(ah, c);
-            const Double d = FastTwoSum(1, product.hi);
-            const Real80 dl = d.lo + (product.lo + al * c);
-            const Real80 nh = ah - c;  // exact
-            th = nh / d.hi;
-            const Double q = TwoProduct(th, d.hi);
-            tl = (((nh - q.hi) - q.lo) + al - th * dl) / d.hi;
-        }
-        const Real80 z = th * th;
-        const Real80 poly =
-            z * (-kInverse[3] +
-                 z * (kInverse[5] + z * (-kInverse[7] + z * (kInverse[9] - z * kInverse[11]))));
-        const Double s = TwoSum(kAtan[j].hi, th);
-        const Real80 low = (s.lo + kAtan[j].lo) + (tl + th * poly);
-        if (invert) {
-            const Double d = TwoSum(kHalfPiHi, -s.hi);
-            result = d.hi + ((d.lo + kHalfPiLo) - low);
-        } else {
-            result = s.hi + low;
-        }
+        result = AtanOfModerate(a);
     }
     return negative ? -result : result;
 }

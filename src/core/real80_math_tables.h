@@ -199,6 +199,8 @@ inline constexpr LnEntry kLn[97] = {
 // ---- SIN, COS, ATAN
 inline constexpr Real80 kHalfPiHi = R(0x3FFF, 0xC90FDAA22168C235);  // pi / 2
 inline constexpr Real80 kHalfPiLo = R(0xBFBD, 0xECE675D1FC8F8CBB);
+// kHalfPiHi as the two halves of 32 bits that Veltkamp's splitting gives (real80_math.cpp).
+inline constexpr Pair kHalfPiHiSplit = {R(0x3FFF, 0xC90FDAA200000000), R(0x3FDD, 0x85A308D400000000)};
 // atan(j/64), j = 0 .. 64
 inline constexpr Pair kAtan[65] = {
     {R(0x0000, 0x0000000000000000), R(0x0000, 0x0000000000000000)},  // atan(0/64)

@@ -88,8 +88,6 @@ static_assert(sizeof(EvaluatorState::text) % 16 == 0 &&
 
 extern EvaluatorState evaluator;
 
-// The program being compiled, while the parser runs to compile instead of to compute.
-extern CompiledFormula* compiling;
 
 // ---- Characters and cell references ----
 
@@ -145,14 +143,18 @@ inline core::Real80 Checked(core::Real80 value) {
 
 // ---- Scanner ----
 
-// Reads digits [. digits] [E [sign] up to four digits] (it may begin with the point) from p
+// Powers of ten that are exact in Real80 (5^27 < 2^64), from 10^0.
+constexpr int kExactPowers = 27;
+extern const std::array<core::Real80, kExactPowers + 1> kPowersOfTen;
+
+// Reads digits [. digits] [E or e [sign] up to four digits] (it may begin with the point) from p
 // as the nearest value, and gives where the number ends; null for a point alone (a bad token).
 // A missing exponent, one out of range or a value too large is a numeric error, and 0.
 const char* ReadNumber(const char* p, const char* end, core::Real80& value);
 // Reads a number token at the current position.
 void ScanNumber();
-// The first function name, in the order of kFunctions, that the text begins with, or -1; eight
-// characters of the evaluator's text are read from where it begins.
+// The first function name, in the order of kFunctions, that the text begins with in either
+// case, or -1; eight characters are read from where it begins.
 int MatchFunction(const char* text, int remaining);
 
 // Removes one token from the front of the remaining text.
@@ -288,6 +290,41 @@ constexpr CompiledOp OpOf(Action action, Leaf leaf) {
     return kOpOf[static_cast<std::size_t>(action)][static_cast<std::size_t>(leaf)];
 }
 
+// The steps and constants of the formula being compiled, gathered before they are kept. Each
+// token of the text appends one step at most, and a constant only with its step.
+struct FormulaBuilder {
+    static constexpr int kRoom = kMaxFormulaLength + 1;
+    CompiledStep ops[kRoom];
+    core::Real80 constants[kRoom];
+    int opCount;
+    int constantCount;
+    bool full;  // more than the room, which no text reaches: the formula is left uncompiled
+
+    void Clear() {
+        opCount = constantCount = 0;
+        full = false;
+    }
+    void Append(CompiledStep step) {
+        if (opCount == kRoom) {
+            full = true;
+            return;
+        }
+        ops[opCount++] = step;
+    }
+    void AppendConstant(const core::Real80& number) {
+        if (opCount == kRoom) {
+            full = true;
+            return;
+        }
+        ops[opCount++] = {CompiledOp::PushConstant, static_cast<std::uint8_t>(constantCount), 0,
+                          0, 0};
+        constants[constantCount++] = number;
+    }
+};
+
+// The formula being compiled, while the parser runs to compile instead of to compute.
+extern FormulaBuilder* compiling;
+
 // A binary action's result, as the parser and the machine both compute it; false on a numeric
 // error: a zero divisor, a result that is not finite, or a power that cannot be computed (the
 // power reports through the evaluator's mark).
@@ -312,6 +349,9 @@ template <Action kOp>
 }
 
 // ---- Parser ----
+
+// The text's steps as the parser's rules append them, with its marks in the evaluator.
+void CompileWithParser(std::string_view text, FormulaBuilder& program);
 
 // Upper-cases the text into the evaluator and clears its marks and stack.
 void PrepareEvaluation(std::string_view text);

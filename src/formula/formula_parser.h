@@ -273,12 +273,7 @@ void RunParser() {
             top->function = token.function;
             if (kind == NumberToken) {
                 top->value = token.number;
-                if constexpr (kCompile) {
-                    compiling->ops.push_back(
-                        {CompiledOp::PushConstant,
-                         static_cast<std::uint8_t>(compiling->constants.size()), 0, 0, 0});
-                    compiling->constants.push_back(token.number);
-                }
+                if constexpr (kCompile) compiling->AppendConstant(token.number);
             }
             kind = ScanToken();
             continue;

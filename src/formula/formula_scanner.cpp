@@ -19,10 +19,6 @@ CellRefMatch ReadReference(const char* text, std::size_t size) {
     return core::ReadCellAddress(std::string_view(text, size), core::kReferenceInFormula);
 }
 
-namespace {
-
-// Powers of ten that are exact in Real80 (5^27 < 2^64).
-constexpr int kExactPowers = 27;
 const std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
     std::array<Real80, kExactPowers + 1> t{};
     Real80 p = 1;
@@ -32,6 +28,8 @@ const std::array<Real80, kExactPowers + 1> kPowersOfTen = [] {
     }
     return t;
 }();
+
+namespace {
 
 // The digits from p as a whole number (modulo 2^64: only up to 19 digits are used), and where
 // they end.
@@ -62,7 +60,7 @@ const char* ReadNumber(const char* p, const char* end, Real80& value) {
     if (digits == 0) return nullptr;  // a point alone
     bool valid = true;
     int exponent = 0;
-    if (p < end && *p == 'E') {
+    if (p < end && (*p == 'E' || *p == 'e')) {  // the text may not be upper-cased
         ++p;
         bool negative = false;
         if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -111,27 +109,6 @@ void ScanNumber() {
 
 namespace {
 
-// The first function name, in the order of kFunctions, that the text begins with, or -1.
-// The names with one initial follow each other in that order; this is where each initial's
-// names begin (10 for none).
-constexpr std::array<std::uint8_t, 256> kFirstFunction = [] {
-    std::array<std::uint8_t, 256> t{};
-    t.fill(10);
-    for (int f = 9; f >= 0; --f)
-        t[static_cast<unsigned char>(kFunctions[f].name[0])] = static_cast<std::uint8_t>(f);
-    return t;
-}();
-
-// For each initial, the letters that follow it in some name (bit 0 for A): most references
-// are turned away by this one test.
-constexpr std::array<std::uint32_t, 256> kSecondLetters = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (const FunctionSpelling& spelling : kFunctions)
-        t[static_cast<unsigned char>(spelling.name[0])] |= std::uint32_t{1}
-                                                           << (spelling.name[1] - 'A');
-    return t;
-}();
-
 // Each name's letters as a word, the first in the lowest byte, and the mask of its bytes.
 struct FunctionWord {
     std::uint64_t letters;
@@ -151,20 +128,39 @@ constexpr std::array<FunctionWord, 10> kFunctionWords = [] {
     return t;
 }();
 
+// The names that begin with the same two letters follow each other in kFunctions; for each
+// pair of letters (A = 0), the first of them, or 10 for none.
+constexpr unsigned PairIndex(unsigned first, unsigned second) {
+    return (first - 'A') * 26 + (second - 'A');
+}
+constexpr std::array<std::uint8_t, 26 * 26> kFirstOfPair = [] {
+    std::array<std::uint8_t, 26 * 26> t{};
+    t.fill(10);
+    for (int f = 9; f >= 0; --f)
+        t[PairIndex(static_cast<unsigned char>(kFunctions[f].name[0]),
+                    static_cast<unsigned char>(kFunctions[f].name[1]))] =
+            static_cast<std::uint8_t>(f);
+    return t;
+}();
+
 }  // namespace
 
 int MatchFunction(const char* text, int remaining) {
     if (remaining < 2) return -1;  // every name has two letters at least
-    unsigned second = static_cast<unsigned char>(text[1]) - 'A';
-    if (second >= 26 || (kSecondLetters[static_cast<unsigned char>(text[0])] >> second & 1) == 0)
-        return -1;
+    // Either case: clearing bit 5 turns a..z into A..Z, and nothing else into a letter.
+    constexpr unsigned kFold = 0xDF;
+    const unsigned first = static_cast<unsigned char>(text[0]) & kFold;
+    const unsigned second = static_cast<unsigned char>(text[1]) & kFold;
+    if (first - 'A' >= 26 || second - 'A' >= 26) return -1;
+    int f = kFirstOfPair[PairIndex(first, second)];
+    if (f == 10) return -1;
     // The first eight characters as one word (the text's room reaches past them), compared
     // with each candidate's letters at once.
     std::uint64_t word;
     std::memcpy(&word, text, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    for (int f = kFirstFunction[static_cast<unsigned char>(text[0])];
-         f < 10 && (kFunctionWords[f].letters & 0xFF) == (word & 0xFF); ++f) {
+    word &= 0xDFDFDFDFDFDFDFDFu;
+    for (; f < 10 && (kFunctionWords[f].letters & 0xFFFF) == (word & 0xFFFF); ++f) {
         const FunctionWord& name = kFunctionWords[f];
         if (name.length <= remaining && (word & name.mask) == name.letters) return f;
     }

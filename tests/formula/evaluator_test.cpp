@@ -17,6 +17,7 @@
 #include "console/memory_backend.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
+#include "formula/evaluator_internals.h"
 #include "formula/formula_fixture.h"
 #include "support/real80_literal.h"
 
@@ -407,12 +408,31 @@ TEST(TextHelpers, DigitCountAndUpperCase) {
 
 namespace {
 
+// The compiled form holds the steps and constants the parser's rules append, whichever way the
+// text was compiled, and the same marks.
+void ExpectParserSteps(const std::string& text, const CompiledFormula& program) {
+    static engine::FormulaBuilder parsed;
+    engine::CompileWithParser(text, parsed);
+    const engine::EvaluatorState& marks = engine::evaluator;
+    EXPECT_EQ(program.code, marks.syntaxError ? 0 : marks.hasReference ? 2 : 1) << text;
+    EXPECT_EQ(program.stackOverflow, marks.stackOverflow) << text;
+    EXPECT_EQ(program.literalError, !marks.syntaxError && marks.numericError) << text;
+    ASSERT_EQ(program.ops.size(), static_cast<std::size_t>(parsed.opCount)) << text;
+    for (int i = 0; i < parsed.opCount; ++i)
+        EXPECT_EQ(std::memcmp(&program.ops[i], &parsed.ops[i], sizeof(CompiledStep)), 0)
+            << text << " step " << i;
+    ASSERT_EQ(program.constants.size(), static_cast<std::size_t>(parsed.constantCount)) << text;
+    for (int i = 0; i < parsed.constantCount; ++i)
+        EXPECT_TRUE(core::Identical(program.constants[i], parsed.constants[i])) << text;
+}
+
 // The compiled form must give exactly what the text gives: the same 80 bits and code.
 void ExpectSameCompiled(const std::string& text) {
     static CellValues values;
     LoadCellValues(values);
     CompiledFormula program;
     ASSERT_TRUE(CompileFormula(text, program));
+    ExpectParserSteps(text, program);
     const Evaluation direct = EvaluateFormula(text);
     const Evaluation compiled = EvaluateCompiled(program, values);
     EXPECT_EQ(compiled.code, direct.code) << text;
@@ -471,6 +491,40 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
             ExpectSameCompiled(text);
     }
     ExpectSameCompiled(std::string(76, ' ') + "1+2+3");
+    // Either letter case, blanks between every token, and characters no formula takes where
+    // a token begins, inside a reference or after a name.
+    for (const char* text :
+         {"1.25e-2*b1",   "Sin(a2)^2",      "sqrT(abS(B1))", "ln(1+abs(a2))", "aTaN(c1-3.5)",
+          "b1:d1",        " - ( A2 : A3 ) / 2 ", "SIN (A2)",  "2 ^ - 1",       "2*-3",
+          "1--1",         "--1",            "-(-1)",         "(((1)))",       "-A2:A3^2",
+          "-SIN(A2)^2",   "SIN",            "SIN(",          "ABS()",         "A1:",
+          "A1:SIN(1)",    "A1:LN5",         "LN2",           "A1:1",          "()",
+          "\x91" "1",     "A\x92" "1",      "A1\x9b",        "SIN\x91(1)",    "1.5E",
+          "2E+",          "2e5",            ".",             "1.",            "A001",
+          "A0001",        "AX100",          "AX101",         "BA1",           "1+2)",
+          "(1+2",         "2^3^2*4",        "2*3^2",         "1-2-3",         "8/4/2",
+          "1+2*3-4/5^2"})
+        ExpectSameCompiled(text);
+    // A NUL inside the text is no end of it.
+    ExpectSameCompiled(std::string("1+2\0+3", 6));
+    ExpectSameCompiled(std::string("A1\0", 3));
+}
+
+// Every text of up to four characters that make tokens, and of up to five tokens: the compiled
+// steps, marks and results are the parser's.
+TEST_F(EvaluatorTest, CompiledFormsOfEveryShortTextMatchTheParser) {
+    std::string text;
+    const auto all = [&](auto& self, const std::vector<std::string>& pieces, int left) -> void {
+        ExpectSameCompiled(text);
+        if (left == 0) return;
+        for (const std::string& piece : pieces) {
+            text += piece;
+            self(self, pieces, left - 1);
+            text.resize(text.size() - piece.size());
+        }
+    };
+    all(all, {"1", ".", "E", "A", "2", ":", "(", "-", "^", "*", ")", "+", " ", "S"}, 4);
+    all(all, {"1", "B1", "A2:A3", ".5E1", "-", "+", "*", "/", "^", "(", ")", "SIN(", "ABS("}, 5);
 }
 
 TEST_F(EvaluatorTest, CompiledFormsOfRandomFormulasMatchTheText) {
