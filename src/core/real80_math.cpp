@@ -66,15 +66,13 @@ inline Double TwoProductShort(Real80 a, Real80 b) {
     return {p, (x.hi * b - p) + x.lo * b};
 }
 
-// The whole number nearest to t, ties to even, for |t| < 2^62: adding 1.5 * 2^63 leaves no
-// fraction bits.
-inline Real80 NearestWhole(Real80 t) {
-    constexpr Real80 kShifter = 13835058055282163712ull;
-    return (t + kShifter) - kShifter;
-}
+// t + kShifter, for |t| < 2^62, is t rounded to the whole number n nearest to it (ties to
+// even) plus 1.5 * 2^63: no fraction bits are left, the sum minus kShifter is n exactly, and
+// its significand is 0xC000000000000000 + n.
+constexpr Real80 kShifter = 13835058055282163712ull;
 
-inline long WholeToLong(Real80 w) {
-    return w < 0 ? -static_cast<long>(WholeToUint64(-w)) : static_cast<long>(WholeToUint64(w));
+inline long ShiftedWhole(Real80 shifted) {
+    return static_cast<long>(shifted.Significand() - 0xC000000000000000ull);
 }
 
 constexpr const Real80* kF = kInverseFactorial;
@@ -375,8 +373,9 @@ Real80 Exp(Real80 x) {
     if (x > kAbove) return Infinity();
     if (x < kBelow) return 0;
     if (Abs(x) < Power2(-65)) return 1 + x;
-    const Real80 n = NearestWhole(x * kInvLn2x64);
-    const long whole = WholeToLong(n);
+    const Real80 shifted = x * kInvLn2x64 + kShifter;
+    const Real80 n = shifted - kShifter;
+    const long whole = ShiftedWhole(shifted);
     const int j = static_cast<int>(whole & 63);
     const int k = static_cast<int>((whole - j) / 64);
     // n * kLn2x64Hi is exact (n has at most 21 bits), and so is the difference.
@@ -489,9 +488,7 @@ inline Real80 AtanOfModerate(Real80 a) {
         const Double p = TwoProduct(ah, a);
         al = ((1 - p.hi) - p.lo) / a;
     }
-    // j = the whole number nearest to 64 ah, the low bits of the shifted sum's significand.
-    constexpr Real80 kShifter = 13835058055282163712ull;  // 1.5 * 2^63
-    const int j = static_cast<int>((ah * 64 + kShifter).Significand() - 0xC000000000000000ull);
+    const int j = static_cast<int>(ShiftedWhole(ah * 64 + kShifter));  // nearest to 64 ah
     Real80 th = ah, tl = al;
     if (j != 0) {
         const Real80 c = Real80(j) * Power2(-6);

@@ -111,9 +111,7 @@ bool CompileFormula(std::string_view text, CompiledFormula& program, FormulaStor
 // position holds the default NaN, which a sum carries to its end; an empty position is 0.
 // Range sums are remembered while no cell of their column (or row) changes.
 struct RangeMemo {
-    CompiledOp op;
-    std::uint8_t a, b, c;
-    bool valid;
+    std::uint32_t key;    // whether a column, and the step's a, b and c; 0 for none
     std::uint32_t stamp;  // the write count when the sum was made
     core::Real80 sum;
 };

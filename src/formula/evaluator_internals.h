@@ -240,13 +240,14 @@ constexpr int kActions = 8, kLeaves = 11;
 // clang-format off
 #define TAVLEKALK_ARITHMETIC_STEPS(X, leaf) \
     X(Add, leaf) X(Subtract, leaf) X(Multiply, leaf) X(Divide, leaf) X(Power, leaf)
-#define TAVLEKALK_SUM_STEPS(X, leaf) X(Push, leaf) X(Add, leaf) X(Subtract, leaf)
+#define TAVLEKALK_SUM_STEPS(X, leaf) X(Push, leaf) X(Add, leaf) X(Subtract, leaf) X(Multiply, leaf)
 #define TAVLEKALK_COMPILED_STEPS(X)                                                      \
     X(Push, Constant) X(Push, Cell) X(Push, RowRange) X(Push, ColumnRange)               \
     X(Push, FunctionOfCell)                                                              \
     TAVLEKALK_ARITHMETIC_STEPS(X, Top)                                                   \
     TAVLEKALK_ARITHMETIC_STEPS(X, Constant)                                              \
     TAVLEKALK_ARITHMETIC_STEPS(X, Cell)                                                  \
+    TAVLEKALK_ARITHMETIC_STEPS(X, FunctionOfCell)                                        \
     X(Negate, Top) X(Function, Top)                                                      \
     TAVLEKALK_SUM_STEPS(X, CellOverConstant)                                             \
     TAVLEKALK_SUM_STEPS(X, RowRangeOverConstant)                                         \

@@ -14,30 +14,27 @@ using namespace engine;
 
 namespace {
 
-inline bool UnusableCell(const CellValues& cells, int column, int row) {
-    return IsUnusableValue(cells.value[column][row]);
-}
-
 // The sum of a row or column range over the values, from the memo while none of its column's
 // (or row's) values changed since it was made. An unusable cell's NaN stays in the sum.
-Real80 RangeSum(CellValues& cells, bool columnWise, const CompiledStep& step) {
-    const CompiledOp op = columnWise ? CompiledOp::PushColumnRange : CompiledOp::PushRowRange;
-    RangeMemo& memo =
-        cells.memo[(step.a * 31u + step.b * 7u + step.c * 13u + static_cast<unsigned>(op)) & 255u];
-    const std::uint32_t written =
-        columnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
-    if (memo.valid && memo.op == op && memo.a == step.a && memo.b == step.b && memo.c == step.c &&
-        memo.stamp >= written)
-        return memo.sum;
+template <bool kColumnWise>
+[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
+    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
+    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
+    const std::uint32_t written = kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
+    if (memo.key == key && memo.stamp >= written) return memo.sum;
     Real80 sum = 0;
-    if (columnWise) {
+    if constexpr (kColumnWise) {
         const Real80* value = cells.value[step.a];
+#pragma GCC unroll 4
         for (int r = step.b; r <= step.c; ++r) sum += value[r];
     } else {
         const Real80* value = &cells.value[0][step.b];
+#pragma GCC unroll 4
         for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
-    memo = {op, step.a, step.b, step.c, true, cells.writes, sum};
+    memo.key = key;
+    memo.stamp = cells.writes;
+    memo.sum = sum;
     return sum;
 }
 
@@ -72,12 +69,12 @@ template <Leaf kLeaf>
         v = constants[step.a];
         return true;
     } else if constexpr (kLeaf == Leaf::RowRange || kLeaf == Leaf::ColumnRange) {
-        v = RangeSum(cells, kLeaf == Leaf::ColumnRange, step);
+        v = RangeSum<kLeaf == Leaf::ColumnRange>(cells, step);
         return true;
     } else if constexpr (kLeaf == Leaf::RowRangeOverConstant ||
                          kLeaf == Leaf::ColumnRangeOverConstant) {
         if (constants[step.d] == 0) return false;
-        v = RangeSum(cells, kLeaf == Leaf::ColumnRangeOverConstant, step) / constants[step.d];
+        v = RangeSum<kLeaf == Leaf::ColumnRangeOverConstant>(cells, step) / constants[step.d];
         return true;
     } else {
         const Real80 cell = cells.value[step.a][step.b];
@@ -131,7 +128,7 @@ template <Action kOp, Leaf kLeaf>
 // numeric error.
 template <Action kOp, Leaf kLeaf>
 [[gnu::always_inline]] inline bool RunStep(const CompiledStep& step, CellValues& cells,
-                                           const Real80* constants, Real80* below, int& depth,
+                                           const Real80* constants, Real80*& below,
                                            Real80& top) {
     if constexpr (kOp == Action::Negate) {
         top = -top;
@@ -140,7 +137,7 @@ template <Action kOp, Leaf kLeaf>
         top = Function(step.c, top);
         return !evaluator.numericError;
     } else if constexpr (kLeaf == Leaf::Top) {
-        const Real80 left = below[--depth];
+        const Real80 left = *--below;
         return Combine<kOp, kLeaf>(left, top, top);
     } else if constexpr (kOp == Action::Power && kLeaf == Leaf::Constant) {
         // A square of a value well inside the range is its product with itself, as the power
@@ -157,7 +154,7 @@ template <Action kOp, Leaf kLeaf>
         Real80 value = 0;
         if (!LeafValue<kLeaf>(step, cells, constants, value)) return false;
         if constexpr (kOp == Action::Push) {
-            below[depth++] = top;
+            *below++ = top;
             top = value;
             return true;
         } else {
@@ -166,17 +163,38 @@ template <Action kOp, Leaf kLeaf>
     }
 }
 
-// The values a compiled program computes, on a stack as deep as the parser's, reading the
-// referenced cells from the values given. A numeric error makes the whole result an error, so
-// the program stops at the first it finds.
-// Out of line, as the one copy of its table of steps.
-[[gnu::noinline]] Real80 RunProgram(const CompiledFormula& program, CellValues& cells) {
-    // The top of the stack is kept apart from the entries below it, so that most operations
-    // work on a value in a register. The first push puts the 0 below, which is no value.
-    Real80 below[kStackSize + 1];
-    int depth = 0;  // entries below the top
-    Real80 top = 0;
-    const Real80* constants = program.constants.data();
+// The value of an unusable position (a NaN, which no constant expression builds).
+inline Real80 UnusableValue() {
+    return Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
+}
+
+// Records a result in the values, and where its bits change, the write that changed them, so
+// that the sums made before it over its column or row are made again.
+[[gnu::always_inline]] inline void StoreValue(CellValues& cells, int column, int row,
+                                              Real80 result, bool unusable) {
+    Real80& value = cells.value[column][row];
+    // The old bits are read before the new value is stored over them and compared after, so
+    // that the value goes to memory once.
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, &value, 8);
+    std::memcpy(&signExponent, reinterpret_cast<const std::uint8_t*>(&value) + 8, 2);
+    value = unusable ? UnusableValue() : result;
+    std::uint64_t newSignificand;
+    std::uint16_t newSignExponent;
+    std::memcpy(&newSignificand, &value, 8);
+    std::memcpy(&newSignExponent, reinterpret_cast<const std::uint8_t*>(&value) + 8, 2);
+    if (newSignificand == significand && newSignExponent == signExponent) return;
+    ++cells.writes;
+    cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
+}
+
+// Runs a compiled program on a stack as deep as the parser's, reading the referenced cells
+// from the values given: its code, and its result in `out` (0 on an error). A numeric error
+// makes the whole result an error, so the program stops at the first it finds. Out of line, as
+// the one copy of its table of steps.
+[[gnu::noinline]] EvalCode RunMachine(const CompiledFormula& program, CellValues& cells,
+                                      Real80& out) {
     // Each step's code goes on to the next step's itself, through a table of their addresses
     // (a compiler extension, for one jump a step instead of two).
 #pragma GCC diagnostic push
@@ -187,30 +205,46 @@ template <Action kOp, Leaf kLeaf>
 #define TAVLEKALK_STEP_LABEL(action, leaf) &&run##action##leaf,
     static void* const kSteps[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_LABEL) && finish};
 #undef TAVLEKALK_STEP_LABEL
+    EvalCode code = program.code;
+    Real80 result = 0;
+    // The top of the stack is kept apart from the entries below it, so that most operations
+    // work on a value in a register. The first push puts the 0 below, which is no value.
+    Real80 stack[kStackSize + 1];
+    Real80* below = stack;  // past the entries below the top
+    Real80 top = 0;
+    const Real80* constants = program.constants.data();
     const CompiledStep* step = program.ops.data();
     const CompiledStep* const end = step + program.ops.size();
+    if (code == 0) goto done;
+    if (program.literalError) goto error;
+    evaluator.numericError = false;
     if (step == end) goto finish;
     goto* kSteps[static_cast<std::size_t>(step->op)];
 #define TAVLEKALK_RUN_STEP(action, leaf)                                                      \
     run##action##leaf:                                                                        \
-    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, depth, top))     \
-        return NumericError();                                                                \
+    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top))     \
+        goto error;                                                                           \
     if (++step == end) goto finish;                                                           \
     goto* kSteps[static_cast<std::size_t>(step->op)];
     TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
 #undef TAVLEKALK_RUN_STEP
 #pragma GCC diagnostic pop
 finish:
-    if (!core::IsFinite(top)) return NumericError();
-    for (int i = 1; i < depth; ++i)
-        if (!core::IsFinite(below[i])) return NumericError();
-    return depth == 1 ? top : 0;
+    if (evaluator.numericError || !core::IsFinite(top)) goto error;
+    for (const Real80* entry = stack + 1; entry < below; ++entry)
+        if (!core::IsFinite(*entry)) goto error;
+    if (below == stack + 1) result = top;
+    goto done;
+error:
+    code += 4;
+done:
+    out = result;
+    return code;
 }
 
 }  // namespace
 
 void LoadCellValues(CellValues& cells) {
-    const Real80 unusableValue = Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
     for (int column = 0; column <= core::kColumns; ++column) {
         core::CellRecord* const* records = sheet.cells[column];
         Real80* values = cells.value[column];
@@ -230,7 +264,7 @@ void LoadCellValues(CellValues& cells) {
                 usable = exponent == 0 || (exponent != 0x7FFF && (bytes[9] & 0x80) != 0);
             }
             if (!usable) {
-                values[row] = unusableValue;
+                values[row] = UnusableValue();
             } else if constexpr (std::endian::native == std::endian::little) {
                 // The ten bytes are the value's own in memory, on the hardware and in software.
                 std::memcpy(static_cast<void*>(&values[row]), bytes + 2, 10);
@@ -242,87 +276,41 @@ void LoadCellValues(CellValues& cells) {
     cells.writes = 0;
     for (auto& w : cells.columnWritten) w = 0;
     for (auto& w : cells.rowWritten) w = 0;
-    for (RangeMemo& memo : cells.memo) memo.valid = false;
+    for (RangeMemo& memo : cells.memo) memo.key = 0;
 }
-
-namespace {
-
-inline void StoreValue(CellValues& cells, int column, int row, Real80 result, bool unusable) {
-    Real80& value = cells.value[column][row];
-    if (unusable) result = Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
-    if (core::Identical(value, result)) return;  // unchanged: the sums over it still hold
-    value = result;
-    ++cells.writes;
-    cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
-}
-
-}  // namespace
 
 void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
     StoreValue(cells, column, row, result.value, result.code >= 4);
 }
 
-namespace {
-
-// A formula of one reference, without the machine: the cell's value, or a numeric error where
-// the cell is unusable. True on the error.
-[[gnu::always_inline]] inline bool SingleCell(const CompiledFormula& program, CellValues& cells,
-                                              Real80& value) {
-    const CompiledStep& step = program.ops[0];
-    if (UnusableCell(cells, step.a, step.b)) {
-        value = 0;
-        return true;
-    }
-    value = cells.value[step.a][step.b];
-    return false;
-}
-
-}  // namespace
-
-namespace {
-
-inline EvalCode RunMachineCell(const CompiledFormula& program, CellValues& cells,
-                                          int column, int row) {
-    EvalCode code = program.code;
-    Real80 value = 0;
-    if (code != 0) {
-        if (program.literalError) {
-            code += 4;
-        } else {
-            evaluator.numericError = false;
-            value = RunProgram(program, cells);
-            if (evaluator.numericError) {
-                code += 4;
-                value = 0;
-            }
-        }
-    }
-    StoreValue(cells, column, row, value, code >= 4);
-    return code;
-}
-
-}  // namespace
-
 EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
-    if (!program.singleCell) return RunMachineCell(program, cells, column, row);
-    Real80 value;
-    const bool error = SingleCell(program, cells, value);
+    if (!program.singleCell) {
+        Real80 result;
+        const EvalCode code = RunMachine(program, cells, result);
+        StoreValue(cells, column, row, result, code >= 4);
+        return code;
+    }
+    // A formula of one reference, without the machine: the cell's value, or a numeric error
+    // where the cell is unusable.
+    const CompiledStep& step = program.ops[0];
+    const Real80 value = cells.value[step.a][step.b];
+    const bool error = IsUnusableValue(value);
     StoreValue(cells, column, row, value, error);
     return error ? 2 + 4 : 2;
 }
 
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
+    Evaluation result{0, 0, program.stackOverflow};
     if (program.singleCell) {
-        Real80 value;
-        const bool error = SingleCell(program, cells, value);
-        return {value, error ? 2 + 4 : 2};
+        const CompiledStep& step = program.ops[0];
+        const bool error = IsUnusableValue(cells.value[step.a][step.b]);
+        result.code = error ? 2 + 4 : 2;
+        if (!error) result.value = cells.value[step.a][step.b];
+        return result;
     }
-    if (program.code == 0) return {0, 0, program.stackOverflow};
-    if (program.literalError) return {0, program.code + 4};
-    evaluator.numericError = false;
-    const Real80 value = RunProgram(program, cells);
-    if (evaluator.numericError) return {0, program.code + 4};
-    return {value, program.code};
+    result.code = RunMachine(program, cells, result.value);
+    if (result.code != 0) result.stackOverflow = false;
+    return result;
 }
 
 }  // namespace formula

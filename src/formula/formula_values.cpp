@@ -79,20 +79,24 @@ Real80 RaiseToPower(Real80 a, Real80 b) {
 // The Real80 nearest to 10^2466.
 constexpr Real80 kSqrLimit = Real80::FromEncoding(0x5FFE, 0xEAB388127BCCAFF7ull);
 
+// ATAN, COS, LN and SIN of a finite argument (above 0 for LN) are finite, so only the
+// argument is checked, and the function is called last.
 Real80 ApplyFunction(int function, Real80 x) {
     switch (function) {
         case Abs:
             return core::Abs(x);
         case Atan:
-            return Checked(core::Atan(x));
+            if (!core::IsFinite(x)) return NumericError();
+            return core::Atan(x);
         case Cos:
-            return Checked(core::Cos(x));
+            if (!core::IsFinite(x)) return NumericError();
+            return core::Cos(x);
         case Exp:
             if (x < -11356 || x > 11356) return NumericError();
             return Checked(core::Exp(x));
         case Ln:
-            if (x <= 0) return NumericError();
-            return Checked(core::Ln(x));
+            if (!(x > 0) || !core::IsFinite(x)) return NumericError();
+            return core::Ln(x);
         case Round: {
             if (x < -1000000000 || x > 1000000000) return NumericError();
             // Adding and removing 2^63 leaves no fraction bits in the 64-bit significand, so
@@ -102,7 +106,8 @@ Real80 ApplyFunction(int function, Real80 x) {
             return x >= 0 ? (x + kTwo63) - kTwo63 : (x - kTwo63) + kTwo63;
         }
         case Sin:
-            return Checked(core::Sin(x));
+            if (!core::IsFinite(x)) return NumericError();
+            return core::Sin(x);
         case Sqrt:
             if (x < 0) return NumericError();
             return core::Sqrt(x);
