@@ -462,9 +462,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The compiled form gives the same bytes and code.
     static formula::CellValues values;
+    static formula::FormulaStore store;
     static formula::CompiledFormula program;
     formula::LoadCellValues(values);
-    Check(formula::CompileFormula(formula, program));
+    store.Clear();
+    Check(formula::CompileFormula(formula, program, store));
     SameResult(formula::EvaluateCompiled(program, values), first);
     // Its steps, constants and marks are the ones the parser's rules give.
     static formula::engine::FormulaBuilder parsed;

@@ -103,19 +103,26 @@ class StepValues {
     Real80 Operand(formula::CompiledStep step, Leaf leaf, const Real80* constants,
                 std::size_t count) {
         step.op = OpOf(Action::Push, leaf);
-        part_.constants.assign(constants, constants + count);
-        part_.ops.assign(1, step);
+        steps_[0] = step;
+        part_.constants.Set(constants, count);
+        part_.ops.Set(steps_, 1);
         return Run();
     }
     Real80 Binary(Action action, Real80 left, Real80 right) {
-        part_.constants = {left, right};
-        part_.ops = {Step(Action::Push, 0), Step(action, 1)};
+        values_[0] = left;
+        values_[1] = right;
+        steps_[0] = Step(Action::Push, 0);
+        steps_[1] = Step(action, 1);
+        part_.constants.Set(values_, 2);
+        part_.ops.Set(steps_, 2);
         return Run();
     }
     Real80 Unary(Action action, int function, Real80 x) {
-        part_.constants = {x};
-        part_.ops = {Step(Action::Push, 0), {OpOf(action, Leaf::Top), 0, 0,
-                                              static_cast<std::uint8_t>(function), 0}};
+        values_[0] = x;
+        steps_[0] = Step(Action::Push, 0);
+        steps_[1] = {OpOf(action, Leaf::Top), 0, 0, static_cast<std::uint8_t>(function), 0};
+        part_.constants.Set(values_, 1);
+        part_.ops.Set(steps_, 2);
         return Run();
     }
     void Note(Real80 value) { fits_ = fits_ && (failed_ || InDoubleRange(value)); }
@@ -133,7 +140,9 @@ class StepValues {
     }
 
     formula::CellValues& cells_;
-    formula::CompiledFormula part_;
+    formula::CompiledFormula part_;  // one small program over the lists below
+    formula::CompiledStep steps_[2];
+    Real80 values_[2];
     bool fits_ = true;
     bool failed_ = false;
 };
@@ -147,8 +156,10 @@ FormulaTranslator::FormulaTranslator() : values_(std::make_unique<formula::CellV
 FormulaTranslator::~FormulaTranslator() = default;
 
 bool FormulaTranslator::Translate(std::string_view text, std::string& translated) {
+    formula::FormulaStore store;
     formula::CompiledFormula program;
-    if (!formula::CompileFormula(text, program) || program.code == 0 || program.literalError)
+    if (!formula::CompileFormula(text, program, store) || program.code == 0 ||
+        program.literalError)
         return false;
     StepValues values(*values_, program.code);
     const Real80* constants = program.constants.data();

@@ -1,6 +1,7 @@
 #pragma once
 // The formula scanner and the table-driven shift-reduce parser that evaluates while it reduces.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,12 +32,67 @@ struct CompiledStep {
     CompiledOp op;
     std::uint8_t a, b, c, d;
 };
+// A list whose items are kept elsewhere (a compiled formula's, in the store it was compiled
+// into).
+template <class T>
+class KeptList {
+  public:
+    void Set(const T* first, std::size_t count) {
+        first_ = first;
+        count_ = static_cast<std::uint32_t>(count);
+    }
+    const T* data() const { return first_; }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const T* begin() const { return first_; }
+    const T* end() const { return first_ + count_; }
+    const T& operator[](std::size_t i) const { return first_[i]; }
+
+  private:
+    const T* first_ = nullptr;
+    std::uint32_t count_ = 0;
+};
+
+// Memory for compiled formulas' steps and constants: handed out in order from blocks and given
+// back all at once, so that a formula's compiling allocates nothing of its own.
+class FormulaStore {
+  public:
+    constexpr explicit FormulaStore(std::size_t blockSize = 2048) : blockSize_(blockSize) {}
+    ~FormulaStore();
+    FormulaStore(const FormulaStore&) = delete;
+    FormulaStore& operator=(const FormulaStore&) = delete;
+
+    // Room for the bytes, aligned for a Real80; null when memory runs out.
+    void* Allocate(std::size_t bytes);
+    // Everything handed out is given back; the blocks stay for what comes next.
+    void Clear();
+    // The bytes handed out since the last Clear, and what Allocate hands out for a request.
+    std::size_t Used() const { return used_; }
+    static constexpr std::size_t Footprint(std::size_t bytes) {
+        return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    }
+    // The two stores change places, blocks and all.
+    void Swap(FormulaStore& other);
+
+  private:
+    static constexpr std::size_t kAlignment = alignof(core::Real80) > alignof(std::max_align_t)
+                                                  ? alignof(core::Real80)
+                                                  : alignof(std::max_align_t);
+    struct Block;
+    Block* first_ = nullptr;    // the blocks, in the order they are used
+    Block* current_ = nullptr;  // the block being handed out from
+    std::size_t next_ = 0;      // the offset of the room in it
+    std::size_t used_ = 0;
+    std::size_t blockSize_;
+};
+
 // A formula compiled once: its operations in the order the evaluator computes them, so that
 // running it gives exactly what evaluating the text gives (the same value bit for bit and the
-// same code) over the cells as they are when it runs.
+// same code) over the cells as they are when it runs. Its lists live in the store it was
+// compiled into.
 struct CompiledFormula {
-    std::vector<CompiledStep> ops;
-    std::vector<core::Real80> constants;
+    KeptList<CompiledStep> ops;
+    KeptList<core::Real80> constants;
     EvalCode code = 0;  // 0 when the text does not parse, else 1 or 2
     bool stackOverflow = false;
     bool literalError = false;  // a number in the text is out of range
@@ -47,8 +103,9 @@ void InitFormulaEngine();
 // Reads cells of the sheet and changes nothing in it.
 Evaluation EvaluateFormula(std::string_view text);
 
-// Compiles the text into the program (which it replaces). False only when memory runs out.
-bool CompileFormula(std::string_view text, CompiledFormula& program);
+// Compiles the text into the program (which it replaces), its lists into the store. False only
+// when memory runs out.
+bool CompileFormula(std::string_view text, CompiledFormula& program, FormulaStore& store);
 // The cells' values as references read them during a recalculation pass: a reference to an
 // unusable cell (an error mark, a text, a stored infinity or NaN) is a numeric error, and such a
 // position holds the default NaN, which a sum carries to its end; an empty position is 0.

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "formula/formula_parser.h"
 
@@ -392,9 +391,9 @@ void CompileWithParser(std::string_view text, FormulaBuilder& program) {
 
 using namespace engine;
 
-bool CompileFormula(std::string_view text, CompiledFormula& program) try {
-    // The steps are gathered in lists kept from one formula to the next and then copied at
-    // their size.
+bool CompileFormula(std::string_view text, CompiledFormula& program, FormulaStore& store) {
+    // The steps are gathered in lists kept from one formula to the next and then copied into
+    // the store at their size.
     static FormulaBuilder scratch;
     scratch.Clear();
     const std::size_t length = text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength;
@@ -411,24 +410,28 @@ bool CompileFormula(std::string_view text, CompiledFormula& program) try {
         stackOverflow = evaluator.stackOverflow;
         hasReference = evaluator.hasReference;
     }
-    if (scratch.full) {
-        program.code = 0;
-        return false;
-    }
     const bool numericError = evaluator.numericError;
-    program.ops.assign(scratch.ops, scratch.ops + scratch.opCount);
-    program.constants.assign(scratch.constants, scratch.constants + scratch.constantCount);
+    program.code = 0;
+    if (scratch.full) return false;
+    // The constants first, where the store's alignment suits them, then the steps.
+    const std::size_t constantBytes =
+        static_cast<std::size_t>(scratch.constantCount) * sizeof(core::Real80);
+    const std::size_t stepBytes = static_cast<std::size_t>(scratch.opCount) * sizeof(CompiledStep);
+    auto* const kept = static_cast<unsigned char*>(store.Allocate(constantBytes + stepBytes));
+    if (kept == nullptr) return false;
+    auto* const constants = reinterpret_cast<core::Real80*>(kept);
+    auto* const steps = reinterpret_cast<CompiledStep*>(kept + constantBytes);
+    std::memcpy(constants, scratch.constants, constantBytes);
+    std::memcpy(steps, scratch.ops, stepBytes);
+    program.constants.Set(constants, static_cast<std::size_t>(scratch.constantCount));
+    program.ops.Set(steps, static_cast<std::size_t>(scratch.opCount));
     program.code = syntaxError ? 0 : hasReference ? 2 : 1;
     program.stackOverflow = stackOverflow;
     // A literal out of range is an error whatever the cells hold.
     program.literalError = !syntaxError && numericError;
     program.singleCell =
-        program.code == 2 && program.ops.size() == 1 && program.ops[0].op == CompiledOp::PushCell;
+        program.code == 2 && scratch.opCount == 1 && scratch.ops[0].op == CompiledOp::PushCell;
     return true;
-} catch (const std::bad_alloc&) {
-    compiling = nullptr;
-    program.code = 0;
-    return false;
 }
 
 }  // namespace formula

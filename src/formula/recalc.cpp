@@ -27,16 +27,26 @@ using core::sheet;
 
 namespace {
 
-// Kept in place by position, so that making one allocates only its lists of steps and constants.
+// Kept in place by position, their lists in one store in the order they were made (column by
+// column, as a pass runs them). A dropped form's lists stay in the store until it is compacted.
 CompiledFormula compiled[kColumns + 1][kRows + 1];
 bool kept[kColumns + 1][kRows + 1];
+constexpr std::size_t kStoreBlock = 64 * 1024;
+FormulaStore store(kStoreBlock);
+std::size_t droppedBytes = 0;  // of the store's, those of forms dropped since it was compacted
 // The values references read during a pass: taken from the sheet at its start and kept up to
 // date with every result the pass writes.
 CellValues passValues;
 
+std::size_t FootprintOf(const CompiledFormula& program) {
+    return FormulaStore::Footprint(program.constants.size() * sizeof(core::Real80) +
+                                   program.ops.size() * sizeof(CompiledStep));
+}
+
 void Forget(int column, int row) {
+    if (!kept[column][row]) return;
     kept[column][row] = false;
-    compiled[column][row] = CompiledFormula{};
+    droppedBytes += FootprintOf(compiled[column][row]);
 }
 
 // Drops what is kept about the formula at the position, or at every position (column -1).
@@ -48,18 +58,44 @@ void DropCompiledFormula(int column, int row) {
     Forget(column, row);
 }
 
+// Once the dropped forms hold more of the store than the kept ones (and a good deal of it),
+// the kept forms' lists are copied into a store of their own. Without memory for that, every
+// form is dropped, to be made again.
+void CompactStore() {
+    constexpr std::size_t kCompactFrom = 4 * kStoreBlock;
+    if (droppedBytes < kCompactFrom || droppedBytes < store.Used() - droppedBytes) return;
+    FormulaStore compacted(kStoreBlock);
+    for (int column = 0; column <= kColumns; ++column)
+        for (int row = 0; row <= kRows; ++row) {
+            if (!kept[column][row]) continue;
+            CompiledFormula& program = compiled[column][row];
+            const std::size_t constantBytes = program.constants.size() * sizeof(core::Real80);
+            const std::size_t stepBytes = program.ops.size() * sizeof(CompiledStep);
+            auto* const room =
+                static_cast<unsigned char*>(compacted.Allocate(constantBytes + stepBytes));
+            if (room == nullptr) {
+                DropCompiledFormulas();
+                return;
+            }
+            if (constantBytes != 0) std::memcpy(room, program.constants.data(), constantBytes);
+            if (stepBytes != 0) std::memcpy(room + constantBytes, program.ops.data(), stepBytes);
+            program.constants.Set(reinterpret_cast<const core::Real80*>(room),
+                                  program.constants.size());
+            program.ops.Set(reinterpret_cast<const CompiledStep*>(room + constantBytes),
+                            program.ops.size());
+        }
+    store.Swap(compacted);
+    droppedBytes = 0;
+}
+
 // The compiled form of the formula at the position, made when there is none; null when there
 // is no memory for it.
 const CompiledFormula* CompiledFor(int column, int row, std::string_view formula) {
     CompiledFormula& program = compiled[column][row];
     if (kept[column][row]) [[likely]]
         return &program;
-    kept[column][row] = CompileFormula(formula, program);
-    if (!kept[column][row]) {
-        program = CompiledFormula{};
-        return nullptr;
-    }
-    return &program;
+    kept[column][row] = CompileFormula(formula, program, store);
+    return kept[column][row] ? &program : nullptr;
 }
 
 // A result in error is 0 in its record (the values hold it as unusable).
@@ -74,6 +110,7 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     constexpr int kAhead = 4;
     // Installed before the first form is made, so that every kept form hears of its changes.
     core::cellContentChanged = DropCompiledFormula;
+    CompactStore();
     const int lastColumn = sheet.lastColumn < kColumns ? sheet.lastColumn : kColumns;
     const int lastRow = sheet.lastRow < kRows ? sheet.lastRow : kRows;
     LoadCellValues(passValues);
@@ -136,8 +173,9 @@ void RecalculateSheetFromTexts() {
 }
 
 void DropCompiledFormulas() {
-    for (int column = 0; column <= kColumns; ++column)
-        for (int row = 0; row <= kRows; ++row) Forget(column, row);
+    std::memset(kept, 0, sizeof kept);
+    store.Clear();
+    droppedBytes = 0;
 }
 
 }  // namespace formula

@@ -426,18 +426,25 @@ void ExpectParserSteps(const std::string& text, const CompiledFormula& program) 
         EXPECT_TRUE(core::Identical(program.constants[i], parsed.constants[i])) << text;
 }
 
-// The compiled form must give exactly what the text gives: the same 80 bits and code.
-void ExpectSameCompiled(const std::string& text) {
-    static CellValues values;
-    LoadCellValues(values);
+// The compiled form must give exactly what the text gives over the sheet's values: the same 80
+// bits and code.
+void ExpectSameCompiledOver(const std::string& text, CellValues& values) {
+    static FormulaStore store;
+    store.Clear();
     CompiledFormula program;
-    ASSERT_TRUE(CompileFormula(text, program));
+    ASSERT_TRUE(CompileFormula(text, program, store));
     ExpectParserSteps(text, program);
     const Evaluation direct = EvaluateFormula(text);
     const Evaluation compiled = EvaluateCompiled(program, values);
     EXPECT_EQ(compiled.code, direct.code) << text;
     EXPECT_EQ(compiled.stackOverflow, direct.stackOverflow) << text;
     EXPECT_EQ(std::memcmp(&compiled.value, &direct.value, 10), 0) << text;
+}
+
+void ExpectSameCompiled(const std::string& text) {
+    static CellValues values;
+    LoadCellValues(values);
+    ExpectSameCompiledOver(text, values);
 }
 
 }  // namespace
@@ -513,9 +520,11 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
 // Every text of up to four characters that make tokens, and of up to five tokens: the compiled
 // steps, marks and results are the parser's.
 TEST_F(EvaluatorTest, CompiledFormsOfEveryShortTextMatchTheParser) {
+    static CellValues values;
+    LoadCellValues(values);
     std::string text;
     const auto all = [&](auto& self, const std::vector<std::string>& pieces, int left) -> void {
-        ExpectSameCompiled(text);
+        ExpectSameCompiledOver(text, values);
         if (left == 0) return;
         for (const std::string& piece : pieces) {
             text += piece;

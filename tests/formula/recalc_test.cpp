@@ -10,6 +10,7 @@
 #include "console/memory_backend.h"
 #include "core/cell_store.h"
 #include "core/sheet.h"
+#include "formula/evaluator.h"
 #include "formula/formula_fixture.h"
 #include "formula/reference_rewrite.h"
 
@@ -210,6 +211,25 @@ TEST_F(RecalcTest, ATextChangedInPlaceIsEvaluatedAnew) {
     DropCompiledFormulas();
     RecalculateSheet();
     EXPECT_EQ(Value(3, 5), 8);
+}
+
+// A formula edited again and again leaves its old compiled forms behind; once they fill the
+// store the kept forms are moved together, and every formula still gives its value.
+TEST_F(RecalcTest, FormsKeptThroughManyEditsStillGiveTheirValues) {
+    Number(1, 1, 3);
+    for (int row = 1; row <= 20; ++row)
+        Formula(2, row, ("A1*" + std::to_string(row) + "+SQRT(ABS(A1))/2-(A1:A1)/3").c_str());
+    for (int edit = 0; edit < 3000; ++edit) {
+        const std::string text =
+            "1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+A1*" + std::to_string(edit % 7);
+        Formula(3, 1, text.c_str());
+        RecalculateSheet();
+        ASSERT_EQ(Value(3, 1), 136 + 3 * (edit % 7)) << edit;
+    }
+    for (int row = 1; row <= 20; ++row) {
+        const Evaluation direct = EvaluateFormula(core::RecordText(CellAt(2, row)));
+        EXPECT_TRUE(core::Identical(Value(2, row), direct.value)) << row;
+    }
 }
 
 }  // namespace
