@@ -226,6 +226,22 @@ bool FormulaTranslator::Translate(std::string_view text, std::string& translated
     static constexpr std::string_view kOperators[] = {"", "+", "-", "*", "/"};
 
     std::vector<Node> stack;
+    // The top entry combined with its right side by a binary action.
+    const auto combine = [&](Action action, Node right) {
+        Node& left = stack.back();
+        if (action == Action::Power)
+            left.text = PowerOf(left.text, right.text, right.constant);
+        else
+            left.text = "(" + left.text + std::string(kOperators[static_cast<int>(action)]) +
+                        right.text + ")";
+        left.value = values.Binary(action, left.value, right.value);
+        left.constant = nullptr;
+    };
+    const auto pop = [&] {
+        Node top = std::move(stack.back());
+        stack.pop_back();
+        return top;
+    };
     for (const formula::CompiledStep& step : program.ops) {
         const StepKind kind = KindOf(step.op);
         if (kind.action == Action::Push) {
@@ -237,23 +253,10 @@ bool FormulaTranslator::Translate(std::string_view text, std::string& translated
             top.value = values.Unary(kind.action, step.c, top.value);
             top.constant = nullptr;
         } else {
-            Node right;
-            if (kind.leaf == Leaf::Top) {
-                right = std::move(stack.back());
-                stack.pop_back();
-            } else {
-                right = leafNode(step, kind.leaf);
-            }
-            Node& left = stack.back();
-            if (kind.action == Action::Power)
-                left.text = PowerOf(left.text, right.text, right.constant);
-            else
-                left.text = "(" + left.text +
-                            std::string(kOperators[static_cast<int>(kind.action)]) + right.text +
-                            ")";
-            left.value = values.Binary(kind.action, left.value, right.value);
-            left.constant = nullptr;
+            combine(kind.action, kind.leaf == Leaf::Top ? pop() : leafNode(step, kind.leaf));
         }
+        // The action after the step takes its result as the right side.
+        if (kind.then != kNothingAfter) combine(kind.then, pop());
         if (!values.Fits() || stack.back().text.size() > kMaxFormulaLength) return false;
     }
     if (stack.size() != 1) return false;

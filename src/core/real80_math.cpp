@@ -299,6 +299,9 @@ Reduced Reduce(Real80 x) {
 }
 
 // sin(hi + lo) for |hi + lo| <= pi/4: hi - hi^3/3! + ... to hi^21/21!, lo times cos.
+// kNoLow: lo is +0 and |hi| >= 2^-33, so that the terms of lo add +0 to a product of hi that
+// is not 0, and are left out (in both kernels).
+template <bool kNoLow = false>
 [[gnu::always_inline]] inline Real80 SinKernel(Real80 hi, Real80 lo) {
     const Real80 z = hi * hi;
     const Real80 poly =
@@ -309,10 +312,12 @@ Reduced Reduce(Real80 x) {
                             z * (-kF[11] +
                                  z * (kF[13] +
                                       z * (-kF[15] + z * (kF[17] + z * (-kF[19] + z * kF[21])))))))));
+    if constexpr (kNoLow) return hi + hi * poly;
     return hi + ((lo - (z * kF[2]) * lo) + hi * poly);
 }
 
 // cos(hi + lo) for |hi + lo| <= pi/4: 1 - hi^2/2 exactly, then hi^4/4! - ... to hi^22/22!.
+template <bool kNoLow = false>
 [[gnu::always_inline]] inline Real80 CosKernel(Real80 hi, Real80 lo) {
     const Double square = TwoProduct(hi, hi);
     const Real80 z = square.hi;
@@ -326,6 +331,7 @@ Reduced Reduce(Real80 x) {
                         z * (kF[12] +
                              z * (-kF[14] +
                                   z * (kF[16] + z * (-kF[18] + z * (kF[20] - z * kF[22])))))))));
+    if constexpr (kNoLow) return w.hi + ((w.lo - square.lo * kF[2]) + poly);
     return w.hi + (((w.lo - square.lo * kF[2]) - hi * lo) + poly);
 }
 
@@ -357,7 +363,7 @@ inline bool Moderate(Real80 x) {
 inline Real80 SinOfModerate(Real80 x, unsigned shift) {
     const unsigned biased = x.SignExponent() & 0x7FFFu;
     if (biased < 16382 || (biased == 16382 && x.Significand() <= 0xC90FDAA22168C235ull))
-        return shift == 0 ? SinKernel(x, 0) : CosKernel(x, 0);
+        return shift == 0 ? SinKernel<true>(x, 0) : CosKernel<true>(x, 0);
     return SinOfReduced(x, shift);
 }
 

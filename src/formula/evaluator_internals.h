@@ -292,59 +292,92 @@ enum class Leaf : std::uint8_t {
 };
 constexpr int kActions = 8, kLeaves = 11;
 
-// The operations of the compiled formulas, each one pair of an action and a leaf: the
-// enumeration, the machine's dispatch and the compiler's folding all come from this list.
+// The operations of the compiled formulas, each one pair of an action and a leaf, and those
+// that do not push a value also with an action after them that combines their result with the
+// entry below (the right side with its left): the enumeration, the machine's dispatch and the
+// compiler's folding all come from these lists. The steps with an action after them are named
+// for both, AddCellThenSubtract.
 // clang-format off
-#define TAVLEKALK_ARITHMETIC_STEPS(X, leaf) \
-    X(Add, leaf) X(Subtract, leaf) X(Multiply, leaf) X(Divide, leaf) X(Power, leaf)
-#define TAVLEKALK_SUM_STEPS(X, leaf) X(Push, leaf) X(Add, leaf) X(Subtract, leaf) X(Multiply, leaf)
+#define TAVLEKALK_ARITHMETIC_STEPS(X, leaf, ...)                                         \
+    X(Add, leaf __VA_OPT__(,) __VA_ARGS__) X(Subtract, leaf __VA_OPT__(,) __VA_ARGS__)   \
+    X(Multiply, leaf __VA_OPT__(,) __VA_ARGS__) X(Divide, leaf __VA_OPT__(,) __VA_ARGS__) \
+    X(Power, leaf __VA_OPT__(,) __VA_ARGS__)
+#define TAVLEKALK_SUM_STEPS(X, leaf, ...)                                                \
+    X(Add, leaf __VA_OPT__(,) __VA_ARGS__) X(Subtract, leaf __VA_OPT__(,) __VA_ARGS__)   \
+    X(Multiply, leaf __VA_OPT__(,) __VA_ARGS__)
+// The steps that combine with the top of the stack or change it.
+#define TAVLEKALK_COMBINING_STEPS(X, ...)                                                \
+    TAVLEKALK_ARITHMETIC_STEPS(X, Top __VA_OPT__(,) __VA_ARGS__)                         \
+    TAVLEKALK_ARITHMETIC_STEPS(X, Constant __VA_OPT__(,) __VA_ARGS__)                    \
+    TAVLEKALK_ARITHMETIC_STEPS(X, Cell __VA_OPT__(,) __VA_ARGS__)                        \
+    TAVLEKALK_ARITHMETIC_STEPS(X, FunctionOfCell __VA_OPT__(,) __VA_ARGS__)              \
+    X(Negate, Top __VA_OPT__(,) __VA_ARGS__) X(Function, Top __VA_OPT__(,) __VA_ARGS__)  \
+    TAVLEKALK_SUM_STEPS(X, CellOverConstant __VA_OPT__(,) __VA_ARGS__)                   \
+    TAVLEKALK_SUM_STEPS(X, RowRangeOverConstant __VA_OPT__(,) __VA_ARGS__)               \
+    TAVLEKALK_SUM_STEPS(X, ColumnRangeOverConstant __VA_OPT__(,) __VA_ARGS__)            \
+    TAVLEKALK_SUM_STEPS(X, FunctionOfCellOverConstant __VA_OPT__(,) __VA_ARGS__)         \
+    TAVLEKALK_SUM_STEPS(X, FunctionOfFunctionOfCell __VA_OPT__(,) __VA_ARGS__)
+// X(action, leaf) for each step without an action after it.
 #define TAVLEKALK_COMPILED_STEPS(X)                                                      \
     X(Push, Constant) X(Push, Cell) X(Push, RowRange) X(Push, ColumnRange)               \
-    X(Push, FunctionOfCell)                                                              \
-    TAVLEKALK_ARITHMETIC_STEPS(X, Top)                                                   \
-    TAVLEKALK_ARITHMETIC_STEPS(X, Constant)                                              \
-    TAVLEKALK_ARITHMETIC_STEPS(X, Cell)                                                  \
-    TAVLEKALK_ARITHMETIC_STEPS(X, FunctionOfCell)                                        \
-    X(Negate, Top) X(Function, Top)                                                      \
-    TAVLEKALK_SUM_STEPS(X, CellOverConstant)                                             \
-    TAVLEKALK_SUM_STEPS(X, RowRangeOverConstant)                                         \
-    TAVLEKALK_SUM_STEPS(X, ColumnRangeOverConstant)                                      \
-    TAVLEKALK_SUM_STEPS(X, FunctionOfCellOverConstant)                                   \
-    TAVLEKALK_SUM_STEPS(X, FunctionOfFunctionOfCell)
+    X(Push, FunctionOfCell) X(Push, CellOverConstant) X(Push, RowRangeOverConstant)      \
+    X(Push, ColumnRangeOverConstant) X(Push, FunctionOfCellOverConstant)                 \
+    X(Push, FunctionOfFunctionOfCell)                                                    \
+    TAVLEKALK_COMBINING_STEPS(X)
+// X(action, leaf, then) for each step with the action `then` after it.
+#define TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(X)                                          \
+    TAVLEKALK_COMBINING_STEPS(X, Add) TAVLEKALK_COMBINING_STEPS(X, Subtract)             \
+    TAVLEKALK_COMBINING_STEPS(X, Multiply) TAVLEKALK_COMBINING_STEPS(X, Divide)
 // clang-format on
 
 }  // namespace engine
 
 #define TAVLEKALK_OP_NAME(action, leaf) action##leaf,
-enum class CompiledOp : std::uint8_t { TAVLEKALK_COMPILED_STEPS(TAVLEKALK_OP_NAME) kCount };
+#define TAVLEKALK_OP_THEN_NAME(action, leaf, then) action##leaf##Then##then,
+enum class CompiledOp : std::uint8_t {
+    TAVLEKALK_COMPILED_STEPS(TAVLEKALK_OP_NAME)
+    TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(TAVLEKALK_OP_THEN_NAME) kCount
+};
+#undef TAVLEKALK_OP_THEN_NAME
 #undef TAVLEKALK_OP_NAME
 
 namespace engine {
 
+// A step's action and leaf, and the action after it; Push there for none.
 struct StepKind {
     Action action;
     Leaf leaf;
+    Action then = Action::Push;
 };
-#define TAVLEKALK_STEP_KIND(action, leaf) {Action::action, Leaf::leaf},
-constexpr StepKind kStepKinds[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_KIND)};
+constexpr Action kNothingAfter = Action::Push;
+#define TAVLEKALK_STEP_KIND(action, leaf) {Action::action, Leaf::leaf, kNothingAfter},
+#define TAVLEKALK_STEP_THEN_KIND(action, leaf, then) {Action::action, Leaf::leaf, Action::then},
+constexpr StepKind kStepKinds[] = {
+    TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_KIND)
+    TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(TAVLEKALK_STEP_THEN_KIND)};
+#undef TAVLEKALK_STEP_THEN_KIND
 #undef TAVLEKALK_STEP_KIND
 static_assert(std::size(kStepKinds) == static_cast<std::size_t>(CompiledOp::kCount));
+static_assert(static_cast<std::size_t>(CompiledOp::kCount) <= 255);
 
 constexpr StepKind KindOf(CompiledOp op) {
     return kStepKinds[static_cast<std::size_t>(op)];
 }
 
-// The operation of an action and a leaf; kCount where the pair is none.
-constexpr std::array<std::array<CompiledOp, kLeaves>, kActions> kOpOf = [] {
-    std::array<std::array<CompiledOp, kLeaves>, kActions> t{};
-    for (auto& row : t) row.fill(CompiledOp::kCount);
+// The operation of an action and a leaf (and the action after them); kCount where there is none.
+constexpr auto kOpOf = [] {
+    std::array<std::array<std::array<CompiledOp, kActions>, kLeaves>, kActions> t{};
+    for (auto& leaves : t)
+        for (auto& thens : leaves) thens.fill(CompiledOp::kCount);
     for (std::size_t op = 0; op < std::size(kStepKinds); ++op)
         t[static_cast<std::size_t>(kStepKinds[op].action)]
-         [static_cast<std::size_t>(kStepKinds[op].leaf)] = static_cast<CompiledOp>(op);
+         [static_cast<std::size_t>(kStepKinds[op].leaf)]
+         [static_cast<std::size_t>(kStepKinds[op].then)] = static_cast<CompiledOp>(op);
     return t;
 }();
-constexpr CompiledOp OpOf(Action action, Leaf leaf) {
-    return kOpOf[static_cast<std::size_t>(action)][static_cast<std::size_t>(leaf)];
+constexpr CompiledOp OpOf(Action action, Leaf leaf, Action then = kNothingAfter) {
+    return kOpOf[static_cast<std::size_t>(action)][static_cast<std::size_t>(leaf)]
+                [static_cast<std::size_t>(then)];
 }
 
 // The steps and constants of the formula being compiled, gathered before they are kept. Each

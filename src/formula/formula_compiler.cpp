@@ -41,14 +41,17 @@ constexpr std::size_t kOps = static_cast<std::size_t>(CompiledOp::kCount);
 
 // For each action and operation, the step the operation becomes when the action takes the value
 // it pushes as its right side: that pair of the action and the push's leaf, where the list has
-// it; else kCount.
+// it; for an operation that pushes nothing, the operation with the action after it; else
+// kCount.
 constexpr std::array<std::array<CompiledOp, kOps>, kActions> kFolded = [] {
     std::array<std::array<CompiledOp, kOps>, kActions> t{};
     for (int action = 0; action < kActions; ++action)
         for (std::size_t op = 0; op < kOps; ++op) {
             const StepKind kind = kStepKinds[op];
-            t[action][op] = kind.action == Action::Push
-                                ? OpOf(static_cast<Action>(action), kind.leaf)
+            const auto taking = static_cast<Action>(action);
+            t[action][op] = kind.action == Action::Push ? OpOf(taking, kind.leaf)
+                            : kind.then == kNothingAfter && taking != kNothingAfter
+                                ? OpOf(kind.action, kind.leaf, taking)
                                 : CompiledOp::kCount;
         }
     return t;

@@ -203,7 +203,11 @@ inline Real80 UnusableValue() {
 #pragma clang diagnostic ignored "-Wgnu-label-as-value"
 #endif
 #define TAVLEKALK_STEP_LABEL(action, leaf) &&run##action##leaf,
-    static void* const kSteps[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_LABEL) && finish};
+#define TAVLEKALK_STEP_THEN_LABEL(action, leaf, then) &&run##action##leaf##Then##then,
+    static void* const kSteps[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_LABEL)
+                                       TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(
+                                           TAVLEKALK_STEP_THEN_LABEL) && finish};
+#undef TAVLEKALK_STEP_THEN_LABEL
 #undef TAVLEKALK_STEP_LABEL
     EvalCode code = program.code;
     Real80 result = 0;
@@ -228,6 +232,15 @@ inline Real80 UnusableValue() {
     goto* kSteps[static_cast<std::size_t>(step->op)];
     TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
 #undef TAVLEKALK_RUN_STEP
+#define TAVLEKALK_RUN_STEP_THEN(action, leaf, then)                                           \
+    run##action##leaf##Then##then:                                                            \
+    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top) ||          \
+        !Combine<Action::then, Leaf::Top>(*--below, top, top))                                \
+        goto error;                                                                           \
+    if (++step == end) goto finish;                                                           \
+    goto* kSteps[static_cast<std::size_t>(step->op)];
+    TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(TAVLEKALK_RUN_STEP_THEN)
+#undef TAVLEKALK_RUN_STEP_THEN
 #pragma GCC diagnostic pop
 finish:
     if (evaluator.numericError || !core::IsFinite(top)) goto error;
