@@ -193,8 +193,12 @@ inline Real80 UnusableValue() {
 // from the values given: its code, and its result in `out` (0 on an error). A numeric error
 // makes the whole result an error, so the program stops at the first it finds. Out of line, as
 // the one copy of its table of steps.
+struct Destination {
+    int column, row;
+    Real80* out;  // or null for the values at the position
+};
 [[gnu::noinline]] EvalCode RunMachine(const CompiledFormula& program, CellValues& cells,
-                                      Real80& out) {
+                                      const Destination& destination) {
     // Each step's code goes on to the next step's itself, through a table of their addresses
     // (a compiler extension, for one jump a step instead of two).
 #pragma GCC diagnostic push
@@ -251,7 +255,10 @@ finish:
 error:
     code += 4;
 done:
-    out = result;
+    if (destination.out != nullptr)
+        *destination.out = result;
+    else
+        StoreValue(cells, destination.column, destination.row, result, code >= 4);
     return code;
 }
 
@@ -297,12 +304,7 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
 }
 
 EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
-    if (!program.singleCell) {
-        Real80 result;
-        const EvalCode code = RunMachine(program, cells, result);
-        StoreValue(cells, column, row, result, code >= 4);
-        return code;
-    }
+    if (!program.singleCell) return RunMachine(program, cells, {column, row, nullptr});
     // A formula of one reference, without the machine: the cell's value, or a numeric error
     // where the cell is unusable.
     const CompiledStep& step = program.ops[0];
@@ -321,7 +323,7 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
         if (!error) result.value = cells.value[step.a][step.b];
         return result;
     }
-    result.code = RunMachine(program, cells, result.value);
+    result.code = RunMachine(program, cells, {0, 0, &result.value});
     if (result.code != 0) result.stackOverflow = false;
     return result;
 }
