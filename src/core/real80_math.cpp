@@ -231,8 +231,8 @@ inline Product128 MultiplyAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c)
 // whose point lies above its fifth word: the fraction is the five words g4..g0 and the
 // quadrant the low bits of the sixth. The fraction's bits after its leading one are then the
 // same bits; where it has 64 zeros or more after the point (x within 2^-64 quadrants of a
-// multiple of pi/2) ReduceAny takes it.
-[[gnu::always_inline]] inline Reduced ReduceModerate(Real80 x, std::uint64_t m, int e) {
+// multiple of pi/2) it gives false, for ReduceAny to take it.
+[[gnu::always_inline]] inline bool ReduceModerate(Real80 x, std::uint64_t m, int e, Reduced& r) {
     const std::uint64_t (&w)[5] = kShiftedTwoOverPi.word[e + 1];
     std::uint64_t g2, g3, g4;  // the two words below them are only carried from
     unsigned quadrant;
@@ -270,7 +270,7 @@ inline Product128 MultiplyAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c)
         g3 = ~g3;
         g2 = ~g2;
     }
-    if (g4 == 0) return ReduceAny(x);
+    if (g4 == 0) return false;
     // The 128 bits from the leading one, f = high * 2^(-64-z) + low * 2^(-128-z) quadrants,
     // both parts exact and normal. (A right shift by 64 - z is written as one by 1 and one by
     // 63 - z, which gives 0 for z = 0.)
@@ -283,12 +283,16 @@ inline Product128 MultiplyAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c)
         const int c = std::countl_zero(low);
         fl = Real80::FromEncoding(static_cast<std::uint16_t>(16318 - z - c), low << c);
     }
-    const Double r = TimesHalfPi(fh, fl);
+    const Double f = TimesHalfPi(fh, fl);
     // Negated for the complement and for a negative x, each as ReduceAny does it.
     const bool negativeX = SignBit(x);
     if (negativeX) quadrant = 0u - quadrant;
-    if (negative != negativeX) return {quadrant, -r.hi, -r.lo};
-    return {quadrant, r.hi, r.lo};
+    if (negative != negativeX) {
+        r = {quadrant, -f.hi, -f.lo};
+    } else {
+        r = {quadrant, f.hi, f.lo};
+    }
+    return true;
 }
 
 // x reduced to [-pi/4, pi/4] (a little more at the rounding) and its quadrant.
@@ -353,7 +357,9 @@ inline bool Moderate(Real80 x) {
 
 // SinOfQuadrant for a moderate x above pi/4, by the shorter reduction.
 [[gnu::noinline]] Real80 SinOfReduced(Real80 x, unsigned shift) {
-    const Reduced r = ReduceModerate(x, x.Significand(), (x.SignExponent() & 0x7FFF) - 16383);
+    Reduced r;
+    if (!ReduceModerate(x, x.Significand(), (x.SignExponent() & 0x7FFF) - 16383, r))
+        return SinOfQuadrant(x, shift);
     const unsigned quadrant = (r.quadrant + shift) & 3;
     const Real80 v = (quadrant & 1) == 0 ? SinKernel(r.hi, r.lo) : CosKernel(r.hi, r.lo);
     return quadrant >= 2 ? -v : v;

@@ -63,7 +63,16 @@ class FormulaStore {
     FormulaStore& operator=(const FormulaStore&) = delete;
 
     // Room for the bytes, aligned for a Real80; null when memory runs out.
-    void* Allocate(std::size_t bytes);
+    void* Allocate(std::size_t bytes) {
+        bytes = Footprint(bytes);
+        if (bytes > left_ || room_ == nullptr) [[unlikely]]
+            return AllocateInNextBlock(bytes);
+        void* const room = room_;
+        room_ += bytes;
+        left_ -= bytes;
+        used_ += bytes;
+        return room;
+    }
     // Everything handed out is given back; the blocks stay for what comes next.
     void Clear();
     // The bytes handed out since the last Clear, and what Allocate hands out for a request.
@@ -79,9 +88,12 @@ class FormulaStore {
                                                   ? alignof(core::Real80)
                                                   : alignof(std::max_align_t);
     struct Block;
+    void* AllocateInNextBlock(std::size_t bytes);
+
     Block* first_ = nullptr;    // the blocks, in the order they are used
     Block* current_ = nullptr;  // the block being handed out from
-    std::size_t next_ = 0;      // the offset of the room in it
+    unsigned char* room_ = nullptr;  // its room not yet handed out
+    std::size_t left_ = 0;
     std::size_t used_ = 0;
     std::size_t blockSize_;
 };

@@ -5,8 +5,10 @@
 // Nothing is allocated per evaluation; the whole state lives in one module-wide record.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/cp865.h"
@@ -153,8 +155,63 @@ extern const std::array<core::Real80, kExactPowers + 1> kPowersOfTen;
 const char* ReadNumber(const char* p, const char* end, core::Real80& value);
 // Reads a number token at the current position.
 void ScanNumber();
+// Each name's letters as a word, the first in the lowest byte, and the mask of its bytes.
+struct FunctionWord {
+    std::uint64_t letters;
+    std::uint64_t mask;
+    int length;
+};
+inline constexpr std::array<FunctionWord, 10> kFunctionWords = [] {
+    std::array<FunctionWord, 10> t{};
+    for (int f = 0; f < 10; ++f) {
+        const FunctionSpelling& spelling = kFunctions[f];
+        t[f].length = spelling.length;
+        for (int i = 0; i < spelling.length; ++i) {
+            t[f].letters |= std::uint64_t{static_cast<unsigned char>(spelling.name[i])} << (8 * i);
+            t[f].mask |= std::uint64_t{0xFF} << (8 * i);
+        }
+    }
+    return t;
+}();
+
+// The names that begin with the same two letters follow each other in kFunctions; for each
+// pair of letters (A = 0), the first of them, or 10 for none.
+constexpr unsigned LetterPair(unsigned first, unsigned second) {
+    return (first - 'A') * 26 + (second - 'A');
+}
+inline constexpr std::array<std::uint8_t, 26 * 26> kFirstOfPair = [] {
+    std::array<std::uint8_t, 26 * 26> t{};
+    t.fill(10);
+    for (int f = 9; f >= 0; --f)
+        t[LetterPair(static_cast<unsigned char>(kFunctions[f].name[0]),
+                     static_cast<unsigned char>(kFunctions[f].name[1]))] =
+            static_cast<std::uint8_t>(f);
+    return t;
+}();
+
 // The first function name, in the order of kFunctions, that the text begins with in either
 // case, or -1; eight characters are read from where it begins.
+[[gnu::always_inline]] inline int MatchFunctionInline(const char* text, int remaining) {
+    if (remaining < 2) return -1;  // every name has two letters at least
+    // Either case: clearing bit 5 turns a..z into A..Z, and nothing else into a letter.
+    constexpr unsigned kFold = 0xDF;
+    const unsigned first = static_cast<unsigned char>(text[0]) & kFold;
+    const unsigned second = static_cast<unsigned char>(text[1]) & kFold;
+    if (first - 'A' >= 26 || second - 'A' >= 26) return -1;
+    int f = kFirstOfPair[LetterPair(first, second)];
+    if (f == 10) return -1;
+    // The first eight characters as one word (the text's room reaches past them), compared
+    // with each candidate's letters at once.
+    std::uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    word &= 0xDFDFDFDFDFDFDFDFu;
+    for (; f < 10 && (kFunctionWords[f].letters & 0xFFFF) == (word & 0xFFFF); ++f) {
+        const FunctionWord& name = kFunctionWords[f];
+        if (name.length <= remaining && (word & name.mask) == name.letters) return f;
+    }
+    return -1;
+}
 int MatchFunction(const char* text, int remaining);
 
 // Removes one token from the front of the remaining text.

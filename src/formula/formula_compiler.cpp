@@ -1,6 +1,8 @@
-// The compiler: the parser's rules turned into the steps of a compiled formula, with the
-// commonest sequences folded into single steps.
+// The compiler: formulas turned into the steps of compiled forms, with the commonest sequences
+// folded into single steps. A direct compiler reads the text's characters once; the texts it
+// does not take go to the parser, whose rules append the same steps.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -30,89 +32,95 @@ constexpr Leaf OverConstant(Leaf leaf) {
     }
 }
 
-CompiledStep Step(Action action, Leaf leaf, int a = 0, int b = 0, int c = 0) {
+constexpr CompiledStep Step(Action action, Leaf leaf, int a = 0, int b = 0, int c = 0) {
     return {OpOf(action, leaf), static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
             static_cast<std::uint8_t>(c), 0};
 }
+
+constexpr std::size_t kOps = static_cast<std::size_t>(CompiledOp::kCount);
 
 // For each action and operation, the step the operation becomes when the action takes the value
 // it pushes as its right side: that pair of the action and the push's leaf, where the list has
 // it; for an operation that pushes nothing, the operation with the action after it; else
 // kCount.
-constexpr std::array<std::array<CompiledOp, static_cast<std::size_t>(CompiledOp::kCount)>,
-                     kActions>
-    kFolded = [] {
-        std::array<std::array<CompiledOp, static_cast<std::size_t>(CompiledOp::kCount)>, kActions>
-            t{};
-        for (int action = 0; action < kActions; ++action)
-            for (std::size_t op = 0; op < t[action].size(); ++op) {
-                const StepKind kind = kStepKinds[op];
-                const auto taking = static_cast<Action>(action);
-                t[action][op] = kind.action == Action::Push ? OpOf(taking, kind.leaf)
-                                : kind.then == kNothingAfter && taking != kNothingAfter
-                                    ? OpOf(kind.action, kind.leaf, taking)
-                                    : CompiledOp::kCount;
-            }
-        return t;
-    }();
+constexpr std::array<std::array<CompiledOp, kOps>, kActions> kFolded = [] {
+    std::array<std::array<CompiledOp, kOps>, kActions> t{};
+    for (int action = 0; action < kActions; ++action)
+        for (std::size_t op = 0; op < kOps; ++op) {
+            const StepKind kind = kStepKinds[op];
+            const auto taking = static_cast<Action>(action);
+            t[action][op] = kind.action == Action::Push ? OpOf(taking, kind.leaf)
+                            : kind.then == kNothingAfter && taking != kNothingAfter
+                                ? OpOf(kind.action, kind.leaf, taking)
+                                : CompiledOp::kCount;
+        }
+    return t;
+}();
 // For each push of a value read from the cells, the push of that value divided by a constant;
 // else kCount.
-constexpr std::array<CompiledOp, static_cast<std::size_t>(CompiledOp::kCount)> kOverConstant =
-    [] {
-        std::array<CompiledOp, static_cast<std::size_t>(CompiledOp::kCount)> t{};
-        for (std::size_t op = 0; op < t.size(); ++op) {
-            const StepKind kind = kStepKinds[op];
-            const Leaf over = OverConstant(kind.leaf);
-            t[op] = kind.action == Action::Push && over != Leaf::Top ? OpOf(Action::Push, over)
-                                                                   : CompiledOp::kCount;
-        }
-        return t;
-    }();
+constexpr std::array<CompiledOp, kOps> kOverConstant = [] {
+    std::array<CompiledOp, kOps> t{};
+    for (std::size_t op = 0; op < kOps; ++op) {
+        const StepKind kind = kStepKinds[op];
+        const Leaf over = OverConstant(kind.leaf);
+        t[op] = kind.action == Action::Push && over != Leaf::Top ? OpOf(Action::Push, over)
+                                                               : CompiledOp::kCount;
+    }
+    return t;
+}();
+
+// The steps appended so far, [first, end). Each rule and token appends one at most, so the
+// builder's room, a step for each character, always holds them.
+struct Steps {
+    CompiledStep* first;
+    CompiledStep* end;
+};
 
 // A binary action. The operand pushed last is its right side: where the list has the pair of
 // the action and that operand's leaf, the push becomes that step, which reads the operand
 // itself, in the same order.
-void Fold(FormulaBuilder& program, Action action) {
-    CompiledStep& last = program.ops[program.opCount - 1];
-    const CompiledOp folded = kFolded[static_cast<std::size_t>(action)][static_cast<std::size_t>(last.op)];
+[[gnu::always_inline]] inline void Fold(Steps& steps, Action action) {
+    CompiledStep& last = steps.end[-1];
+    const CompiledOp folded =
+        kFolded[static_cast<std::size_t>(action)][static_cast<std::size_t>(last.op)];
     if (folded == CompiledOp::kCount) {
-        program.Append(Step(action, Leaf::Top));
+        *steps.end++ = Step(action, Leaf::Top);
         return;
     }
     last.op = folded;
     // A value read from the cells and then divided by a constant: one step.
-    if (folded != CompiledOp::DivideConstant || program.opCount < 2) return;
-    CompiledStep& value = program.ops[program.opCount - 2];
+    if (folded != CompiledOp::DivideConstant || steps.end - steps.first < 2) return;
+    CompiledStep& value = steps.end[-2];
     const CompiledOp over = kOverConstant[static_cast<std::size_t>(value.op)];
     if (over == CompiledOp::kCount) return;
     value.op = over;
     value.d = last.a;
-    --program.opCount;
+    --steps.end;
 }
 
 // The operations of the rules that append one.
-void EmitNegate(FormulaBuilder& program) {
-    program.Append(Step(Action::Negate, Leaf::Top));
+inline void EmitNegate(Steps& steps) {
+    *steps.end++ = Step(Action::Negate, Leaf::Top);
 }
-void EmitCell(FormulaBuilder& program, int column, int row) {
-    program.Append(Step(Action::Push, Leaf::Cell, column, row));
+inline void EmitCell(Steps& steps, int column, int row) {
+    *steps.end++ = Step(Action::Push, Leaf::Cell, column, row);
 }
 // False for the ranges RangeSum refuses: neither a stretch of a row nor of a column, or one
 // written last cell first.
-bool EmitRange(FormulaBuilder& program, int column, int row, int lastColumn, int lastRow) {
+inline bool EmitRange(Steps& steps, int column, int row, int lastColumn, int lastRow) {
     if (row == lastRow && lastColumn >= column) {
-        program.Append(Step(Action::Push, Leaf::RowRange, column, row, lastColumn));
+        *steps.end++ = Step(Action::Push, Leaf::RowRange, column, row, lastColumn);
         return true;
     }
     if (row != lastRow && column == lastColumn && lastRow >= row) {
-        program.Append(Step(Action::Push, Leaf::ColumnRange, column, row, lastRow));
+        *steps.end++ = Step(Action::Push, Leaf::ColumnRange, column, row, lastRow);
         return true;
     }
     return false;
 }
-void EmitFunction(FormulaBuilder& program, int function) {
+[[gnu::always_inline]] inline void EmitFunction(Steps& steps, int function) {
     // A cell's function, and a function of that, are read as one step.
-    CompiledStep& last = program.ops[program.opCount - 1];
+    CompiledStep& last = steps.end[-1];
     if (last.op == CompiledOp::PushCell) {
         last.op = CompiledOp::PushFunctionOfCell;
         last.c = static_cast<std::uint8_t>(function);
@@ -123,28 +131,38 @@ void EmitFunction(FormulaBuilder& program, int function) {
         last.d = static_cast<std::uint8_t>(function);
         return;
     }
-    program.Append(Step(Action::Function, Leaf::Top, 0, 0, function));
+    *steps.end++ = Step(Action::Function, Leaf::Top, 0, 0, function);
 }
 
 // In place of a rule's value, the compiler appends the operation that computes it; the
 // operations come out in the order in which the parser computes the values.
 void EmitRule(int rule, const StackEntry* s) {
     FormulaBuilder& program = *compiling;
-    if (OnBinaryRule(rule, [&](auto action) { Fold(program, decltype(action)::value); })) return;
-    switch (rule) {
-        case 9:
-            return EmitNegate(program);
-        case 11:
-            if (!EmitRange(program, s[-2].column, s[-2].row, s[0].column, s[0].row))
-                evaluator.syntaxError = true;
-            return;
-        case 13:
-            return EmitCell(program, s[0].column, s[0].row);
-        case 16:
-            return EmitFunction(program, s[-3].function);
-        default:
-            return;  // the value is handed on
+    if (program.opCount == FormulaBuilder::kRoom) {  // never: one step a token at most
+        program.full = true;
+        return;
     }
+    Steps steps{program.ops, program.ops + program.opCount};
+    if (!OnBinaryRule(rule, [&](auto action) { Fold(steps, decltype(action)::value); })) {
+        switch (rule) {
+            case 9:
+                EmitNegate(steps);
+                break;
+            case 11:
+                if (!EmitRange(steps, s[-2].column, s[-2].row, s[0].column, s[0].row))
+                    evaluator.syntaxError = true;
+                break;
+            case 13:
+                EmitCell(steps, s[0].column, s[0].row);
+                break;
+            case 16:
+                EmitFunction(steps, s[-3].function);
+                break;
+            default:
+                break;  // the value is handed on
+        }
+    }
+    program.opCount = static_cast<int>(steps.end - steps.first);
 }
 
 core::Real80 CompileRule(int rule, const StackEntry* s) {
@@ -178,6 +196,9 @@ constexpr std::array<std::uint8_t, 256> kRawClass = [] {
 inline std::uint8_t RawClass(char c) {
     return kRawClass[static_cast<unsigned char>(c)];
 }
+inline unsigned DigitAt(const char* p) {
+    return static_cast<unsigned char>(*p) - unsigned{'0'};  // 10 or more for any other
+}
 inline const char* SkipBlanks(const char* p) {
     while (*p == ' ') ++p;
     return p;
@@ -191,44 +212,84 @@ inline const char* SkipBlanks(const char* p) {
     unsigned c = (static_cast<unsigned char>(p[0]) & 0xDFu) - 64;
     ++p;
     if (RawClass(*p) == kAsciiLetter) c = c * 26 + (static_cast<unsigned char>(*p++) & 0xDFu) - 64;
-    unsigned r = static_cast<unsigned char>(*p) - unsigned{'0'};
+    unsigned r = DigitAt(p);
     if (r >= 10) return nullptr;
     ++p;
-    for (int more = 0; more < 2; ++more) {
-        const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-        if (digit >= 10) break;
+    if (const unsigned digit = DigitAt(p); digit < 10) {
         r = r * 10 + digit;
         ++p;
+        if (const unsigned third = DigitAt(p); third < 10) {
+            r = r * 10 + third;
+            ++p;
+        }
     }
-    if (c > core::kColumns || r == 0 || r > core::kRows) return nullptr;
+    if (c > core::kColumns || r - 1 >= core::kRows) return nullptr;  // row 0 too
     column = static_cast<int>(c);
     row = static_cast<int>(r);
     return p;
 }
 
-// A number of up to 19 digits and no exponent, read as ReadNumber reads it, with the NUL after
-// the text as its end; null where ReadNumber must read it (more digits, an exponent, a point
-// alone).
+// A number of up to 18 digits and an exponent of up to two digits, whose power of ten is exact,
+// read as ReadNumber reads it with the NUL after the text as its end: the digits are exact in
+// the mantissa, and one correctly rounded operation with an exact power of ten gives the
+// nearest value. Null where ReadNumber must read it (more digits, a longer or missing exponent,
+// a power beyond the exact ones, a point alone).
 [[gnu::always_inline]] inline const char* ReadShortNumber(const char* p, core::Real80& value) {
     const char* q = p;
     std::uint64_t mantissa = 0;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q)
-        mantissa = mantissa * 10 + digit;
+    for (unsigned digit; (digit = DigitAt(q)) < 10; ++q) mantissa = mantissa * 10 + digit;
     int digits = static_cast<int>(q - p);
     int fraction = 0;
     if (*q == '.') {
         const char* const first = ++q;
-        for (unsigned digit; (digit = static_cast<unsigned char>(*q) - unsigned{'0'}) < 10; ++q)
-            mantissa = mantissa * 10 + digit;
+        for (unsigned digit; (digit = DigitAt(q)) < 10; ++q) mantissa = mantissa * 10 + digit;
         fraction = static_cast<int>(q - first);
         digits += fraction;
     }
-    if (digits == 0 || digits > 19 || *q == 'E' || *q == 'e') return nullptr;
-    const auto m = static_cast<core::Real80>(mantissa);
-    const int decimalExponent = -fraction;
+    if (digits - 1u >= 18u) return nullptr;
+    // Below 10^18, so the mantissa converts as a signed number, exactly.
+    const core::Real80 m = static_cast<std::int64_t>(mantissa);
+    if ((static_cast<unsigned char>(*q) | 0x20u) != 'e') {
+        value = fraction == 0 ? m : m / kPowersOfTen[fraction];
+        return q;
+    }
+    ++q;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    const unsigned firstDigit = DigitAt(q);
+    if (firstDigit >= 10) return nullptr;
+    int exponent = static_cast<int>(firstDigit);
+    ++q;
+    if (const unsigned digit = DigitAt(q); digit < 10) {
+        exponent = exponent * 10 + static_cast<int>(digit);
+        ++q;
+        if (DigitAt(q) < 10) return nullptr;
+    }
+    const int decimalExponent = (negative ? -exponent : exponent) - fraction;
+    if (decimalExponent < -kExactPowers || decimalExponent > kExactPowers) return nullptr;
     value = decimalExponent >= 0 ? m * kPowersOfTen[decimalExponent]
                                  : m / kPowersOfTen[-decimalExponent];
     return q;
+}
+
+// The function name at p (an ASCII letter), as MatchFunction finds it, with the NUL after the
+// text and the cleared room past it for the end: no name matches across them.
+[[gnu::always_inline]] inline int MatchRawFunction(const char* p) {
+    constexpr unsigned kFold = 0xDF;
+    const unsigned second = static_cast<unsigned char>(p[1]) & kFold;
+    if (second - 'A' >= 26) return -1;
+    const int f = kFirstOfPair[LetterPair(static_cast<unsigned char>(p[0]) & kFold, second)];
+    if (f == 10) return -1;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    word &= 0xDFDFDFDFDFDFDFDFu;
+    if ((word & kFunctionWords[f].mask) == kFunctionWords[f].letters) return f;
+    // SQR follows SQRT, the one other name of the same two letters.
+    static_assert(Sqr == Sqrt + 1 && kFirstOfPair[LetterPair('S', 'Q')] == Sqrt);
+    if (f == Sqrt && (word & kFunctionWords[Sqr].mask) == kFunctionWords[Sqr].letters)
+        return Sqr;
+    return -1;
 }
 
 // What waits on the compiler's stack for its right side: a binary action (Add..Power), a
@@ -245,9 +306,10 @@ constexpr std::array<std::uint8_t, kBracket + 1> kBinding = [] {
     return t;
 }();
 
-// The deepest the parser's stack may come: it holds kStackSize - 1 symbols, and the compiler
-// leaves a margin, so that near the limit the parser alone decides.
-constexpr int kMostSymbols = kStackSize - 5;
+// The parser's stack holds kStackSize - 1 symbols. The compiler keeps those under the operand
+// it reads to kMostBelow, so that the deepest it comes, a range's second reference three
+// symbols on, stays a margin short of the limit, near which the parser alone decides.
+constexpr int kMostBelow = kStackSize - 5 - 3;
 
 // Compiles the text [p, end) straight from its characters, by operator precedence with the
 // grammar's bindings: the operations come out in the order the parser's rules append them, and
@@ -263,46 +325,47 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
         bool negate;         // a minus before the bracket
         std::uint8_t below;  // the symbols under it (and under its minus)
     };
-    // Each entry above the bottom adds a symbol at least, and there are kMostSymbols at most.
-    Waiting waiting[kMostSymbols + 1];
+    // Each entry above the bottom adds a symbol at least.
+    Waiting waiting[kMostBelow + 1];
     Waiting* top = waiting;
     *top = {kBottom, 0, false, 0};
     int below = 0;        // the symbols on the parser's stack under the operand read next
     bool negate = false;  // a minus waits for the operand (and is counted in below)
+    Steps steps{program.ops, program.ops};
+    core::Real80* constant = program.constants;
     const auto foldWaiting = [&] {
-        Fold(program, static_cast<Action>(top->kind));
+        Fold(steps, static_cast<Action>(top->kind));
         below = top->below;
         --top;
     };
     for (;;) {
         // An operand, after any brackets, function names and a minus that open it.
         for (;;) {
-            p = SkipBlanks(p);
             const std::uint8_t charClass = RawClass(*p);
             if (charClass == kAsciiLetter) {
                 int column, row;
                 const char* const after = ReadRawReference(p, column, row);
                 if (after != nullptr) {
                     hasReference = true;
-                    if (below + 1 > kMostSymbols) return false;
-                    p = SkipBlanks(after);
+                    p = after;
+                    if (*p == ' ') p = SkipBlanks(p);
                     if (*p != ':') {
-                        EmitCell(program, column, row);
+                        EmitCell(steps, column, row);
                         break;
                     }
                     p = SkipBlanks(p + 1);
                     int lastColumn, lastRow;
                     if (RawClass(*p) != kAsciiLetter ||
                         (p = ReadRawReference(p, lastColumn, lastRow)) == nullptr ||
-                        below + 3 > kMostSymbols ||
-                        !EmitRange(program, column, row, lastColumn, lastRow))
+                        !EmitRange(steps, column, row, lastColumn, lastRow))
                         return false;
                     break;
                 }
-                const int f = MatchFunction(p, static_cast<int>(end - p));
+                const int f = MatchRawFunction(p);
                 if (f < 0) return false;
-                p = SkipBlanks(p + kFunctions[f].length);
-                if (*p != '(' || below + 2 > kMostSymbols) return false;
+                p += kFunctions[f].length;
+                if (*p == ' ') p = SkipBlanks(p);
+                if (*p != '(' || below + 2 > kMostBelow) return false;
                 *++top = {kFunctionBracket, static_cast<std::uint8_t>(f), negate,
                           static_cast<std::uint8_t>(below - negate)};
                 below += 2;
@@ -311,36 +374,39 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
                 continue;
             }
             if (charClass == kNumberStart) {
-                if (below + 1 > kMostSymbols) return false;
-                core::Real80 number;
-                const char* const after = ReadShortNumber(p, number);
-                p = after != nullptr ? after : ReadNumber(p, end, number);
+                const std::uint8_t index = static_cast<std::uint8_t>(constant - program.constants);
+                const char* const after = ReadShortNumber(p, *constant);
+                p = after != nullptr ? after : ReadNumber(p, end, *constant);
                 if (p == nullptr) return false;  // a point alone
-                program.AppendConstant(number);
+                ++constant;
+                *steps.end++ = {CompiledOp::PushConstant, index, 0, 0, 0};
                 break;
             }
             if (charClass == LeftParenToken) {
-                if (below + 1 > kMostSymbols) return false;
+                if (below + 1 > kMostBelow) return false;
                 *++top = {kBracket, 0, negate, static_cast<std::uint8_t>(below - negate)};
                 ++below;
                 negate = false;
                 ++p;
                 continue;
             }
+            if (charClass == kBlank) {
+                ++p;
+                continue;
+            }
             // A minus, but no doubled minus.
-            if (charClass != MinusToken || negate || below + 1 > kMostSymbols) return false;
+            if (charClass != MinusToken || negate || below + 1 > kMostBelow) return false;
             ++below;
             negate = true;
             ++p;
         }
         // After the operand: its minus, closing brackets, then an operator or the end.
         if (negate) {
-            EmitNegate(program);
+            EmitNegate(steps);
             --below;
             negate = false;
         }
         for (;;) {
-            p = SkipBlanks(p);
             const std::uint8_t charClass = RawClass(*p);
             if (charClass <= PowerToken) {
                 // The token kinds of the operators follow the actions' order from Add.
@@ -348,7 +414,7 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
                 const int binding = kBinding[action];
                 if (action != static_cast<std::uint8_t>(Action::Power))  // ^ groups from the right
                     while (kBinding[top->kind] >= binding) foldWaiting();
-                if (below + 2 > kMostSymbols) return false;
+                if (below + 2 > kMostBelow) return false;
                 *++top = {action, 0, false, static_cast<std::uint8_t>(below)};
                 below += 2;
                 ++p;
@@ -356,16 +422,22 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
             }
             if (charClass == RightParenToken) {
                 while (kBinding[top->kind] != 0) foldWaiting();
-                if (top->kind < kFunctionBracket || below + 2 > kMostSymbols) return false;
-                if (top->kind == kFunctionBracket) EmitFunction(program, top->function);
-                if (top->negate) EmitNegate(program);
+                if (top->kind < kFunctionBracket) return false;
+                if (top->kind == kFunctionBracket) EmitFunction(steps, top->function);
+                if (top->negate) EmitNegate(steps);
                 below = top->below;
                 --top;
                 ++p;
                 continue;
             }
+            if (charClass == kBlank) {
+                ++p;
+                continue;
+            }
             if (charClass != kTextEnd || p != end) return false;
             while (kBinding[top->kind] != 0) foldWaiting();
+            program.opCount = static_cast<int>(steps.end - steps.first);
+            program.constantCount = static_cast<int>(constant - program.constants);
             return top == waiting;
         }
     }
@@ -375,10 +447,10 @@ static_assert(PlusToken == 0 && MinusToken == 1 && TimesToken == 2 && DivideToke
               PowerToken == 4 && static_cast<int>(Action::Add) == 1 &&
               static_cast<int>(Action::Subtract) == 2 && static_cast<int>(Action::Multiply) == 3 &&
               static_cast<int>(Action::Divide) == 4 && static_cast<int>(Action::Power) == 5);
+static_assert(FormulaBuilder::kRoom > kMaxFormulaLength, "a step for each character");
 
 }  // namespace
 
-// The text's steps as the parser's rules append them, with its marks in the evaluator.
 void CompileWithParser(std::string_view text, FormulaBuilder& program) {
     program.Clear();
     compiling = &program;

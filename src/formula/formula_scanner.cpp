@@ -1,7 +1,6 @@
 // The scanner: characters, cell references, numbers and function names read from the front of
 // the formula text, and the text helpers the other layers share with it.
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -107,64 +106,8 @@ void ScanNumber() {
     evaluator.position = static_cast<int>(end - text);
 }
 
-namespace {
-
-// Each name's letters as a word, the first in the lowest byte, and the mask of its bytes.
-struct FunctionWord {
-    std::uint64_t letters;
-    std::uint64_t mask;
-    int length;
-};
-constexpr std::array<FunctionWord, 10> kFunctionWords = [] {
-    std::array<FunctionWord, 10> t{};
-    for (int f = 0; f < 10; ++f) {
-        const FunctionSpelling& spelling = kFunctions[f];
-        t[f].length = spelling.length;
-        for (int i = 0; i < spelling.length; ++i) {
-            t[f].letters |= std::uint64_t{static_cast<unsigned char>(spelling.name[i])} << (8 * i);
-            t[f].mask |= std::uint64_t{0xFF} << (8 * i);
-        }
-    }
-    return t;
-}();
-
-// The names that begin with the same two letters follow each other in kFunctions; for each
-// pair of letters (A = 0), the first of them, or 10 for none.
-constexpr unsigned PairIndex(unsigned first, unsigned second) {
-    return (first - 'A') * 26 + (second - 'A');
-}
-constexpr std::array<std::uint8_t, 26 * 26> kFirstOfPair = [] {
-    std::array<std::uint8_t, 26 * 26> t{};
-    t.fill(10);
-    for (int f = 9; f >= 0; --f)
-        t[PairIndex(static_cast<unsigned char>(kFunctions[f].name[0]),
-                    static_cast<unsigned char>(kFunctions[f].name[1]))] =
-            static_cast<std::uint8_t>(f);
-    return t;
-}();
-
-}  // namespace
-
 int MatchFunction(const char* text, int remaining) {
-    if (remaining < 2) return -1;  // every name has two letters at least
-    // Either case: clearing bit 5 turns a..z into A..Z, and nothing else into a letter.
-    constexpr unsigned kFold = 0xDF;
-    const unsigned first = static_cast<unsigned char>(text[0]) & kFold;
-    const unsigned second = static_cast<unsigned char>(text[1]) & kFold;
-    if (first - 'A' >= 26 || second - 'A' >= 26) return -1;
-    int f = kFirstOfPair[PairIndex(first, second)];
-    if (f == 10) return -1;
-    // The first eight characters as one word (the text's room reaches past them), compared
-    // with each candidate's letters at once.
-    std::uint64_t word;
-    std::memcpy(&word, text, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    word &= 0xDFDFDFDFDFDFDFDFu;
-    for (; f < 10 && (kFunctionWords[f].letters & 0xFFFF) == (word & 0xFFFF); ++f) {
-        const FunctionWord& name = kFunctionWords[f];
-        if (name.length <= remaining && (word & name.mask) == name.letters) return f;
-    }
-    return -1;
+    return MatchFunctionInline(text, remaining);
 }
 
 }  // namespace engine

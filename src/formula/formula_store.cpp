@@ -24,14 +24,7 @@ FormulaStore::~FormulaStore() {
     }
 }
 
-void* FormulaStore::Allocate(std::size_t bytes) {
-    bytes = Footprint(bytes);
-    if (current_ != nullptr && current_->size - next_ >= bytes) [[likely]] {
-        void* room = current_->Room() + next_;
-        next_ += bytes;
-        used_ += bytes;
-        return room;
-    }
+void* FormulaStore::AllocateInNextBlock(std::size_t bytes) {
     // The next kept block that holds it, else a new one after the current.
     Block* block = current_ == nullptr ? first_ : current_->next;
     while (block != nullptr && block->size < bytes) block = block->next;
@@ -49,21 +42,24 @@ void* FormulaStore::Allocate(std::size_t bytes) {
         }
     }
     current_ = block;
-    next_ = bytes;
+    room_ = block->Room() + bytes;
+    left_ = block->size - bytes;
     used_ += bytes;
     return block->Room();
 }
 
 void FormulaStore::Clear() {
     current_ = nullptr;
-    next_ = 0;
+    room_ = nullptr;
+    left_ = 0;
     used_ = 0;
 }
 
 void FormulaStore::Swap(FormulaStore& other) {
     std::swap(first_, other.first_);
     std::swap(current_, other.current_);
-    std::swap(next_, other.next_);
+    std::swap(room_, other.room_);
+    std::swap(left_, other.left_);
     std::swap(used_, other.used_);
     std::swap(blockSize_, other.blockSize_);
 }

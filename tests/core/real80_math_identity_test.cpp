@@ -13,6 +13,7 @@
 #include "core/real80.h"
 #include "core/real80_math.h"
 #include "core/real80_math_tables.h"
+#include "support/real80_encoding.h"
 #include "support/split_mix.h"
 
 namespace core {
@@ -375,18 +376,7 @@ Real80 Atan(Real80 x) {
 
 namespace {
 
-Real80 E(std::uint16_t signExponent, std::uint64_t significand) {
-    return Real80::FromEncoding(signExponent, significand);
-}
-
-std::string Hex(Real80 v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%04x:%016llx", v.SignExponent(),
-                  static_cast<unsigned long long>(v.Significand()));
-    return text;
-}
-
-constexpr std::uint64_t kTop = 0x8000000000000000ull;
+using namespace test_encoding;
 
 // x moved by `units` units in the last place of its significand, the exponent kept.
 Real80 Nudge(Real80 x, std::int64_t units) {

@@ -17,31 +17,20 @@
 
 #include "core/real80_math.h"
 #include "core/real80_text.h"
+#include "support/real80_encoding.h"
 #include "support/split_mix.h"
 
 namespace core {
 
 namespace {
 
-Real80 E(std::uint16_t signExponent, std::uint64_t significand) {
-    return Real80::FromEncoding(signExponent, significand);
-}
-
-std::string Hex(Real80 v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%04x:%016llx", v.SignExponent(),
-                  static_cast<unsigned long long>(v.Significand()));
-    return text;
-}
+using namespace test_encoding;
 
 std::uint64_t Bits(double d) {
     std::uint64_t bits;
     std::memcpy(&bits, &d, 8);
     return bits;
 }
-
-constexpr std::uint64_t kTop = 0x8000000000000000ull;
-
 
 TEST(Real80Encoding, FileBytesAreTheSignificandThenSignAndExponentLittleEndian) {
     const struct {

@@ -512,6 +512,15 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
           "(1+2",         "2^3^2*4",        "2*3^2",         "1-2-3",         "8/4/2",
           "1+2*3-4/5^2"})
         ExpectSameCompiled(text);
+    // Numbers around the lengths, exponents and powers of ten read without the decimal reader.
+    for (const char* text :
+         {"1E-27",     "1e27",      "1E+27",     "1E28",       "5E-28",      "1.5E-26",
+          "25E-29",    "1E99",      "1E123",     "1E0012",     "7E01",       "7E-01",
+          "1E",        "1E+",       "1E-x",      "1.e2",       ".5E-1",      "0.000000000000000001",
+          "123456789012345678",     "1234567890123456789",     "12345678901234567890",
+          "12345678901234567.8E9",  "999999999999999999E-18",  "0E5",       "0.0",
+          "1.0E0+B1",  "2E-2*A2",   "3E2E2",     "4E2.5",      "6E2A1"})
+        ExpectSameCompiled(text);
     // A NUL inside the text is no end of it.
     ExpectSameCompiled(std::string("1+2\0+3", 6));
     ExpectSameCompiled(std::string("A1\0", 3));

@@ -19,6 +19,8 @@ struct Handed {
 // into it while the others are filled; requests larger than a block get a block of their own.
 TEST(FormulaStoreTest, RoomsAreAlignedApartAndKeepTheirBytes) {
     FormulaStore store(256);
+    EXPECT_NE(store.Allocate(0), nullptr);  // an empty list has its room too
+    store.Clear();
     std::vector<Handed> handed;
     for (int round = 0; round < 2; ++round) {
         handed.clear();
