@@ -10,6 +10,7 @@
 // memory for one, the text is evaluated directly.
 #include "formula/recalc.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -98,10 +99,18 @@ const CompiledFormula* CompiledFor(int column, int row, std::string_view formula
     return kept[column][row] ? &program : nullptr;
 }
 
-// A result in error is 0 in its record (the values hold it as unusable).
+// A result in error is 0 in its record (the values hold it as unusable). Where a value's ten
+// bytes in memory are those of the record (little-endian machines), they are copied as they are.
 void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
-    core::SetRecordValue(record, code >= 4 ? core::Real80(0) : value);
-    SetRecordStatus(record, code >= 4 ? 1 : 0);
+    std::uint8_t* bytes = core::RecordBytes(record);
+    bytes[0] = code >= 4 ? 1 : 0;
+    if (code >= 4) {
+        std::memset(bytes + 2, 0, 10);
+    } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + 2, &value, 10);
+    } else {
+        core::SetRecordValue(record, value);
+    }
 }
 
 }  // namespace
