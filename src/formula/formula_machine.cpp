@@ -320,15 +320,9 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
     StoreValue(cells, column, row, result.value, result.code >= 4);
 }
 
-EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
-    if (!program.singleCell) return RunMachine(program, cells, {column, row, nullptr});
-    // A formula of one reference, without the machine: the cell's value, or a numeric error
-    // where the cell is unusable.
-    const CompiledStep& step = program.ops[0];
-    const Real80 value = cells.value[step.a][step.b];
-    const bool error = IsUnusableValue(value);
-    StoreValue(cells, column, row, value, error);
-    return error ? 2 + 4 : 2;
+EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column,
+                            int row) {
+    return RunMachine(program, cells, {column, row, nullptr});
 }
 
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
