@@ -52,6 +52,14 @@ template <bool kColumnWise>
     if (!core::IsFinite(x)) return NumericError();
     return ApplyFunction(function, x);
 }
+// The same of a cell's value, which is finite unless the cell is unusable: its sign and
+// exponent tell.
+[[gnu::always_inline]] inline Real80 FunctionOfCell(int function, const Real80& cell) {
+    if (function == Abs) return core::Abs(cell);
+    if (function == Sqrt) return cell < 0 ? NumericError() : core::Sqrt(cell);
+    if (IsUnusableValue(cell)) return NumericError();
+    return ApplyFunction(function, cell);
+}
 
 // The leaves whose value may be infinite (a range's sum, a quotient, a computed value), which
 // a divisor's test must tell; every other leaf is finite or an unusable cell's NaN.
@@ -77,7 +85,7 @@ template <Leaf kLeaf>
         v = RangeSum<kLeaf == Leaf::ColumnRangeOverConstant>(cells, step) / constants[step.d];
         return true;
     } else {
-        const Real80 cell = cells.value[step.a][step.b];
+        const Real80& cell = cells.value[step.a][step.b];
         if constexpr (kLeaf == Leaf::Cell) {
             v = cell;
             return true;
@@ -86,16 +94,16 @@ template <Leaf kLeaf>
             v = cell / constants[step.d];
             return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
-            v = Function(step.c, cell);
+            v = FunctionOfCell(step.c, cell);
             return !evaluator.numericError;
         } else if constexpr (kLeaf == Leaf::FunctionOfCellOverConstant) {
-            v = Function(step.c, cell);
+            v = FunctionOfCell(step.c, cell);
             if (evaluator.numericError || constants[step.d] == 0) return false;
             v = v / constants[step.d];
             return true;
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
-            v = Function(step.d, Function(step.c, cell));
+            v = Function(step.d, FunctionOfCell(step.c, cell));
             return !evaluator.numericError;
         }
     }
