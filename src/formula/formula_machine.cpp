@@ -210,16 +210,14 @@ inline Real80 UnusableValue() {
     cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
 }
 
+}  // namespace
+
 // Runs a compiled program on a stack as deep as the parser's, reading the referenced cells
-// from the values given: its code, and its result in `out` (0 on an error). A numeric error
-// makes the whole result an error, so the program stops at the first it finds. Out of line, as
-// the one copy of its table of steps.
-struct Destination {
-    int column, row;
-    Real80* out;  // or null for the values at the position
-};
-[[gnu::noinline]] EvalCode RunMachine(const CompiledFormula& program, CellValues& cells,
-                                      const Destination& destination) {
+// from the values given, and records its result at the position as StoreValue does. A numeric
+// error makes the whole result an error, so the program stops at the first it finds. The one
+// copy of its table of steps.
+EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column,
+                            int row) {
     // Each step's code goes on to the next step's itself, through a table of their addresses
     // (a compiler extension, for one jump a step instead of two).
 #pragma GCC diagnostic push
@@ -276,14 +274,9 @@ finish:
 error:
     code += 4;
 done:
-    if (destination.out != nullptr)
-        *destination.out = result;
-    else
-        StoreValue(cells, destination.column, destination.row, result, code >= 4);
+    StoreValue(cells, column, row, result, code >= 4);
     return code;
 }
-
-}  // namespace
 
 void LoadCellValues(CellValues& cells) {
     // References name columns and rows from 1.
@@ -328,11 +321,6 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
     StoreValue(cells, column, row, result.value, result.code >= 4);
 }
 
-EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column,
-                            int row) {
-    return RunMachine(program, cells, {column, row, nullptr});
-}
-
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
     Evaluation result{0, 0, program.stackOverflow};
     if (program.singleCell) {
@@ -342,7 +330,9 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
         if (!error) result.value = cells.value[step.a][step.b];
         return result;
     }
-    result.code = RunMachine(program, cells, {0, 0, &result.value});
+    // Position 0, 0 holds no cell and no reference reads it: the result goes there.
+    result.code = RunCompiledMachine(program, cells, 0, 0);
+    if (result.code < 4) result.value = cells.value[0][0];
     if (result.code != 0) result.stackOverflow = false;
     return result;
 }
