@@ -5,7 +5,6 @@
 // compiles every formula), load (the file image read into the sheet and that first pass),
 // steady (ten later passes, after a first one outside the count). Without arguments every
 // phase of every sheet is timed, medians of 21 runs.
-#include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
@@ -37,14 +36,15 @@ const SheetKind kSheets[] = {
     {"simple_references", bench_formulas::SimpleReferenceFormula, 2},
 };
 
-std::string image;
+std::vector<std::uint8_t> image;
 
 // The sheet made afresh from the fixed seed, so that every phase and every run sees the same
 // formulas, and its file image.
 void MakeSheet(const SheetKind& kind, bool report) {
     bench_formulas::generator.seed(1);
     bench_sheets::FillSheet(kind.maker, kind.firstFormulaColumn, report);
-    image = commands::sheet_file::EncodeSheet();
+    const std::string bytes = commands::sheet_file::EncodeSheet();
+    image.assign(bytes.begin(), bytes.end());
 }
 
 // The phases callgrind counts by name.
@@ -52,9 +52,7 @@ void MakeSheet(const SheetKind& kind, bool report) {
     formula::RecalculateSheet();
 }
 [[gnu::noinline]] void MeasuredLoadAndFirstPass() {
-    const std::vector<std::uint8_t> bytes(image.begin(), image.end());
-    benchmark::DoNotOptimize(bytes.data());
-    if (!commands::sheet_file::LoadSheetImage(bytes)) std::abort();
+    if (!commands::sheet_file::LoadSheetImage(image)) std::abort();
     formula::RecalculateSheet();
 }
 [[gnu::noinline]] void MeasuredSteadyPasses() {

@@ -51,7 +51,7 @@ inline Double TwoProduct(Real80 a, Real80 b) {
     return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
 
-// a * b exactly, where {bh, bl} = Split(b) is known beforehand.
+// a * b exactly, where bs = Split(b) is known beforehand.
 inline Double TwoProductSplit(Real80 a, Real80 b, Pair bs) {
     const Real80 p = a * b;
     const Double x = Split(a);

@@ -163,6 +163,19 @@ template <Action kOp, Leaf kLeaf>
     }
 }
 
+// The unsigned number of the little-endian bytes.
+template <typename T>
+[[gnu::always_inline]] inline T LittleEndian(const std::uint8_t* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) {
+        T swapped = 0;
+        for (std::size_t i = 0; i < sizeof value; ++i) swapped |= static_cast<T>(bytes[i]) << (8 * i);
+        value = swapped;
+    }
+    return value;
+}
+
 // The value of an unusable position (a NaN, which no constant expression builds).
 inline Real80 UnusableValue() {
     return Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
@@ -193,8 +206,12 @@ inline Real80 UnusableValue() {
 // from the values given: its code, and its result in `out` (0 on an error). A numeric error
 // makes the whole result an error, so the program stops at the first it finds. Out of line, as
 // the one copy of its table of steps.
+struct Destination {
+    int column, row;
+    Real80* out;  // or null for the values at the position
+};
 [[gnu::noinline]] EvalCode RunMachine(const CompiledFormula& program, CellValues& cells,
-                                      Real80& out) {
+                                      const Destination& destination) {
     // Each step's code goes on to the next step's itself, through a table of their addresses
     // (a compiler extension, for one jump a step instead of two).
 #pragma GCC diagnostic push
@@ -251,39 +268,46 @@ finish:
 error:
     code += 4;
 done:
-    out = result;
+    if (destination.out != nullptr)
+        *destination.out = result;
+    else
+        StoreValue(cells, destination.column, destination.row, result, code >= 4);
     return code;
 }
 
 }  // namespace
 
 void LoadCellValues(CellValues& cells) {
-    for (int column = 0; column <= core::kColumns; ++column) {
+    // References name columns and rows from 1.
+    for (int column = 1; column <= core::kColumns; ++column) {
         core::CellRecord* const* records = sheet.cells[column];
         Real80* values = cells.value[column];
-        for (int row = 0; row <= core::kRows; ++row) {
-            if (records[row] == nullptr) {
-                values[row] = 0;
-                continue;
+        for (int row = 1; row <= core::kRows; ++row) {
+            // The value's encoding as the record holds it: the significand, then the sign and
+            // exponent, both little-endian.
+            std::uint64_t significand = 0;
+            std::uint16_t signExponent = 0;
+            if (records[row] != nullptr) {
+                // What Unusable tells, read from the bytes: the status and the kind, then the
+                // class of the encoding, which only numbers and formulas hold.
+                const std::uint8_t* bytes = core::RecordBytes(records[row]);
+                bool usable = bytes[0] != 1 && static_cast<unsigned>(bytes[1] - 1) <= 1;
+                static_assert(core::NumberCell == 1 && core::FormulaCell == 2);
+                if (usable) {
+                    significand = LittleEndian<std::uint64_t>(bytes + 2);
+                    signExponent = LittleEndian<std::uint16_t>(bytes + 10);
+                    const unsigned exponent = signExponent & 0x7FFFu;
+                    usable = exponent - 1 < 0x7FFE ? (significand >> 63) != 0 : exponent == 0;
+                }
+                if (!usable) {
+                    significand = 0xC000000000000000ull;
+                    signExponent = kUnusableSignExponent;
+                }
             }
-            // What Unusable tells, read from the bytes: the status and the kind, then the class
-            // of the value's encoding (its sign and exponent last, the significand's top bit
-            // before), which only numbers and formulas hold.
-            const std::uint8_t* bytes = core::RecordBytes(records[row]);
-            bool usable =
-                bytes[0] != 1 && (bytes[1] == core::NumberCell || bytes[1] == core::FormulaCell);
-            if (usable) {
-                const unsigned exponent = bytes[10] | (bytes[11] & 0x7Fu) << 8;
-                usable = exponent == 0 || (exponent != 0x7FFF && (bytes[9] & 0x80) != 0);
-            }
-            if (!usable) {
-                values[row] = UnusableValue();
-            } else if constexpr (std::endian::native == std::endian::little) {
-                // The ten bytes are the value's own in memory, on the hardware and in software.
-                std::memcpy(static_cast<void*>(&values[row]), bytes + 2, 10);
-            } else {
-                values[row] = core::Real80FromBytes(bytes + 2);
-            }
+            // Both kinds of Real80 hold the significand in their first eight bytes and the sign
+            // and exponent in the next two, as numbers of the machine.
+            std::memcpy(static_cast<void*>(&values[row]), &significand, 8);
+            std::memcpy(reinterpret_cast<std::uint8_t*>(&values[row]) + 8, &signExponent, 2);
         }
     }
     cells.writes = 0;
@@ -296,20 +320,9 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
     StoreValue(cells, column, row, result.value, result.code >= 4);
 }
 
-EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
-    if (!program.singleCell) {
-        Real80 result;
-        const EvalCode code = RunMachine(program, cells, result);
-        StoreValue(cells, column, row, result, code >= 4);
-        return code;
-    }
-    // A formula of one reference, without the machine: the cell's value, or a numeric error
-    // where the cell is unusable.
-    const CompiledStep& step = program.ops[0];
-    const Real80 value = cells.value[step.a][step.b];
-    const bool error = IsUnusableValue(value);
-    StoreValue(cells, column, row, value, error);
-    return error ? 2 + 4 : 2;
+EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column,
+                            int row) {
+    return RunMachine(program, cells, {column, row, nullptr});
 }
 
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
@@ -321,7 +334,7 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
         if (!error) result.value = cells.value[step.a][step.b];
         return result;
     }
-    result.code = RunMachine(program, cells, result.value);
+    result.code = RunMachine(program, cells, {0, 0, &result.value});
     if (result.code != 0) result.stackOverflow = false;
     return result;
 }

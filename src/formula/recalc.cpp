@@ -10,6 +10,7 @@
 // memory for one, the text is evaluated directly.
 #include "formula/recalc.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -98,16 +99,23 @@ const CompiledFormula* CompiledFor(int column, int row, std::string_view formula
     return kept[column][row] ? &program : nullptr;
 }
 
-// A result in error is 0 in its record (the values hold it as unusable).
+// A result in error is 0 in its record (the values hold it as unusable). Where a value's ten
+// bytes in memory are those of the record (little-endian machines), they are copied as they are.
 void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
-    core::SetRecordValue(record, code >= 4 ? core::Real80(0) : value);
-    SetRecordStatus(record, code >= 4 ? 1 : 0);
+    std::uint8_t* bytes = core::RecordBytes(record);
+    bytes[0] = code >= 4 ? 1 : 0;
+    if (code >= 4) {
+        std::memset(bytes + 2, 0, 10);
+    } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + 2, &value, 10);
+    } else {
+        core::SetRecordValue(record, value);
+    }
 }
 
 }  // namespace
 
 void RecalculateSheet(void (*onStackOverflow)()) {
-    constexpr int kAhead = 4;
     // Installed before the first form is made, so that every kept form hears of its changes.
     core::cellContentChanged = DropCompiledFormula;
     CompactStore();
@@ -125,11 +133,6 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     };
     for (int column = 1; column <= lastColumn; ++column) {
         for (int row = 1; row <= lastRow; ++row) {
-            // The compiled forms a few rows on, and the steps of the one two rows on, are fetched
-            // into the cache ahead of their turn.
-            if (row + kAhead <= kRows) __builtin_prefetch(&compiled[column][row + kAhead]);
-            if (row + 2 <= kRows && kept[column][row + 2])
-                __builtin_prefetch(compiled[column][row + 2].ops.data());
             CellRecord* record = sheet.cells[column][row];
             if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
             // The formula text is read in place: a length byte at offset 12, then the text.
