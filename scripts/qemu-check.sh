@@ -30,8 +30,8 @@ sysroot=$(pwd)/$cross/sysroot
 export TAVLEKALK_TRIPLET=$triplet TAVLEKALK_QEMU=$qemu TAVLEKALK_SYSROOT=$sysroot
 
 packages=(libncurses-dev libncurses6 libncursesw6 libtinfo6 libpng-dev libpng16-16 zlib1g-dev
-          zlib1g libmpfr-dev libmpfr6 libgmp-dev libgmp10 libgmpxx4ldbl libxlsxwriter-dev
-          libxlsxwriter4 libminizip1 libssl3 libgtest-dev libgmock-dev)
+          zlib1g liblz4-dev liblz4-1 libmpfr-dev libmpfr6 libgmp-dev libgmp10 libgmpxx4ldbl
+          libxlsxwriter-dev libxlsxwriter4 libminizip1 libssl3 libgtest-dev libgmock-dev)
 if [[ ! -f $sysroot/.complete ]]; then
   # apt fetches another architecture's packages only once it is added.
   if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then

@@ -14,17 +14,17 @@
 # Idempotent and quick when everything is already there.
 set -euo pipefail
 
-runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev libmpfr-dev
-         console-data libxlsxwriter-dev)
+runtime=(make cmake ninja-build g++ pkg-config libncurses-dev libpng-dev zlib1g-dev liblz4-dev
+         libmpfr-dev console-data libxlsxwriter-dev)
 tests=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
        libgmp-dev tmux gnumeric valgrind)
 
 cross=(g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user libncurses-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64
-       libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libgmp-dev:arm64
+       liblz4-dev:arm64 libmpfr-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libgmp-dev:arm64
        libxlsxwriter-dev:arm64 libbenchmark-dev:arm64)
 # Debian's gcc-multilib would do for i386 too, but it removes the other cross compilers.
-i386=(g++-i686-linux-gnu libncurses-dev:i386 libpng-dev:i386 zlib1g-dev:i386 libmpfr-dev:i386
-      libgtest-dev:i386 libgmock-dev:i386 libgmp-dev:i386 libxlsxwriter-dev:i386)
+i386=(g++-i686-linux-gnu libncurses-dev:i386 libpng-dev:i386 zlib1g-dev:i386 liblz4-dev:i386
+      libmpfr-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libgmp-dev:i386 libxlsxwriter-dev:i386)
 
 qemu=(g++-powerpc64le-linux-gnu g++-arm-linux-gnueabihf)
 

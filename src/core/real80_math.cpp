@@ -218,12 +218,14 @@ constexpr ShiftedTwoOverPi MakeShiftedTwoOverPi() {
 constexpr ShiftedTwoOverPi kShiftedTwoOverPi = MakeShiftedTwoOverPi();
 static_assert((kTwoOverPi[3] & 1) != 0, "the 256 bits end odd (ReduceModerate)");
 
-// a * b + c, which always fits 128 bits.
+#ifndef __SIZEOF_INT128__
+// a * b + c, which always fits 128 bits (where the compiler has no 128-bit integer).
 inline Product128 MultiplyAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
     const Product128 p = Multiply64(a, b);
     const std::uint64_t lo = p.lo + c;
     return {p.hi + (lo < c), lo};
 }
+#endif
 
 // ReduceAny for a normal x with 2^-1 <= |x| < 2^63 (e its exponent, m its significand), the
 // same result by a shorter way. There ReduceAny's product P = m * W (W the first 256 bits of

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,8 +150,30 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
 // The same for the formula cell at the position during a pass: its result is recorded in the
 // values as StoreCellValue records it (the value then reads from value[column][row], where the
-// code is below 4) and its code returned.
-EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row);
+// code is below 4) and its code returned. A formula of one reference is run here, inline in
+// the pass: the cell's value, or a numeric error where the cell is unusable, whose value is the
+// same NaN; so its ten bytes are copied as they are.
+EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column, int row);
+inline EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column,
+                                int row) {
+    if (!program.singleCell) return RunCompiledMachine(program, cells, column, row);
+    const CompiledStep& step = program.ops[0];
+    const auto* from = reinterpret_cast<const std::uint8_t*>(&cells.value[step.a][step.b]);
+    auto* to = reinterpret_cast<std::uint8_t*>(&cells.value[column][row]);
+    std::uint64_t significand, oldSignificand;
+    std::uint16_t signExponent, oldSignExponent;
+    std::memcpy(&significand, from, 8);
+    std::memcpy(&signExponent, from + 8, 2);
+    std::memcpy(&oldSignificand, to, 8);
+    std::memcpy(&oldSignExponent, to + 8, 2);
+    if (significand != oldSignificand || signExponent != oldSignExponent) {
+        std::memcpy(to, &significand, 8);
+        std::memcpy(to + 8, &signExponent, 2);
+        ++cells.writes;
+        cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
+    }
+    return signExponent == kUnusableSignExponent ? 2 + 4 : 2;
+}
 
 using CellRefMatch = core::CellAddress;
 

@@ -52,6 +52,14 @@ template <bool kColumnWise>
     if (!core::IsFinite(x)) return NumericError();
     return ApplyFunction(function, x);
 }
+// The same of a cell's value, which is finite unless the cell is unusable: its sign and
+// exponent tell.
+[[gnu::always_inline]] inline Real80 FunctionOfCell(int function, const Real80& cell) {
+    if (function == Abs) return core::Abs(cell);
+    if (function == Sqrt) return cell < 0 ? NumericError() : core::Sqrt(cell);
+    if (IsUnusableValue(cell)) return NumericError();
+    return ApplyFunction(function, cell);
+}
 
 // The leaves whose value may be infinite (a range's sum, a quotient, a computed value), which
 // a divisor's test must tell; every other leaf is finite or an unusable cell's NaN.
@@ -77,7 +85,7 @@ template <Leaf kLeaf>
         v = RangeSum<kLeaf == Leaf::ColumnRangeOverConstant>(cells, step) / constants[step.d];
         return true;
     } else {
-        const Real80 cell = cells.value[step.a][step.b];
+        const Real80& cell = cells.value[step.a][step.b];
         if constexpr (kLeaf == Leaf::Cell) {
             v = cell;
             return true;
@@ -86,16 +94,16 @@ template <Leaf kLeaf>
             v = cell / constants[step.d];
             return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
-            v = Function(step.c, cell);
+            v = FunctionOfCell(step.c, cell);
             return !evaluator.numericError;
         } else if constexpr (kLeaf == Leaf::FunctionOfCellOverConstant) {
-            v = Function(step.c, cell);
+            v = FunctionOfCell(step.c, cell);
             if (evaluator.numericError || constants[step.d] == 0) return false;
             v = v / constants[step.d];
             return true;
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
-            v = Function(step.d, Function(step.c, cell));
+            v = Function(step.d, FunctionOfCell(step.c, cell));
             return !evaluator.numericError;
         }
     }
@@ -202,16 +210,14 @@ inline Real80 UnusableValue() {
     cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
 }
 
+}  // namespace
+
 // Runs a compiled program on a stack as deep as the parser's, reading the referenced cells
-// from the values given: its code, and its result in `out` (0 on an error). A numeric error
-// makes the whole result an error, so the program stops at the first it finds. Out of line, as
-// the one copy of its table of steps.
-struct Destination {
-    int column, row;
-    Real80* out;  // or null for the values at the position
-};
-[[gnu::noinline]] EvalCode RunMachine(const CompiledFormula& program, CellValues& cells,
-                                      const Destination& destination) {
+// from the values given, and records its result at the position as StoreValue does. A numeric
+// error makes the whole result an error, so the program stops at the first it finds. The one
+// copy of its table of steps.
+EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column,
+                            int row) {
     // Each step's code goes on to the next step's itself, through a table of their addresses
     // (a compiler extension, for one jump a step instead of two).
 #pragma GCC diagnostic push
@@ -268,14 +274,9 @@ finish:
 error:
     code += 4;
 done:
-    if (destination.out != nullptr)
-        *destination.out = result;
-    else
-        StoreValue(cells, destination.column, destination.row, result, code >= 4);
+    StoreValue(cells, column, row, result, code >= 4);
     return code;
 }
-
-}  // namespace
 
 void LoadCellValues(CellValues& cells) {
     // References name columns and rows from 1.
@@ -320,17 +321,6 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
     StoreValue(cells, column, row, result.value, result.code >= 4);
 }
 
-EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column, int row) {
-    if (!program.singleCell) return RunMachine(program, cells, {column, row, nullptr});
-    // A formula of one reference, without the machine: the cell's value, or a numeric error
-    // where the cell is unusable.
-    const CompiledStep& step = program.ops[0];
-    const Real80 value = cells.value[step.a][step.b];
-    const bool error = IsUnusableValue(value);
-    StoreValue(cells, column, row, value, error);
-    return error ? 2 + 4 : 2;
-}
-
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
     Evaluation result{0, 0, program.stackOverflow};
     if (program.singleCell) {
@@ -340,7 +330,9 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
         if (!error) result.value = cells.value[step.a][step.b];
         return result;
     }
-    result.code = RunMachine(program, cells, {0, 0, &result.value});
+    // Position 0, 0 holds no cell and no reference reads it: the result goes there.
+    result.code = RunCompiledMachine(program, cells, 0, 0);
+    if (result.code < 4) result.value = cells.value[0][0];
     if (result.code != 0) result.stackOverflow = false;
     return result;
 }

@@ -116,7 +116,6 @@ void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code)
 }  // namespace
 
 void RecalculateSheet(void (*onStackOverflow)()) {
-    constexpr int kAhead = 4;
     // Installed before the first form is made, so that every kept form hears of its changes.
     core::cellContentChanged = DropCompiledFormula;
     CompactStore();
@@ -134,11 +133,6 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     };
     for (int column = 1; column <= lastColumn; ++column) {
         for (int row = 1; row <= lastRow; ++row) {
-            // The compiled forms a few rows on, and the steps of the one two rows on, are fetched
-            // into the cache ahead of their turn.
-            if (row + kAhead <= kRows) __builtin_prefetch(&compiled[column][row + kAhead]);
-            if (row + 2 <= kRows && kept[column][row + 2])
-                __builtin_prefetch(compiled[column][row + 2].ops.data());
             CellRecord* record = sheet.cells[column][row];
             if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
             // The formula text is read in place: a length byte at offset 12, then the text.

@@ -11,12 +11,13 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <zlib.h>
+#include <lz4.h>
 
 #include "core/cell_store.h"
 #include "operations/sheet_changes.h"
@@ -218,34 +219,35 @@ bool FillDifferences(Step& step) {
            step.lastRowBefore != step.lastRowAfter;
 }
 
-// A long list of changed positions is kept packed: the texts of a shift's rewritten formulas
-// before and after stand side by side and take little room so.
+// A long list of changed positions is kept packed (LZ4, which packs and unpacks at memory's
+// speed): the texts of a shift's rewritten formulas before and after stand side by side, and
+// a loaded sheet's records repeat their formulas' pieces, and take little room so.
 constexpr std::size_t kPackFrom = 4096;
 
 void Pack(Step& step) {
-    if (step.cells.size() < kPackFrom) {
+    if (step.cells.size() < kPackFrom || step.cells.size() > LZ4_MAX_INPUT_SIZE) {
         step.cells.shrink_to_fit();
         return;
     }
-    uLongf size = compressBound(static_cast<uLong>(step.cells.size()));
-    std::vector<std::uint8_t> packed(size);
-    if (compress2(packed.data(), &size, step.cells.data(), static_cast<uLong>(step.cells.size()),
-                  Z_BEST_SPEED) != Z_OK ||
-        size >= step.cells.size())
-        return;
-    packed.resize(size);
-    packed.shrink_to_fit();
+    const int size = static_cast<int>(step.cells.size());
+    const int room = LZ4_compressBound(size);
+    const std::unique_ptr<char[]> packed(new char[static_cast<std::size_t>(room)]);
+    const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(step.cells.data()),
+                                                packed.get(), size, room);
+    if (packedSize <= 0 || packedSize >= size) return;
     step.unpackedSize = step.cells.size();
-    step.cells = std::move(packed);
+    step.cells.assign(packed.get(), packed.get() + packedSize);
+    step.cells.shrink_to_fit();
 }
 
 std::vector<std::uint8_t> Unpacked(const Step& step) {
     if (step.unpackedSize == 0) return step.cells;
     std::vector<std::uint8_t> cells(step.unpackedSize);
-    uLongf size = static_cast<uLongf>(cells.size());
-    if (uncompress(cells.data(), &size, step.cells.data(), static_cast<uLong>(step.cells.size())) !=
-            Z_OK ||
-        size != cells.size())
+    const int size = LZ4_decompress_safe(reinterpret_cast<const char*>(step.cells.data()),
+                                         reinterpret_cast<char*>(cells.data()),
+                                         static_cast<int>(step.cells.size()),
+                                         static_cast<int>(cells.size()));
+    if (size < 0 || static_cast<std::size_t>(size) != cells.size())
         throw std::bad_alloc();  // the packed list is its own: only memory can fail it
     return cells;
 }

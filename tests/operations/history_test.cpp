@@ -306,3 +306,39 @@ TEST_F(History, ARecalculationGoesWithTheStepBeforeIt) {
 }
 
 }  // namespace operations
+
+namespace operations {
+
+namespace {
+
+// A step over hundreds of cells keeps its list packed: loading a sheet over a full one, and
+// recalculating after it, are undone and redone byte for byte.
+TEST_F(History, AStepOverManyCellsIsUndoneAndRedoneExactly) {
+    const auto fill = [](int variant) {
+        for (int c = 1; c <= 12; ++c)
+            for (int r = 1; r <= 40; ++r)
+                Enter(c, r,
+                      "A" + std::to_string(r) + "*" + std::to_string(c + variant) +
+                          "+SQRT(ABS(B" + std::to_string(41 - r) + "))-" +
+                          std::to_string(r * c % 17));
+    };
+    fill(0);
+    const std::string image = EncodeSheet();
+    StartAfresh();
+    fill(1);
+    formula::RecalculateSheet();
+    const SheetState full = Take();
+    LoadSheet(std::vector<std::uint8_t>(image.begin(), image.end()), Loaded::kAsSaved);
+    const SheetState loaded = Take();
+    Recalculate({});
+    const SheetState recalculated = Take();
+    ASSERT_NE(recalculated, loaded);
+    EXPECT_EQ(Note(Undo()), "Fortrudt: hent regnearket.");
+    EXPECT_EQ(Take(), full);
+    EXPECT_EQ(Note(Redo()), "Gentaget: hent regnearket.");
+    EXPECT_EQ(Take(), recalculated);
+}
+
+}  // namespace
+
+}  // namespace operations
