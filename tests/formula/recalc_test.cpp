@@ -150,16 +150,16 @@ TEST_F(RecalcTest, CompiledPassesOverUnusableCellsMatchTheTexts) {
         Text(1, 2, "x");
         Number(1, 3, 2);
         core::SetRecordStatus(CellAt(1, 3), 1);  // an error mark
-        Number(1, 4, core::Infinity());           // from a damaged file
+        Number(1, 4, core::Infinity());          // from a damaged file
         Number(1, 5, core::DefaultNaN());
         Number(1, 6, core::Real80::FromEncoding(0x4000, 0x4000000000000000ull));  // unnormal
         Number(1, 7, 3);
-        Formula(2, 1, "C1-2");       // an error while C1 is 2
-        Formula(2, 2, "1/(C1-3)");   // an error while C1 is 3
-        Formula(2, 3, "B1:B2");      // a sum over both, remembered until they change
+        Formula(2, 1, "C1-2");      // an error while C1 is 2
+        Formula(2, 2, "1/(C1-3)");  // an error while C1 is 3
+        Formula(2, 3, "B1:B2");     // a sum over both, remembered until they change
         Formula(2, 4, "B1:B2+B3");
-        Formula(3, 1, "C1+1");       // 1, 2, 3, 4 ...
-        Formula(3, 2, "A1:C1");      // a row range over B1's error
+        Formula(3, 1, "C1+1");   // 1, 2, 3, 4 ...
+        Formula(3, 2, "A1:C1");  // a row range over B1's error
         Formula(3, 3, "SQRT(B3)");
         Formula(3, 4, "B1*1E4000*1E4000/1E4000");  // overflows on the way
         for (int row = 1; row <= 7; ++row) {
