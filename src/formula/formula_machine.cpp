@@ -14,15 +14,10 @@ using namespace engine;
 
 namespace {
 
-// The sum of a row or column range over the values, from the memo while none of its column's
-// (or row's) values changed since it was made. An unusable cell's NaN stays in the sum.
+// The sum of a row or column range over the values, first cell first. An unusable cell's NaN
+// stays in the sum.
 template <bool kColumnWise>
-[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
-    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
-    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
-    const std::uint32_t written =
-        kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
-    if (memo.key == key && memo.stamp >= written) return memo.sum;
+[[gnu::always_inline]] inline Real80 AddUp(const CellValues& cells, const CompiledStep& step) {
     Real80 sum = 0;
     if constexpr (kColumnWise) {
         const Real80* value = cells.value[step.a];
@@ -33,6 +28,22 @@ template <bool kColumnWise>
 #pragma GCC unroll 4
         for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
+    return sum;
+}
+
+// The same from the memo while none of its column's (or row's) values changed since it was
+// made. A range shorter than this is added up again rather than looked for, which costs less.
+constexpr int kShortestRemembered = 12;
+template <bool kColumnWise>
+[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
+    if (step.c - (kColumnWise ? step.b : step.a) + 1 < kShortestRemembered)
+        return AddUp<kColumnWise>(cells, step);
+    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
+    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
+    const std::uint32_t written =
+        kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
+    if (memo.key == key && memo.stamp >= written) return memo.sum;
+    const Real80 sum = AddUp<kColumnWise>(cells, step);
     memo.key = key;
     memo.stamp = cells.writes;
     memo.sum = sum;

@@ -168,6 +168,18 @@ TEST_F(RecalcTest, CompiledPassesOverUnusableCellsMatchTheTexts) {
             Formula(5, row, (first + ":A7").c_str());
             Formula(6, row, ("A1:" + first).c_str());
         }
+        // Long ranges, whose sums are remembered: one read before a cell of it changes in the
+        // pass and again after, for a column (K) and a row (20).
+        for (int row = 1; row <= 14; ++row) Number(11, row, row);
+        Formula(11, 15, "K15+1");
+        Formula(11, 16, "K15/0");  // an error in the range's column, outside it
+        Formula(10, 1, "K1:K15");
+        Formula(12, 1, "K1:K15");
+        Formula(12, 2, "K2:K16");
+        Formula(1, 21, "B20:N20");
+        for (int column = 2; column <= 14; ++column) Number(column, 20, column);
+        Formula(8, 20, "H20+1");
+        Formula(15, 21, "B20:N20");
     };
     build();
     std::vector<std::string> compiled;
