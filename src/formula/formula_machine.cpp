@@ -14,14 +14,10 @@ using namespace engine;
 
 namespace {
 
-// The sum of a row or column range over the values, from the memo while none of its column's
-// (or row's) values changed since it was made. An unusable cell's NaN stays in the sum.
+// The sum of a row or column range over the values, first cell first. An unusable cell's NaN
+// stays in the sum.
 template <bool kColumnWise>
-[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
-    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
-    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
-    const std::uint32_t written = kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
-    if (memo.key == key && memo.stamp >= written) return memo.sum;
+[[gnu::always_inline]] inline Real80 AddUp(const CellValues& cells, const CompiledStep& step) {
     Real80 sum = 0;
     if constexpr (kColumnWise) {
         const Real80* value = cells.value[step.a];
@@ -32,6 +28,22 @@ template <bool kColumnWise>
 #pragma GCC unroll 4
         for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
+    return sum;
+}
+
+// The same from the memo while none of its column's (or row's) values changed since it was
+// made. A range shorter than this is added up again rather than looked for, which costs less.
+constexpr int kShortestRemembered = 12;
+template <bool kColumnWise>
+[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
+    if (step.c - (kColumnWise ? step.b : step.a) + 1 < kShortestRemembered)
+        return AddUp<kColumnWise>(cells, step);
+    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
+    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
+    const std::uint32_t written =
+        kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
+    if (memo.key == key && memo.stamp >= written) return memo.sum;
+    const Real80 sum = AddUp<kColumnWise>(cells, step);
     memo.key = key;
     memo.stamp = cells.writes;
     memo.sum = sum;
@@ -136,8 +148,7 @@ template <Action kOp, Leaf kLeaf>
 // numeric error.
 template <Action kOp, Leaf kLeaf>
 [[gnu::always_inline]] inline bool RunStep(const CompiledStep& step, CellValues& cells,
-                                           const Real80* constants, Real80*& below,
-                                           Real80& top) {
+                                           const Real80* constants, Real80*& below, Real80& top) {
     if constexpr (kOp == Action::Negate) {
         top = -top;
         return true;
@@ -178,7 +189,8 @@ template <typename T>
     std::memcpy(&value, bytes, sizeof value);
     if constexpr (std::endian::native == std::endian::big) {
         T swapped = 0;
-        for (std::size_t i = 0; i < sizeof value; ++i) swapped |= static_cast<T>(bytes[i]) << (8 * i);
+        for (std::size_t i = 0; i < sizeof value; ++i)
+            swapped |= static_cast<T>(bytes[i]) << (8 * i);
         value = swapped;
     }
     return value;
@@ -249,7 +261,7 @@ EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, i
     goto* kSteps[static_cast<std::size_t>(step->op)];
 #define TAVLEKALK_RUN_STEP(action, leaf)                                                      \
     run##action##leaf:                                                                        \
-    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top))     \
+    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top))            \
         goto error;                                                                           \
     if (++step == end) goto finish;                                                           \
     goto* kSteps[static_cast<std::size_t>(step->op)];
