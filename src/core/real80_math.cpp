@@ -456,13 +456,10 @@ inline Real80 LnOf(int k, std::uint64_t significand) {
 
 }  // namespace
 
-Real80 Ln(Real80 x) {
-    // A positive normal number, read from its encoding: the sign clear, the biased exponent in
-    // [1, 0x7FFE] and the leading bit set.
-    const std::uint16_t signExponent = x.SignExponent();
-    const std::uint64_t significand = x.Significand();
-    if (signExponent - 1u < 0x7FFEu && (significand >> 63) != 0)
-        return LnOf(signExponent - 16383, significand);
+namespace {
+
+// Ln of any other argument: a NaN, 0, a negative number, +inf or a subnormal.
+[[gnu::noinline]] Real80 LnOther(Real80 x) {
     if (IsNaN(x)) return x + x;
     if (x == 0) return -Infinity();
     if (x < 0) return DefaultNaN();
@@ -470,6 +467,18 @@ Real80 Ln(Real80 x) {
     Real80Parts parts;
     Decompose(x, parts);
     return LnOf(parts.exponent + 63, parts.significand);
+}
+
+}  // namespace
+
+Real80 Ln(Real80 x) {
+    // A positive normal number, read from its encoding: the sign clear, the biased exponent in
+    // [1, 0x7FFE] and the leading bit set.
+    const unsigned signExponent = x.SignExponent();
+    const std::uint64_t significand = x.Significand();
+    if (signExponent - 1u < 0x7FFEu && (significand >> 63) != 0)
+        return LnOf(static_cast<int>(signExponent) - 16383, significand);
+    return LnOther(x);
 }
 
 // ---- SIN, COS -----------------------------------------------------------------------------
@@ -494,7 +503,7 @@ Real80 Cos(Real80 x) {
 namespace {
 
 // Atan of a with 2^-34 <= a <= 2^64.
-inline Real80 AtanOfModerate(Real80 a) {
+[[gnu::always_inline]] inline Real80 AtanOfModerate(Real80 a) {
     const bool invert = a > 1;
     Real80 ah = a, al = 0;
     if (invert) {

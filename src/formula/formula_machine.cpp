@@ -14,14 +14,10 @@ using namespace engine;
 
 namespace {
 
-// The sum of a row or column range over the values, from the memo while none of its column's
-// (or row's) values changed since it was made. An unusable cell's NaN stays in the sum.
+// The sum of a row or column range over the values, first cell first. An unusable cell's NaN
+// stays in the sum.
 template <bool kColumnWise>
-[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
-    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
-    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
-    const std::uint32_t written = kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
-    if (memo.key == key && memo.stamp >= written) return memo.sum;
+[[gnu::always_inline]] inline Real80 AddUp(const CellValues& cells, const CompiledStep& step) {
     Real80 sum = 0;
     if constexpr (kColumnWise) {
         const Real80* value = cells.value[step.a];
@@ -32,6 +28,22 @@ template <bool kColumnWise>
 #pragma GCC unroll 4
         for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
     }
+    return sum;
+}
+
+// The same from the memo while none of its column's (or row's) values changed since it was
+// made. A range shorter than this is added up again rather than looked for, which costs less.
+constexpr int kShortestRemembered = 12;
+template <bool kColumnWise>
+[[gnu::always_inline]] inline Real80 RangeSum(CellValues& cells, const CompiledStep& step) {
+    if (step.c - (kColumnWise ? step.b : step.a) + 1 < kShortestRemembered)
+        return AddUp<kColumnWise>(cells, step);
+    const std::uint32_t key = (kColumnWise ? 1u << 24 : 0u) | step.a << 16 | step.b << 8 | step.c;
+    RangeMemo& memo = cells.memo[(key * 0x9E3779B1u) >> 24];
+    const std::uint32_t written =
+        kColumnWise ? cells.columnWritten[step.a] : cells.rowWritten[step.b];
+    if (memo.key == key && memo.stamp >= written) return memo.sum;
+    const Real80 sum = AddUp<kColumnWise>(cells, step);
     memo.key = key;
     memo.stamp = cells.writes;
     memo.sum = sum;
@@ -51,6 +63,14 @@ template <bool kColumnWise>
     if (function == Sqrt) return x < 0 ? NumericError() : core::Sqrt(x);
     if (!core::IsFinite(x)) return NumericError();
     return ApplyFunction(function, x);
+}
+// The same of a cell's value, which is finite unless the cell is unusable: its sign and
+// exponent tell.
+[[gnu::always_inline]] inline Real80 FunctionOfCell(int function, const Real80& cell) {
+    if (function == Abs) return core::Abs(cell);
+    if (function == Sqrt) return cell < 0 ? NumericError() : core::Sqrt(cell);
+    if (IsUnusableValue(cell)) return NumericError();
+    return ApplyFunction(function, cell);
 }
 
 // The leaves whose value may be infinite (a range's sum, a quotient, a computed value), which
@@ -77,7 +97,7 @@ template <Leaf kLeaf>
         v = RangeSum<kLeaf == Leaf::ColumnRangeOverConstant>(cells, step) / constants[step.d];
         return true;
     } else {
-        const Real80 cell = cells.value[step.a][step.b];
+        const Real80& cell = cells.value[step.a][step.b];
         if constexpr (kLeaf == Leaf::Cell) {
             v = cell;
             return true;
@@ -86,16 +106,16 @@ template <Leaf kLeaf>
             v = cell / constants[step.d];
             return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
-            v = Function(step.c, cell);
+            v = FunctionOfCell(step.c, cell);
             return !evaluator.numericError;
         } else if constexpr (kLeaf == Leaf::FunctionOfCellOverConstant) {
-            v = Function(step.c, cell);
+            v = FunctionOfCell(step.c, cell);
             if (evaluator.numericError || constants[step.d] == 0) return false;
             v = v / constants[step.d];
             return true;
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
-            v = Function(step.d, Function(step.c, cell));
+            v = Function(step.d, FunctionOfCell(step.c, cell));
             return !evaluator.numericError;
         }
     }
@@ -128,8 +148,7 @@ template <Action kOp, Leaf kLeaf>
 // numeric error.
 template <Action kOp, Leaf kLeaf>
 [[gnu::always_inline]] inline bool RunStep(const CompiledStep& step, CellValues& cells,
-                                           const Real80* constants, Real80*& below,
-                                           Real80& top) {
+                                           const Real80* constants, Real80*& below, Real80& top) {
     if constexpr (kOp == Action::Negate) {
         top = -top;
         return true;
@@ -170,7 +189,8 @@ template <typename T>
     std::memcpy(&value, bytes, sizeof value);
     if constexpr (std::endian::native == std::endian::big) {
         T swapped = 0;
-        for (std::size_t i = 0; i < sizeof value; ++i) swapped |= static_cast<T>(bytes[i]) << (8 * i);
+        for (std::size_t i = 0; i < sizeof value; ++i)
+            swapped |= static_cast<T>(bytes[i]) << (8 * i);
         value = swapped;
     }
     return value;
@@ -202,16 +222,14 @@ inline Real80 UnusableValue() {
     cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
 }
 
+}  // namespace
+
 // Runs a compiled program on a stack as deep as the parser's, reading the referenced cells
-// from the values given: its code, and its result in `out` (0 on an error). A numeric error
-// makes the whole result an error, so the program stops at the first it finds. Out of line, as
-// the one copy of its table of steps.
-struct Destination {
-    int column, row;
-    Real80* out;  // or null for the values at the position
-};
-[[gnu::noinline]] EvalCode RunMachine(const CompiledFormula& program, CellValues& cells,
-                                      const Destination& destination) {
+// from the values given, and records its result at the position as StoreValue does. A numeric
+// error makes the whole result an error, so the program stops at the first it finds. The one
+// copy of its table of steps.
+EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column,
+                            int row) {
     // Each step's code goes on to the next step's itself, through a table of their addresses
     // (a compiler extension, for one jump a step instead of two).
 #pragma GCC diagnostic push
@@ -243,7 +261,7 @@ struct Destination {
     goto* kSteps[static_cast<std::size_t>(step->op)];
 #define TAVLEKALK_RUN_STEP(action, leaf)                                                      \
     run##action##leaf:                                                                        \
-    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top))     \
+    if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top))            \
         goto error;                                                                           \
     if (++step == end) goto finish;                                                           \
     goto* kSteps[static_cast<std::size_t>(step->op)];
@@ -268,14 +286,9 @@ finish:
 error:
     code += 4;
 done:
-    if (destination.out != nullptr)
-        *destination.out = result;
-    else
-        StoreValue(cells, destination.column, destination.row, result, code >= 4);
+    StoreValue(cells, column, row, result, code >= 4);
     return code;
 }
-
-}  // namespace
 
 void LoadCellValues(CellValues& cells) {
     // References name columns and rows from 1.
@@ -320,11 +333,6 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
     StoreValue(cells, column, row, result.value, result.code >= 4);
 }
 
-EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column,
-                            int row) {
-    return RunMachine(program, cells, {column, row, nullptr});
-}
-
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
     Evaluation result{0, 0, program.stackOverflow};
     if (program.singleCell) {
@@ -334,7 +342,9 @@ Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {
         if (!error) result.value = cells.value[step.a][step.b];
         return result;
     }
-    result.code = RunMachine(program, cells, {0, 0, &result.value});
+    // Position 0, 0 holds no cell and no reference reads it: the result goes there.
+    result.code = RunCompiledMachine(program, cells, 0, 0);
+    if (result.code < 4) result.value = cells.value[0][0];
     if (result.code != 0) result.stackOverflow = false;
     return result;
 }

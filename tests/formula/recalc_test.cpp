@@ -150,16 +150,16 @@ TEST_F(RecalcTest, CompiledPassesOverUnusableCellsMatchTheTexts) {
         Text(1, 2, "x");
         Number(1, 3, 2);
         core::SetRecordStatus(CellAt(1, 3), 1);  // an error mark
-        Number(1, 4, core::Infinity());           // from a damaged file
+        Number(1, 4, core::Infinity());          // from a damaged file
         Number(1, 5, core::DefaultNaN());
         Number(1, 6, core::Real80::FromEncoding(0x4000, 0x4000000000000000ull));  // unnormal
         Number(1, 7, 3);
-        Formula(2, 1, "C1-2");       // an error while C1 is 2
-        Formula(2, 2, "1/(C1-3)");   // an error while C1 is 3
-        Formula(2, 3, "B1:B2");      // a sum over both, remembered until they change
+        Formula(2, 1, "C1-2");      // an error while C1 is 2
+        Formula(2, 2, "1/(C1-3)");  // an error while C1 is 3
+        Formula(2, 3, "B1:B2");     // a sum over both, remembered until they change
         Formula(2, 4, "B1:B2+B3");
-        Formula(3, 1, "C1+1");       // 1, 2, 3, 4 ...
-        Formula(3, 2, "A1:C1");      // a row range over B1's error
+        Formula(3, 1, "C1+1");   // 1, 2, 3, 4 ...
+        Formula(3, 2, "A1:C1");  // a row range over B1's error
         Formula(3, 3, "SQRT(B3)");
         Formula(3, 4, "B1*1E4000*1E4000/1E4000");  // overflows on the way
         for (int row = 1; row <= 7; ++row) {
@@ -168,6 +168,18 @@ TEST_F(RecalcTest, CompiledPassesOverUnusableCellsMatchTheTexts) {
             Formula(5, row, (first + ":A7").c_str());
             Formula(6, row, ("A1:" + first).c_str());
         }
+        // Long ranges, whose sums are remembered: one read before a cell of it changes in the
+        // pass and again after, for a column (K) and a row (20).
+        for (int row = 1; row <= 14; ++row) Number(11, row, row);
+        Formula(11, 15, "K15+1");
+        Formula(11, 16, "K15/0");  // an error in the range's column, outside it
+        Formula(10, 1, "K1:K15");
+        Formula(12, 1, "K1:K15");
+        Formula(12, 2, "K2:K16");
+        Formula(1, 21, "B20:N20");
+        for (int column = 2; column <= 14; ++column) Number(column, 20, column);
+        Formula(8, 20, "H20+1");
+        Formula(15, 21, "B20:N20");
     };
     build();
     std::vector<std::string> compiled;
