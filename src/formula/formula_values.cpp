@@ -1,6 +1,7 @@
 // The values the formulas compute: cell references, powers and the functions, with every
 // result that is not finite a numeric error.
 #include <cstdint>
+#include <iterator>
 
 #include "core/real80_math.h"
 #include "formula/evaluator_internals.h"
@@ -79,47 +80,65 @@ Real80 RaiseToPower(Real80 a, Real80 b) {
 // The Real80 nearest to 10^2466.
 constexpr Real80 kSqrLimit = Real80::FromEncoding(0x5FFE, 0xEAB388127BCCAFF7ull);
 
-// ATAN, COS, LN and SIN of a finite argument (above 0 for LN) are finite, so only the
-// argument is checked, and the function is called last.
+namespace {
+
+// The value of each function, in the order of FunctionName. ATAN, COS, LN and SIN of a finite
+// argument (above 0 for LN) are finite, so only the argument is checked, and the function is
+// called last.
+Real80 AbsValue(Real80 x) {
+    return core::Abs(x);
+}
+Real80 AtanValue(Real80 x) {
+    if (!core::IsFinite(x)) return NumericError();
+    return core::Atan(x);
+}
+Real80 CosValue(Real80 x) {
+    if (!core::IsFinite(x)) return NumericError();
+    return core::Cos(x);
+}
+Real80 ExpValue(Real80 x) {
+    if (x < -11356 || x > 11356) return NumericError();
+    return Checked(core::Exp(x));
+}
+Real80 LnValue(Real80 x) {
+    if (!(x > 0) || !core::IsFinite(x)) return NumericError();
+    return core::Ln(x);
+}
+Real80 RoundValue(Real80 x) {
+    if (x < -1000000000 || x > 1000000000) return NumericError();
+    // Adding and removing 2^63 leaves no fraction bits in the 64-bit significand, so the sum
+    // is rounded to a whole number, ties to even (and a zero result is +0, as for every whole
+    // number the function gives).
+    constexpr Real80 kTwo63 = std::uint64_t{1} << 63;
+    return x >= 0 ? (x + kTwo63) - kTwo63 : (x - kTwo63) + kTwo63;
+}
+Real80 SinValue(Real80 x) {
+    if (!core::IsFinite(x)) return NumericError();
+    return core::Sin(x);
+}
+Real80 SqrtValue(Real80 x) {
+    if (x < 0) return NumericError();
+    return core::Sqrt(x);
+}
+Real80 SqrValue(Real80 x) {
+    if (x < -kSqrLimit || x > kSqrLimit) return NumericError();
+    return Checked(x * x);
+}
+Real80 TruncValue(Real80 x) {
+    if (x < -1000000000 || x > 1000000000) return NumericError();
+    return core::Trunc(x) + 0;  // TRUNC(-0.5) is 0, not -0
+}
+
+Real80 (*const kFunctionValues[])(Real80) = {AbsValue, AtanValue,  CosValue, ExpValue,
+                                             LnValue,  RoundValue, SinValue, SqrtValue,
+                                             SqrValue, TruncValue};
+static_assert(std::size(kFunctionValues) == Trunc + 1, "a value for every function name");
+
+}  // namespace
+
 Real80 ApplyFunction(int function, Real80 x) {
-    switch (function) {
-        case Abs:
-            return core::Abs(x);
-        case Atan:
-            if (!core::IsFinite(x)) return NumericError();
-            return core::Atan(x);
-        case Cos:
-            if (!core::IsFinite(x)) return NumericError();
-            return core::Cos(x);
-        case Exp:
-            if (x < -11356 || x > 11356) return NumericError();
-            return Checked(core::Exp(x));
-        case Ln:
-            if (!(x > 0) || !core::IsFinite(x)) return NumericError();
-            return core::Ln(x);
-        case Round: {
-            if (x < -1000000000 || x > 1000000000) return NumericError();
-            // Adding and removing 2^63 leaves no fraction bits in the 64-bit significand, so
-            // the sum is rounded to a whole number, ties to even (and a zero result is +0, as
-            // for every whole number the function gives).
-            constexpr Real80 kTwo63 = std::uint64_t{1} << 63;
-            return x >= 0 ? (x + kTwo63) - kTwo63 : (x - kTwo63) + kTwo63;
-        }
-        case Sin:
-            if (!core::IsFinite(x)) return NumericError();
-            return core::Sin(x);
-        case Sqrt:
-            if (x < 0) return NumericError();
-            return core::Sqrt(x);
-        case Sqr:
-            if (x < -kSqrLimit || x > kSqrLimit) return NumericError();
-            return Checked(x * x);
-        case Trunc:
-            if (x < -1000000000 || x > 1000000000) return NumericError();
-            return core::Trunc(x) + 0;  // TRUNC(-0.5) is 0, not -0
-        default:
-            return NumericError();
-    }
+    if (static_cast<unsigned>(function) >= std::size(kFunctionValues)) return NumericError();
+    return kFunctionValues[function](x);
 }
 
 }  // namespace engine
