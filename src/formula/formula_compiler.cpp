@@ -332,7 +332,7 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
     int below = 0;        // the symbols on the parser's stack under the operand read next
     bool negate = false;  // a minus waits for the operand (and is counted in below)
     Steps steps{program.ops, program.ops};
-    core::Real80* constant = program.constants;
+    unsigned constants = 0;  // read so far
     const auto foldWaiting = [&] {
         Fold(steps, static_cast<Action>(top->kind));
         below = top->below;
@@ -374,12 +374,13 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
                 continue;
             }
             if (charClass == kNumberStart) {
-                const std::uint8_t index = static_cast<std::uint8_t>(constant - program.constants);
-                const char* const after = ReadShortNumber(p, *constant);
-                p = after != nullptr ? after : ReadNumber(p, end, *constant);
+                core::Real80& number = program.constants[constants];
+                const char* const after = ReadShortNumber(p, number);
+                p = after != nullptr ? after : ReadNumber(p, end, number);
                 if (p == nullptr) return false;  // a point alone
-                ++constant;
-                *steps.end++ = {CompiledOp::PushConstant, index, 0, 0, 0};
+                *steps.end++ = {CompiledOp::PushConstant, static_cast<std::uint8_t>(constants), 0,
+                                0, 0};
+                ++constants;
                 break;
             }
             if (charClass == LeftParenToken) {
@@ -415,7 +416,9 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
                 if (action != static_cast<std::uint8_t>(Action::Power))  // ^ groups from the right
                     while (kBinding[top->kind] >= binding) foldWaiting();
                 if (below + 2 > kMostBelow) return false;
-                *++top = {action, 0, false, static_cast<std::uint8_t>(below)};
+                ++top;  // a binary action's entry needs no function nor minus
+                top->kind = action;
+                top->below = static_cast<std::uint8_t>(below);
                 below += 2;
                 ++p;
                 break;
@@ -437,7 +440,7 @@ bool CompileDirectly(const char* p, const char* const end, FormulaBuilder& progr
             if (charClass != kTextEnd || p != end) return false;
             while (kBinding[top->kind] != 0) foldWaiting();
             program.opCount = static_cast<int>(steps.end - steps.first);
-            program.constantCount = static_cast<int>(constant - program.constants);
+            program.constantCount = static_cast<int>(constants);
             return top == waiting;
         }
     }

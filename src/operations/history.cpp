@@ -173,26 +173,41 @@ bool SameImage(const std::uint8_t* a, const std::uint8_t* b) {
     return ImageSize(b) == size && std::memcmp(a, b, static_cast<std::size_t>(size)) == 0;
 }
 
+// Room for `size` more bytes at the end of the list.
+std::uint8_t* Grow(std::vector<std::uint8_t>& out, std::size_t size) {
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    return out.data() + at;
+}
+
 // Appends a position's format bytes and records before and after (nullptr: empty).
 void AppendPosition(std::vector<std::uint8_t>& out, int column, int row, CellFormat before,
                     CellFormat after, const std::uint8_t* old, const std::uint8_t* fresh) {
     const int oldSize = ImageSize(old);
     const int newSize = ImageSize(fresh);
-    out.insert(out.end(), {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
-                           before, after, static_cast<std::uint8_t>(oldSize),
-                           static_cast<std::uint8_t>(newSize)});
+    const std::uint8_t head[6] = {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
+                                  before, after, static_cast<std::uint8_t>(oldSize),
+                                  static_cast<std::uint8_t>(newSize)};
     if (oldSize == newSize && oldSize > 0) {
         int from = 0, to = oldSize;
         while (from < to && old[from] == fresh[from]) ++from;
         while (to > from && old[to - 1] == fresh[to - 1]) --to;
-        out.push_back(static_cast<std::uint8_t>(from));
-        out.push_back(static_cast<std::uint8_t>(to - from));
-        out.insert(out.end(), old + from, old + to);
-        out.insert(out.end(), fresh + from, fresh + to);
+        const auto span = static_cast<std::size_t>(to - from);
+        std::uint8_t* at = Grow(out, sizeof head + 2 + 2 * span);
+        std::memcpy(at, head, sizeof head);
+        at[6] = static_cast<std::uint8_t>(from);
+        at[7] = static_cast<std::uint8_t>(span);
+        if (span != 0) {
+            std::memcpy(at + 8, old + from, span);
+            std::memcpy(at + 8 + span, fresh + from, span);
+        }
         return;
     }
-    if (old != nullptr) out.insert(out.end(), old, old + oldSize);
-    if (fresh != nullptr) out.insert(out.end(), fresh, fresh + newSize);
+    std::uint8_t* at = Grow(out, sizeof head + static_cast<std::size_t>(oldSize + newSize));
+    std::memcpy(at, head, sizeof head);
+    if (oldSize > 0) std::memcpy(at + sizeof head, old, static_cast<std::size_t>(oldSize));
+    if (newSize > 0)
+        std::memcpy(at + sizeof head + oldSize, fresh, static_cast<std::size_t>(newSize));
 }
 
 // What the sheet holds now that differs from the snapshot moved by the step's move.
