@@ -267,6 +267,8 @@ inline bool Unusable(const std::uint8_t* bytes, core::Real80& value) {
 core::Real80 ReferencedValue(int column, int row);
 core::Real80 RaiseToPower(core::Real80 a, core::Real80 b);
 core::Real80 ApplyFunction(int function, core::Real80 x);
+// The functions' values for a finite argument, by FunctionName: what ApplyFunction gives then.
+extern core::Real80 (*const kFunctionsOfFinite[])(core::Real80);
 
 // ---- Compiled steps ----
 

@@ -57,12 +57,13 @@ template <bool kColumnWise>
 // finds one, and is otherwise the same. An unusable cell's value is a NaN and is tested the
 // same way.
 
-// A function's value as ApplyFunction gives it, the two commonest here inline.
+// A function's value as ApplyFunction gives it, the two commonest here inline, the others
+// called straight for their finite argument.
 [[gnu::always_inline]] inline Real80 Function(int function, Real80 x) {
     if (function == Abs) return core::Abs(x);
     if (function == Sqrt) return x < 0 ? NumericError() : core::Sqrt(x);
     if (!core::IsFinite(x)) return NumericError();
-    return ApplyFunction(function, x);
+    return kFunctionsOfFinite[function](x);
 }
 // The same of a cell's value, which is finite unless the cell is unusable: its sign and
 // exponent tell.
@@ -70,7 +71,7 @@ template <bool kColumnWise>
     if (function == Abs) return core::Abs(cell);
     if (function == Sqrt) return cell < 0 ? NumericError() : core::Sqrt(cell);
     if (IsUnusableValue(cell)) return NumericError();
-    return ApplyFunction(function, cell);
+    return kFunctionsOfFinite[function](cell);
 }
 
 // The leaves whose value may be infinite (a range's sum, a quotient, a computed value), which

@@ -104,6 +104,10 @@ Real80 LnValue(Real80 x) {
     if (!(x > 0) || !core::IsFinite(x)) return NumericError();
     return core::Ln(x);
 }
+Real80 LnOfFinite(Real80 x) {
+    if (!(x > 0)) return NumericError();
+    return core::Ln(x);
+}
 Real80 RoundValue(Real80 x) {
     if (x < -1000000000 || x > 1000000000) return NumericError();
     // Adding and removing 2^63 leaves no fraction bits in the 64-bit significand, so the sum
@@ -135,6 +139,12 @@ Real80 (*const kFunctionValues[])(Real80) = {AbsValue, AtanValue,  CosValue, Exp
 static_assert(std::size(kFunctionValues) == Trunc + 1, "a value for every function name");
 
 }  // namespace
+
+// The same for a finite argument: ATAN, COS and SIN are the functions themselves.
+Real80 (*const kFunctionsOfFinite[])(Real80) = {AbsValue, core::Atan, core::Cos,  ExpValue,
+                                                LnOfFinite, RoundValue, core::Sin, SqrtValue,
+                                                SqrValue, TruncValue};
+static_assert(std::size(kFunctionsOfFinite) == Trunc + 1, "a value for every function name");
 
 Real80 ApplyFunction(int function, Real80 x) {
     if (static_cast<unsigned>(function) >= std::size(kFunctionValues)) return NumericError();
