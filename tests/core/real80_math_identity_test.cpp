@@ -1,7 +1,7 @@
 // The elementary functions held bit for bit against the way they were computed before their
-// quicker forms: the earlier code is kept here, and both are run over millions of random
-// arguments of every range, near the multiples of pi/2 and on the corners of the format.
-// TAVLEKALK_IDENTITY_ARGUMENTS sets how many of each kind (default 200,000) for a longer run.
+// quicker forms: the earlier code is kept here, and both are run on random arguments of nine
+// kinds (every range, next to the multiples of pi/2 and the table points, the corners of the
+// format), 50,000 of each; TAVLEKALK_IDENTITY_ARGUMENTS=N runs N of each, for a longer check.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -396,7 +396,7 @@ Real80 WithExponent(SplitMix& random, int low, int high) {
 
 constexpr int kKinds = 9;
 const char* const kKindNames[kKinds] = {
-    "any encoding",      "exponent -70 .. 70", "any finite",         "-300 .. 300",
+    "any encoding",      "exponent -70 .. 70", "any exponent",       "-300 .. 300",
     "near k pi/2",       "near j/128 2^k",     "near j/64 and 1/j", "near powers of two",
     "whole numbers"};
 
@@ -406,7 +406,7 @@ Real80 Argument(SplitMix& random, int kind) {
             return E(static_cast<std::uint16_t>(random.Next()), random.Next());
         case 1:
             return Signed(random, WithExponent(random, -70, 70));
-        case 2:
+        case 2:  // mostly valid encodings
             return E(static_cast<std::uint16_t>(random.Next() % 0xFFFF | (random.Next() & 0x8000)),
                      random.Next() | ((random.Next() & 7) != 0 ? kTop : 0));
         case 3:
