@@ -179,16 +179,17 @@ constexpr std::uint8_t kAsciiLetter = kNumberStart + 1;
 constexpr std::uint8_t kBlank = kAsciiLetter + 1;
 constexpr std::uint8_t kTextEnd = kBlank + 1;
 constexpr std::uint8_t kOtherCharacter = kTextEnd + 1;
+// The scanner's classes with the Danish letters left out, since no reference or name takes them.
 constexpr std::array<std::uint8_t, 256> kRawClass = [] {
     std::array<std::uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
         const std::uint8_t charClass = kCharClass[c];
-        t[c] = charClass <= RightParenToken ? charClass : kOtherCharacter;
+        t[c] = charClass <= RightParenToken                          ? charClass
+               : charClass == kDigitClass || charClass == kPointClass ? kNumberStart
+               : charClass == kLetterClass && c < 128                 ? kAsciiLetter
+               : charClass == kBlankClass                             ? kBlank
+                                                                      : kOtherCharacter;
     }
-    for (int c = '0'; c <= '9'; ++c) t[c] = kNumberStart;
-    t['.'] = kNumberStart;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] = t[c + 'a' - 'A'] = kAsciiLetter;
-    t[' '] = kBlank;
     t[0] = kTextEnd;
     return t;
 }();

@@ -246,9 +246,9 @@ void Pack(Step& step) {
     }
     const int size = static_cast<int>(step.cells.size());
     const int room = LZ4_compressBound(size);
-    const std::unique_ptr<char[]> packed(new char[static_cast<std::size_t>(room)]);
+    const std::unique_ptr<std::uint8_t[]> packed(new std::uint8_t[static_cast<std::size_t>(room)]);
     const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(step.cells.data()),
-                                                packed.get(), size, room);
+                                                reinterpret_cast<char*>(packed.get()), size, room);
     if (packedSize <= 0 || packedSize >= size) return;
     step.unpackedSize = step.cells.size();
     step.cells.assign(packed.get(), packed.get() + packedSize);
