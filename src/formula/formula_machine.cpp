@@ -27,7 +27,7 @@ template <bool kColumnWise>
     } else {
         const Real80* value = &cells.value[0][step.b];
 #pragma GCC unroll 4
-        for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
+        for (int c = step.a; c <= step.c; ++c) sum += value[c * kValueRows];
     }
     return sum;
 }
