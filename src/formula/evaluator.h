@@ -102,7 +102,7 @@ class FormulaStore {
 // A formula compiled once: its operations in the order the evaluator computes them, so that
 // running it gives exactly what evaluating the text gives (the same value bit for bit and the
 // same code) over the cells as they are when it runs. Its lists live in the store it was
-// compiled into.
+// compiled into; the steps are followed there by an end step.
 struct CompiledFormula {
     KeptList<CompiledStep> ops;
     KeptList<core::Real80> constants;

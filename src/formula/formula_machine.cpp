@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "formula/evaluator_internals.h"
 
@@ -243,6 +244,7 @@ EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, i
     static void* const kSteps[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_LABEL)
                                        TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(
                                            TAVLEKALK_STEP_THEN_LABEL) && finish};
+    static_assert(std::size(kSteps) == static_cast<std::size_t>(kEndStep.op) + 1);
 #undef TAVLEKALK_STEP_THEN_LABEL
 #undef TAVLEKALK_STEP_LABEL
     EvalCode code = program.code;
@@ -253,18 +255,17 @@ EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, i
     Real80* below = stack;  // past the entries below the top
     Real80 top = 0;
     const Real80* constants = program.constants.data();
+    // The end step after the last goes to the finish.
     const CompiledStep* step = program.ops.data();
-    const CompiledStep* const end = step + program.ops.size();
     if (code == 0) goto done;
     if (program.literalError) goto error;
     evaluator.numericError = false;
-    if (step == end) goto finish;
     goto* kSteps[static_cast<std::size_t>(step->op)];
 #define TAVLEKALK_RUN_STEP(action, leaf)                                                      \
     run##action##leaf:                                                                        \
     if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top))            \
         goto error;                                                                           \
-    if (++step == end) goto finish;                                                           \
+    ++step;                                                                                   \
     goto* kSteps[static_cast<std::size_t>(step->op)];
     TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
 #undef TAVLEKALK_RUN_STEP
@@ -273,7 +274,7 @@ EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, i
     if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top) ||          \
         !Combine<Action::then, Leaf::Top>(*--below, top, top))                                \
         goto error;                                                                           \
-    if (++step == end) goto finish;                                                           \
+    ++step;                                                                                   \
     goto* kSteps[static_cast<std::size_t>(step->op)];
     TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(TAVLEKALK_RUN_STEP_THEN)
 #undef TAVLEKALK_RUN_STEP_THEN
