@@ -56,7 +56,9 @@ template <bool kColumnWise>
 // only where it could stop being so (as a divisor, a power's operand, another function's
 // argument) and at the end. The result is an error exactly where testing every value on the way
 // finds one, and is otherwise the same. An unusable cell's value is a NaN and is tested the
-// same way.
+// same way. A function's or a power's numeric error is only marked, and told at the end: the
+// steps after it compute on with its value 0, which changes no mark, and the result is then
+// an error whatever they give.
 
 // A function's value as ApplyFunction gives it, the two commonest here inline, the others
 // called straight for their finite argument.
@@ -109,16 +111,15 @@ template <Leaf kLeaf>
             return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
             v = FunctionOfCell(step.c, cell);
-            return !evaluator.numericError;
+            return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCellOverConstant) {
-            v = FunctionOfCell(step.c, cell);
-            if (evaluator.numericError || constants[step.d] == 0) return false;
-            v = v / constants[step.d];
+            if (constants[step.d] == 0) return false;
+            v = FunctionOfCell(step.c, cell) / constants[step.d];
             return true;
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
             v = Function(step.d, FunctionOfCell(step.c, cell));
-            return !evaluator.numericError;
+            return true;
         }
     }
 }
@@ -141,7 +142,6 @@ template <Action kOp, Leaf kLeaf>
         static_assert(kOp == Action::Power);
         if (!core::IsFinite(left) || !core::IsFinite(right)) return false;
         result = RaiseToPower(left, right);
-        return !evaluator.numericError;
     }
     return true;
 }
@@ -156,7 +156,7 @@ template <Action kOp, Leaf kLeaf>
         return true;
     } else if constexpr (kOp == Action::Function) {
         top = Function(step.c, top);
-        return !evaluator.numericError;
+        return true;
     } else if constexpr (kLeaf == Leaf::Top) {
         const Real80 left = *--below;
         return Combine<kOp, kLeaf>(left, top, top);
