@@ -2,7 +2,8 @@
 // (bench/count_instructions.sh) and for quick times without it:
 //   bench_pass_instructions [SHEET PHASE]
 // SHEET: mixed, range_abs_sqrt, column_sums, simple_references; PHASE: first (one pass that
-// compiles every formula), load (the file image read into the sheet and that first pass),
+// compiles every formula), load (the file image read into an empty sheet, as at the program's
+// start, and that first pass),
 // steady (ten later passes, after a first one outside the count). Without arguments every
 // phase of every sheet is timed, medians of 21 runs.
 #include <time.h>
@@ -39,12 +40,16 @@ const SheetKind kSheets[] = {
 std::vector<std::uint8_t> image;
 
 // The sheet made afresh from the fixed seed, so that every phase and every run sees the same
-// formulas, and its file image.
-void MakeSheet(const SheetKind& kind, bool report) {
+// formulas, and its file image; for the load, the sheet is emptied again afterwards.
+void MakeSheet(const SheetKind& kind, bool report, bool empty = false) {
     bench_formulas::generator.seed(1);
     bench_sheets::FillSheet(kind.maker, kind.firstFormulaColumn, report);
     const std::string bytes = commands::sheet_file::EncodeSheet();
     image.assign(bytes.begin(), bytes.end());
+    if (!empty) return;
+    core::ReleaseAllCells();
+    core::ResetSheet();
+    formula::DropCompiledFormulas();
 }
 
 // The phases callgrind counts by name.
@@ -60,7 +65,7 @@ void MakeSheet(const SheetKind& kind, bool report) {
 }
 
 void RunPhase(const SheetKind& kind, const std::string& phase, bool report) {
-    MakeSheet(kind, report);
+    MakeSheet(kind, report, phase == "load");
     if (phase == "first") {
         MeasuredFirstPass();
     } else if (phase == "load") {
@@ -81,7 +86,7 @@ double CpuMilliseconds() {
 double MedianTime(const SheetKind& kind, const std::string& phase) {
     std::vector<double> times;
     for (int run = 0; run < 21; ++run) {
-        MakeSheet(kind, false);
+        MakeSheet(kind, false, phase == "load");
         if (phase == "steady") formula::RecalculateSheet();
         const double start = CpuMilliseconds();
         if (phase == "first") MeasuredFirstPass();

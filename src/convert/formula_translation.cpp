@@ -105,6 +105,7 @@ class StepValues {
         step.op = OpOf(Action::Push, leaf);
         steps_[0] = step;
         part_.constants.Set(constants, count);
+        steps_[1] = formula::kEndStep;
         part_.ops.Set(steps_, 1);
         return Run();
     }
@@ -113,6 +114,7 @@ class StepValues {
         values_[1] = right;
         steps_[0] = Step(Action::Push, 0);
         steps_[1] = Step(action, 1);
+        steps_[2] = formula::kEndStep;
         part_.constants.Set(values_, 2);
         part_.ops.Set(steps_, 2);
         return Run();
@@ -121,6 +123,7 @@ class StepValues {
         values_[0] = x;
         steps_[0] = Step(Action::Push, 0);
         steps_[1] = {OpOf(action, Leaf::Top), 0, 0, static_cast<std::uint8_t>(function), 0};
+        steps_[2] = formula::kEndStep;
         part_.constants.Set(values_, 1);
         part_.ops.Set(steps_, 2);
         return Run();
@@ -141,7 +144,7 @@ class StepValues {
 
     formula::CellValues& cells_;
     formula::CompiledFormula part_;  // one small program over the lists below
-    formula::CompiledStep steps_[2];
+    formula::CompiledStep steps_[3];  // and the end step after the last
     Real80 values_[2];
     bool fits_ = true;
     bool failed_ = false;

@@ -102,7 +102,7 @@ class FormulaStore {
 // A formula compiled once: its operations in the order the evaluator computes them, so that
 // running it gives exactly what evaluating the text gives (the same value bit for bit and the
 // same code) over the cells as they are when it runs. Its lists live in the store it was
-// compiled into.
+// compiled into; the steps are followed there by an end step.
 struct CompiledFormula {
     KeptList<CompiledStep> ops;
     KeptList<core::Real80> constants;
@@ -128,8 +128,12 @@ struct RangeMemo {
     std::uint32_t stamp;  // the write count when the sum was made
     core::Real80 sum;
 };
+// A column's values take a power of two of places (rows 0 to kRows used), so that a position's
+// place is its column and row shifted together.
+inline constexpr int kValueRows = 128;
+static_assert(core::kRows < kValueRows);
 struct CellValues {
-    core::Real80 value[core::kColumns + 1][core::kRows + 1];
+    core::Real80 value[core::kColumns + 1][kValueRows];
     std::uint32_t writes;  // changed values stored so far
     std::uint32_t columnWritten[core::kColumns + 1], rowWritten[core::kRows + 1];  // at which write
     RangeMemo memo[256];

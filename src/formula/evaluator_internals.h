@@ -343,6 +343,9 @@ enum class CompiledOp : std::uint8_t {
 #undef TAVLEKALK_OP_THEN_NAME
 #undef TAVLEKALK_OP_NAME
 
+// The step after a compiled formula's last, where the machine stops.
+inline constexpr CompiledStep kEndStep{CompiledOp::kCount, 0, 0, 0, 0};
+
 namespace engine {
 
 // A step's action and leaf, and the action after it; Push there for none.

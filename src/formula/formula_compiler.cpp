@@ -489,16 +489,19 @@ bool CompileFormula(std::string_view text, CompiledFormula& program, FormulaStor
     const bool numericError = evaluator.numericError;
     program.code = 0;
     if (scratch.full) return false;
-    // The constants first, where the store's alignment suits them, then the steps.
+    // The constants first, where the store's alignment suits them, then the steps and the end
+    // step after them.
     const std::size_t constantBytes =
         static_cast<std::size_t>(scratch.constantCount) * sizeof(core::Real80);
     const std::size_t stepBytes = static_cast<std::size_t>(scratch.opCount) * sizeof(CompiledStep);
-    auto* const kept = static_cast<unsigned char*>(store.Allocate(constantBytes + stepBytes));
+    auto* const kept = static_cast<unsigned char*>(
+        store.Allocate(constantBytes + stepBytes + sizeof(CompiledStep)));
     if (kept == nullptr) return false;
     auto* const constants = reinterpret_cast<core::Real80*>(kept);
     auto* const steps = reinterpret_cast<CompiledStep*>(kept + constantBytes);
     std::memcpy(constants, scratch.constants, constantBytes);
     std::memcpy(steps, scratch.ops, stepBytes);
+    steps[scratch.opCount] = kEndStep;
     program.constants.Set(constants, static_cast<std::size_t>(scratch.constantCount));
     program.ops.Set(steps, static_cast<std::size_t>(scratch.opCount));
     program.code = syntaxError ? 0 : hasReference ? 2 : 1;

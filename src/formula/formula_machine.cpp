@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "formula/evaluator_internals.h"
 
@@ -26,7 +27,7 @@ template <bool kColumnWise>
     } else {
         const Real80* value = &cells.value[0][step.b];
 #pragma GCC unroll 4
-        for (int c = step.a; c <= step.c; ++c) sum += value[c * (core::kRows + 1)];
+        for (int c = step.a; c <= step.c; ++c) sum += value[c * kValueRows];
     }
     return sum;
 }
@@ -55,7 +56,9 @@ template <bool kColumnWise>
 // only where it could stop being so (as a divisor, a power's operand, another function's
 // argument) and at the end. The result is an error exactly where testing every value on the way
 // finds one, and is otherwise the same. An unusable cell's value is a NaN and is tested the
-// same way.
+// same way. A function's or a power's numeric error is only marked, and told at the end: the
+// steps after it compute on with its value 0, which changes no mark, and the result is then
+// an error whatever they give.
 
 // A function's value as ApplyFunction gives it, the two commonest here inline, the others
 // called straight for their finite argument.
@@ -108,16 +111,15 @@ template <Leaf kLeaf>
             return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCell) {
             v = FunctionOfCell(step.c, cell);
-            return !evaluator.numericError;
+            return true;
         } else if constexpr (kLeaf == Leaf::FunctionOfCellOverConstant) {
-            v = FunctionOfCell(step.c, cell);
-            if (evaluator.numericError || constants[step.d] == 0) return false;
-            v = v / constants[step.d];
+            if (constants[step.d] == 0) return false;
+            v = FunctionOfCell(step.c, cell) / constants[step.d];
             return true;
         } else {
             static_assert(kLeaf == Leaf::FunctionOfFunctionOfCell);
             v = Function(step.d, FunctionOfCell(step.c, cell));
-            return !evaluator.numericError;
+            return true;
         }
     }
 }
@@ -140,7 +142,6 @@ template <Action kOp, Leaf kLeaf>
         static_assert(kOp == Action::Power);
         if (!core::IsFinite(left) || !core::IsFinite(right)) return false;
         result = RaiseToPower(left, right);
-        return !evaluator.numericError;
     }
     return true;
 }
@@ -155,7 +156,7 @@ template <Action kOp, Leaf kLeaf>
         return true;
     } else if constexpr (kOp == Action::Function) {
         top = Function(step.c, top);
-        return !evaluator.numericError;
+        return true;
     } else if constexpr (kLeaf == Leaf::Top) {
         const Real80 left = *--below;
         return Combine<kOp, kLeaf>(left, top, top);
@@ -243,6 +244,7 @@ EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, i
     static void* const kSteps[] = {TAVLEKALK_COMPILED_STEPS(TAVLEKALK_STEP_LABEL)
                                        TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(
                                            TAVLEKALK_STEP_THEN_LABEL) && finish};
+    static_assert(std::size(kSteps) == static_cast<std::size_t>(kEndStep.op) + 1);
 #undef TAVLEKALK_STEP_THEN_LABEL
 #undef TAVLEKALK_STEP_LABEL
     EvalCode code = program.code;
@@ -253,18 +255,17 @@ EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, i
     Real80* below = stack;  // past the entries below the top
     Real80 top = 0;
     const Real80* constants = program.constants.data();
+    // The end step after the last goes to the finish.
     const CompiledStep* step = program.ops.data();
-    const CompiledStep* const end = step + program.ops.size();
     if (code == 0) goto done;
     if (program.literalError) goto error;
     evaluator.numericError = false;
-    if (step == end) goto finish;
     goto* kSteps[static_cast<std::size_t>(step->op)];
 #define TAVLEKALK_RUN_STEP(action, leaf)                                                      \
     run##action##leaf:                                                                        \
     if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top))            \
         goto error;                                                                           \
-    if (++step == end) goto finish;                                                           \
+    ++step;                                                                                   \
     goto* kSteps[static_cast<std::size_t>(step->op)];
     TAVLEKALK_COMPILED_STEPS(TAVLEKALK_RUN_STEP)
 #undef TAVLEKALK_RUN_STEP
@@ -273,7 +274,7 @@ EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, i
     if (!RunStep<Action::action, Leaf::leaf>(*step, cells, constants, below, top) ||          \
         !Combine<Action::then, Leaf::Top>(*--below, top, top))                                \
         goto error;                                                                           \
-    if (++step == end) goto finish;                                                           \
+    ++step;                                                                                   \
     goto* kSteps[static_cast<std::size_t>(step->op)];
     TAVLEKALK_STEPS_WITH_AN_ACTION_AFTER(TAVLEKALK_RUN_STEP_THEN)
 #undef TAVLEKALK_RUN_STEP_THEN

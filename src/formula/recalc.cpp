@@ -41,7 +41,7 @@ CellValues passValues;
 
 std::size_t FootprintOf(const CompiledFormula& program) {
     return FormulaStore::Footprint(program.constants.size() * sizeof(core::Real80) +
-                                   program.ops.size() * sizeof(CompiledStep));
+                                   (program.ops.size() + 1) * sizeof(CompiledStep));
 }
 
 void Forget(int column, int row) {
@@ -71,7 +71,8 @@ void CompactStore() {
             if (!kept[column][row]) continue;
             CompiledFormula& program = compiled[column][row];
             const std::size_t constantBytes = program.constants.size() * sizeof(core::Real80);
-            const std::size_t stepBytes = program.ops.size() * sizeof(CompiledStep);
+            // The steps and the end step after them.
+            const std::size_t stepBytes = (program.ops.size() + 1) * sizeof(CompiledStep);
             auto* const room =
                 static_cast<unsigned char*>(compacted.Allocate(constantBytes + stepBytes));
             if (room == nullptr) {
@@ -79,7 +80,7 @@ void CompactStore() {
                 return;
             }
             if (constantBytes != 0) std::memcpy(room, program.constants.data(), constantBytes);
-            if (stepBytes != 0) std::memcpy(room + constantBytes, program.ops.data(), stepBytes);
+            std::memcpy(room + constantBytes, program.ops.data(), stepBytes);
             program.constants.Set(reinterpret_cast<const core::Real80*>(room),
                                   program.constants.size());
             program.ops.Set(reinterpret_cast<const CompiledStep*>(room + constantBytes),

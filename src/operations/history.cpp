@@ -249,23 +249,48 @@ bool FillDifferences(Step& step) {
 
 // A long list of changed positions is kept packed (LZ4, which packs and unpacks at memory's
 // speed): the texts of a shift's rewritten formulas before and after stand side by side, and
-// a loaded sheet's records repeat their formulas' pieces, and take little room so.
+// a loaded sheet's records repeat their formulas' pieces, and take little room so. Packing a
+// loaded sheet's list costs about as much as compiling its formulas, so the lists are kept as
+// recorded while those together take little room, and the oldest are packed once they pass
+// the budget: a load or a large step shows at once, and the newest steps, those undone next,
+// need no unpacking.
 constexpr std::size_t kPackFrom = 4096;
+constexpr std::size_t kDefaultUnpackedBudget = std::size_t{8} << 20;
+std::size_t unpackedBudget = kDefaultUnpackedBudget;
 
 void Pack(Step& step) {
-    if (step.cells.size() < kPackFrom || step.cells.size() > LZ4_MAX_INPUT_SIZE) {
-        step.cells.shrink_to_fit();
+    if (step.unpackedSize != 0 || step.cells.size() < kPackFrom ||
+        step.cells.size() > LZ4_MAX_INPUT_SIZE)
         return;
-    }
     const int size = static_cast<int>(step.cells.size());
     const int room = LZ4_compressBound(size);
     const std::unique_ptr<std::uint8_t[]> packed(new std::uint8_t[static_cast<std::size_t>(room)]);
     const int packedSize = LZ4_compress_default(reinterpret_cast<const char*>(step.cells.data()),
                                                 reinterpret_cast<char*>(packed.get()), size, room);
     if (packedSize <= 0 || packedSize >= size) return;
+    std::vector<std::uint8_t> kept(packed.get(), packed.get() + packedSize);
     step.unpackedSize = step.cells.size();
-    step.cells.assign(packed.get(), packed.get() + packedSize);
+    step.cells = std::move(kept);
+}
+
+// A step's list as recorded, at its size; packed only later, by PackOldSteps.
+void Keep(Step& step) {
     step.cells.shrink_to_fit();
+}
+
+// Packs the oldest unpacked lists, of both the undo and the redo side, while those together
+// take more than the budget.
+void PackOldSteps() {
+    std::size_t unpacked = 0;
+    const auto count = [&](std::deque<Step>& steps) {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            if (step->unpackedSize != 0 || step->cells.size() < kPackFrom) continue;
+            unpacked += step->cells.size();
+            if (unpacked > unpackedBudget) Pack(*step);
+        }
+    };
+    count(history.done);
+    count(history.undone);
 }
 
 std::vector<std::uint8_t> Unpacked(const Step& step) {
@@ -391,7 +416,8 @@ void FoldIntoLastStep() {
                                before.Record(c, r), Image(sheet.cells[c][r]));
     step.cells = std::move(cells);
     step.unpackedSize = 0;
-    Pack(step);
+    Keep(step);
+    PackOldSteps();
 }
 
 void FollowSavedState() {
@@ -483,13 +509,14 @@ void StepRecording::Commit() {
         step.name = std::move(name_);
         step.before = history.place;
         step.state = history.nextState++;
-        Pack(step);
+        Keep(step);
         history.done.push_back(std::move(step));
         history.undone.clear();
         if (history.done.size() > kHistorySteps) {
             history.baseState = history.done.front().state;
             history.done.pop_front();
         }
+        PackOldSteps();
     } catch (const std::bad_alloc&) {
         Forget();
         history.savedState = sheet.modified ? kUnknownState : history.baseState;
@@ -530,6 +557,19 @@ std::size_t UndoSteps() {
 std::size_t RedoSteps() {
     return history.undone.size();
 }
+void SetUnpackedHistoryBudget(std::size_t bytes) {
+    unpackedBudget = bytes;
+    try {
+        PackOldSteps();
+    } catch (const std::bad_alloc&) {
+        // A list that could not be packed stays as it is.
+    }
+}
+
+std::size_t DefaultUnpackedHistoryBudget() {
+    return kDefaultUnpackedBudget;
+}
+
 std::size_t HistoryBytes() {
     std::size_t bytes = 0;
     for (const Step& step : history.done) bytes += StepBytes(step);

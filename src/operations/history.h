@@ -28,6 +28,11 @@ Outcome Redo();
 // An empty sheet with nothing to undo or redo and nothing unsaved, as at program start.
 void StartAfresh();
 
+// How many bytes the steps' lists may take unpacked together before the oldest are packed
+// (0: every long list is packed as it is recorded).
+void SetUnpackedHistoryBudget(std::size_t bytes);
+std::size_t DefaultUnpackedHistoryBudget();
+
 // For measuring: the steps that can be undone and redone, and the bytes their records hold.
 std::size_t UndoSteps();
 std::size_t RedoSteps();

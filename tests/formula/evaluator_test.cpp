@@ -476,6 +476,12 @@ TEST_F(EvaluatorTest, CompiledFormsGiveTheSameBitsAndCodes) {
           "SQRT(SQRT(-B1))", "1+ABS(G1)/2", "1-ABS(E1)/2", "ABS(F1)/0", "3-LN(ABS(A1))",
           "1E4900-B1/1E-100", "1E4900+EXP(LN(A2))", "(A2:A3)/2*B1", "B1/2^2"})
         ExpectSameCompiled(text);
+    // A function's or a power's error followed by more steps, which compute on with its 0.
+    for (const char* text :
+         {"LN(0)+SIN(B1)", "1/LN(1)", "SQRT(-1)^2", "EXP(11357)*0", "LN(A2-A2)/2+1",
+          "(-8)^(1/3)*0-1", "ROUND(1E10)+ABS(B1)/3", "1-LN(ABS(E1))/2", "2-LN(-B1)/0",
+          "SQRT(LN(0))+1", "0^-1+C1", "TRUNC(-2E9)-(A2:A3)/2"})
+        ExpectSameCompiled(text);
     // Squares on either side of the range where they are a plain product: beyond it the power's
     // own errors (a fourth power that overflows, a logarithm out of range) decide.
     for (const char* text : {"B1^2", "(-B1)^2", "0^2", "-0^2", "1E1200^2", "(-1E-1200)^2",

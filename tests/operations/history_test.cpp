@@ -311,8 +311,9 @@ namespace operations {
 
 namespace {
 
-// A step over hundreds of cells keeps its list packed: loading a sheet over a full one, and
-// recalculating after it, are undone and redone byte for byte.
+// A step over hundreds of cells: loading a sheet over a full one, and recalculating after it,
+// are undone and redone byte for byte, with the step's list kept packed (budget 0) and as
+// recorded (the usual budget); a budget lowered later packs the lists already kept.
 TEST_F(History, AStepOverManyCellsIsUndoneAndRedoneExactly) {
     const auto fill = [](int variant) {
         for (int c = 1; c <= 12; ++c)
@@ -322,21 +323,34 @@ TEST_F(History, AStepOverManyCellsIsUndoneAndRedoneExactly) {
                           "+SQRT(ABS(B" + std::to_string(41 - r) + "))-" +
                           std::to_string(r * c % 17));
     };
-    fill(0);
-    const std::string image = EncodeSheet();
-    StartAfresh();
-    fill(1);
-    formula::RecalculateSheet();
-    const SheetState full = Take();
-    LoadSheet(std::vector<std::uint8_t>(image.begin(), image.end()), Loaded::kAsSaved);
-    const SheetState loaded = Take();
-    Recalculate({});
-    const SheetState recalculated = Take();
-    ASSERT_NE(recalculated, loaded);
-    EXPECT_EQ(Note(Undo()), "Fortrudt: hent regnearket.");
-    EXPECT_EQ(Take(), full);
-    EXPECT_EQ(Note(Redo()), "Gentaget: hent regnearket.");
-    EXPECT_EQ(Take(), recalculated);
+    for (const std::size_t budget : {std::size_t{0}, DefaultUnpackedHistoryBudget()}) {
+        SCOPED_TRACE(budget);
+        SetUnpackedHistoryBudget(budget);
+        StartAfresh();
+        fill(0);
+        const std::string image = EncodeSheet();
+        StartAfresh();
+        fill(1);
+        formula::RecalculateSheet();
+        const SheetState full = Take();
+        LoadSheet(std::vector<std::uint8_t>(image.begin(), image.end()), Loaded::kAsSaved);
+        const SheetState loaded = Take();
+        Recalculate({});
+        const SheetState recalculated = Take();
+        ASSERT_NE(recalculated, loaded);
+        const std::size_t kept = HistoryBytes();
+        SetUnpackedHistoryBudget(0);
+
+        if (budget == 0)
+            EXPECT_EQ(HistoryBytes(), kept);
+        else
+            EXPECT_LT(HistoryBytes() + 100'000, kept);  // the lists packed now
+        EXPECT_EQ(Note(Undo()), "Fortrudt: hent regnearket.");
+        EXPECT_EQ(Take(), full);
+        EXPECT_EQ(Note(Redo()), "Gentaget: hent regnearket.");
+        EXPECT_EQ(Take(), recalculated);
+    }
+    SetUnpackedHistoryBudget(DefaultUnpackedHistoryBudget());
 }
 
 }  // namespace
