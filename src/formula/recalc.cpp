@@ -96,20 +96,6 @@ bool Compile(int column, int row, std::string_view formula) {
     return kept[column][row] = CompileFormula(formula, compiled[column][row], store);
 }
 
-// A result in error is 0 in its record (the values hold it as unusable). Where a value's ten
-// bytes in memory are those of the record (little-endian machines), they are copied as they are.
-void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
-    std::uint8_t* bytes = core::RecordBytes(record);
-    bytes[0] = code >= 4 ? 1 : 0;
-    if (code >= 4) {
-        std::memset(bytes + 2, 0, 10);
-    } else if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes + 2, &value, 10);
-    } else {
-        core::SetRecordValue(record, value);
-    }
-}
-
 }  // namespace
 
 void RecalculateSheet(void (*onStackOverflow)()) {
@@ -119,15 +105,6 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     const int lastColumn = sheet.lastColumn < kColumns ? sheet.lastColumn : kColumns;
     const int lastRow = sheet.lastRow < kRows ? sheet.lastRow : kRows;
     LoadCellValues(passValues);
-    // A compiled result is copied from the values into its record only at the next formula:
-    // its bytes are read back well after the value was stored.
-    CellRecord* pendingRecord = nullptr;
-    const core::Real80* pendingValue = nullptr;
-    EvalCode pendingCode = 0;
-    auto flush = [&] {
-        if (pendingRecord != nullptr) StoreInRecord(pendingRecord, *pendingValue, pendingCode);
-        pendingRecord = nullptr;
-    };
     for (int column = 1; column <= lastColumn; ++column) {
         CellRecord* const* const records = sheet.cells[column];
         for (int row = 1; row <= lastRow; ++row) {
@@ -139,7 +116,6 @@ void RecalculateSheet(void (*onStackOverflow)()) {
                 const std::uint8_t* bytes = core::RecordBytes(record);
                 std::string_view formula(reinterpret_cast<const char*>(bytes + 13), bytes[12]);
                 if (!Compile(column, row, formula)) {
-                    flush();
                     const Evaluation result = EvaluateFormula(formula);
                     if (result.stackOverflow && onStackOverflow != nullptr) onStackOverflow();
                     core::SetRecordValue(record, result.value);
@@ -148,18 +124,11 @@ void RecalculateSheet(void (*onStackOverflow)()) {
                     continue;
                 }
             }
-            const EvalCode code = RunCompiledCell(program, passValues, column, row);
-            flush();
-            pendingRecord = record;
-            pendingValue = &passValues.value[column][row];
-            pendingCode = code;
-            if (code == 0 && program.stackOverflow && onStackOverflow != nullptr) [[unlikely]] {
-                flush();
+            const EvalCode code = RunCompiledCell(program, passValues, column, row, record);
+            if (code == 0 && program.stackOverflow && onStackOverflow != nullptr) [[unlikely]]
                 onStackOverflow();
-            }
         }
     }
-    flush();
 }
 
 void RecalculateSheetFromTexts() {
