@@ -46,7 +46,8 @@ std::size_t Index(int column, int row) {
 
 // The sheet as a recording found it.
 struct Snapshot {
-    std::vector<std::uint8_t> bytes;  // the records one after the other
+    std::unique_ptr<std::uint8_t[]> bytes;  // the records one after the other
+    std::size_t room = 0;                   // bytes' size
     std::vector<std::uint32_t> at;    // where each position's record starts, or kEmpty
     CellFormat formats[kColumns + 1][kRows + 1]{};
     std::uint8_t widths[kColumns + 1]{};
@@ -54,19 +55,31 @@ struct Snapshot {
 
     // A function of its own, not folded into the recording, so that the fuzzers' coverage
     // can leave its loop out.
+    // The records' places are found first, so that the bytes are sized once and each record
+    // is one copy.
     [[gnu::noinline]] void Take() {
         at.resize(kPositions);
-        bytes.clear();
+        std::uint32_t size = 0;
         for (int c = 1; c <= kColumns; ++c)
             for (int r = 1; r <= kRows; ++r) {
                 const CellRecord* record = sheet.cells[c][r];
-                if (record == nullptr) {
-                    at[Index(c, r)] = kEmpty;
-                    continue;
-                }
-                at[Index(c, r)] = static_cast<std::uint32_t>(bytes.size());
-                const std::uint8_t* image = RecordBytes(record);
-                bytes.insert(bytes.end(), image, image + core::RecordSize(record));
+                at[Index(c, r)] = record == nullptr ? kEmpty : size;
+                if (record != nullptr) size += static_cast<std::uint32_t>(core::RecordSize(record));
+            }
+        // Every byte is written below: neither the last snapshot's bytes nor new room need
+        // clearing.
+        if (size > room) {
+            bytes.reset();
+            room = 0;
+            bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+            room = size;
+        }
+        for (int c = 1; c <= kColumns; ++c)
+            for (int r = 1; r <= kRows; ++r) {
+                const CellRecord* record = sheet.cells[c][r];
+                if (record == nullptr) continue;
+                std::memcpy(bytes.get() + at[Index(c, r)], RecordBytes(record),
+                            static_cast<std::size_t>(core::RecordSize(record)));
             }
         std::memcpy(formats, sheet.formats, sizeof formats);
         std::memcpy(widths, sheet.columnWidths, sizeof widths);
@@ -75,7 +88,7 @@ struct Snapshot {
     }
     const std::uint8_t* Record(int column, int row) const {
         const std::uint32_t start = at[Index(column, row)];
-        return start == kEmpty ? nullptr : bytes.data() + start;
+        return start == kEmpty ? nullptr : bytes.get() + start;
     }
 };
 
