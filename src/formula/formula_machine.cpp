@@ -155,7 +155,8 @@ template <Action kOp, Leaf kLeaf>
         top = -top;
         return true;
     } else if constexpr (kOp == Action::Function) {
-        top = Function(step.c, top);
+        // Of a computed value, ABS and SQRT are rarer than elsewhere, and called as the rest.
+        top = core::IsFinite(top) ? kFunctionsOfFinite[step.c](top) : NumericError();
         return true;
     } else if constexpr (kLeaf == Leaf::Top) {
         const Real80 left = *--below;
