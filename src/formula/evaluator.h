@@ -152,14 +152,30 @@ void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& re
 // Runs a compiled program over the given values; the same as evaluating its text over the
 // sheet whose cells hold them.
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells);
+// Writes a result into its formula cell's record as a pass does: the status (1 for a numeric
+// error) and the value's encoding, 0 for an error.
+inline void WriteResultRecord(core::CellRecord* record, bool error, std::uint64_t significand,
+                              std::uint16_t signExponent) {
+    std::uint8_t* bytes = core::RecordBytes(record);
+    bytes[0] = error ? 1 : 0;
+    if (error) significand = signExponent = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + 2, &significand, 8);
+        std::memcpy(bytes + 10, &signExponent, 2);
+    } else {
+        for (int i = 0; i < 8; ++i) bytes[2 + i] = static_cast<std::uint8_t>(significand >> (8 * i));
+        bytes[10] = static_cast<std::uint8_t>(signExponent);
+        bytes[11] = static_cast<std::uint8_t>(signExponent >> 8);
+    }
+}
 // The same for the formula cell at the position during a pass: its result is recorded in the
 // values as StoreCellValue records it (the value then reads from value[column][row], where the
-// code is below 4) and its code returned. A formula of one reference is run here, inline in
-// the pass: the cell's value, or a numeric error where the cell is unusable, whose value is the
-// same NaN; so its ten bytes are copied as they are.
+// code is below 4) and in the cell's record, and its code returned. A formula of
+// one reference is run here, inline in the pass: the cell's value, or a numeric error where the
+// cell is unusable, whose value is the same NaN; so its ten bytes are copied as they are.
 EvalCode RunCompiledMachine(const CompiledFormula& program, CellValues& cells, int column, int row);
 inline EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cells, int column,
-                                int row) {
+                                int row, core::CellRecord* record) {
     if (!program.singleCell) return RunCompiledMachine(program, cells, column, row);
     const CompiledStep& step = program.ops[0];
     const auto* from = reinterpret_cast<const std::uint8_t*>(&cells.value[step.a][step.b]);
@@ -170,13 +186,15 @@ inline EvalCode RunCompiledCell(const CompiledFormula& program, CellValues& cell
     std::memcpy(&signExponent, from + 8, 2);
     std::memcpy(&oldSignificand, to, 8);
     std::memcpy(&oldSignExponent, to + 8, 2);
+    const bool error = signExponent == kUnusableSignExponent;
+    WriteResultRecord(record, error, significand, signExponent);
     if (significand != oldSignificand || signExponent != oldSignExponent) {
         std::memcpy(to, &significand, 8);
         std::memcpy(to + 8, &signExponent, 2);
         ++cells.writes;
         cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
     }
-    return signExponent == kUnusableSignExponent ? 2 + 4 : 2;
+    return error ? 2 + 4 : 2;
 }
 
 using CellRefMatch = core::CellAddress;

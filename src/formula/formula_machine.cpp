@@ -155,7 +155,8 @@ template <Action kOp, Leaf kLeaf>
         top = -top;
         return true;
     } else if constexpr (kOp == Action::Function) {
-        top = Function(step.c, top);
+        // Of a computed value, ABS and SQRT are rarer than elsewhere, and called as the rest.
+        top = core::IsFinite(top) ? kFunctionsOfFinite[step.c](top) : NumericError();
         return true;
     } else if constexpr (kLeaf == Leaf::Top) {
         const Real80 left = *--below;
@@ -203,10 +204,11 @@ inline Real80 UnusableValue() {
     return Real80::FromEncoding(kUnusableSignExponent, 0xC000000000000000ull);
 }
 
-// Records a result in the values, and where its bits change, the write that changed them, so
-// that the sums made before it over its column or row are made again.
+// Records a result in the values (and in its cell's record, `inRecord`), and where its bits
+// change, the write that changed them, so that the sums made before it over its column or row
+// are made again.
 [[gnu::always_inline]] inline void StoreValue(CellValues& cells, int column, int row,
-                                              Real80 result, bool unusable) {
+                                              Real80 result, bool unusable, bool inRecord) {
     Real80& value = cells.value[column][row];
     // The old bits are read before the new value is stored over them and compared after, so
     // that the value goes to memory once.
@@ -219,6 +221,8 @@ inline Real80 UnusableValue() {
     std::uint16_t newSignExponent;
     std::memcpy(&newSignificand, &value, 8);
     std::memcpy(&newSignExponent, reinterpret_cast<const std::uint8_t*>(&value) + 8, 2);
+    if (inRecord)
+        WriteResultRecord(sheet.cells[column][row], unusable, newSignificand, newSignExponent);
     if (newSignificand == significand && newSignExponent == signExponent) return;
     ++cells.writes;
     cells.columnWritten[column] = cells.rowWritten[row] = cells.writes;
@@ -288,7 +292,8 @@ finish:
 error:
     code += 4;
 done:
-    StoreValue(cells, column, row, result, code >= 4);
+    // Position 0, 0 (an evaluation alone) holds no cell.
+    StoreValue(cells, column, row, result, code >= 4, column != 0);
     return code;
 }
 
@@ -332,7 +337,7 @@ void LoadCellValues(CellValues& cells) {
 }
 
 void StoreCellValue(CellValues& cells, int column, int row, const Evaluation& result) {
-    StoreValue(cells, column, row, result.value, result.code >= 4);
+    StoreValue(cells, column, row, result.value, result.code >= 4, false);
 }
 
 Evaluation EvaluateCompiled(const CompiledFormula& program, CellValues& cells) {

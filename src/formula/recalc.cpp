@@ -90,28 +90,10 @@ void CompactStore() {
     droppedBytes = 0;
 }
 
-// The compiled form of the formula at the position, made when there is none; null when there
-// is no memory for it.
-const CompiledFormula* CompiledFor(int column, int row, std::string_view formula) {
-    CompiledFormula& program = compiled[column][row];
-    if (kept[column][row]) [[likely]]
-        return &program;
-    kept[column][row] = CompileFormula(formula, program, store);
-    return kept[column][row] ? &program : nullptr;
-}
-
-// A result in error is 0 in its record (the values hold it as unusable). Where a value's ten
-// bytes in memory are those of the record (little-endian machines), they are copied as they are.
-void StoreInRecord(CellRecord* record, const core::Real80& value, EvalCode code) {
-    std::uint8_t* bytes = core::RecordBytes(record);
-    bytes[0] = code >= 4 ? 1 : 0;
-    if (code >= 4) {
-        std::memset(bytes + 2, 0, 10);
-    } else if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes + 2, &value, 10);
-    } else {
-        core::SetRecordValue(record, value);
-    }
+// Compiles the formula at the position, whose form is not kept; false when there is no memory
+// for it.
+bool Compile(int column, int row, std::string_view formula) {
+    return kept[column][row] = CompileFormula(formula, compiled[column][row], store);
 }
 
 }  // namespace
@@ -123,44 +105,30 @@ void RecalculateSheet(void (*onStackOverflow)()) {
     const int lastColumn = sheet.lastColumn < kColumns ? sheet.lastColumn : kColumns;
     const int lastRow = sheet.lastRow < kRows ? sheet.lastRow : kRows;
     LoadCellValues(passValues);
-    // A compiled result is copied from the values into its record only at the next formula:
-    // its bytes are read back well after the value was stored.
-    CellRecord* pendingRecord = nullptr;
-    const core::Real80* pendingValue = nullptr;
-    EvalCode pendingCode = 0;
-    auto flush = [&] {
-        if (pendingRecord != nullptr) StoreInRecord(pendingRecord, *pendingValue, pendingCode);
-        pendingRecord = nullptr;
-    };
     for (int column = 1; column <= lastColumn; ++column) {
+        CellRecord* const* const records = sheet.cells[column];
         for (int row = 1; row <= lastRow; ++row) {
-            CellRecord* record = sheet.cells[column][row];
+            CellRecord* record = records[row];
             if (record == nullptr || core::RecordKind(record) != core::FormulaCell) continue;
-            // The formula text is read in place: a length byte at offset 12, then the text.
-            const std::uint8_t* bytes = core::RecordBytes(record);
-            std::string_view formula(reinterpret_cast<const char*>(bytes + 13), bytes[12]);
-            const CompiledFormula* program = CompiledFor(column, row, formula);
-            if (program == nullptr) {
-                flush();
-                const Evaluation result = EvaluateFormula(formula);
-                if (result.stackOverflow && onStackOverflow != nullptr) onStackOverflow();
-                core::SetRecordValue(record, result.value);
-                SetRecordStatus(record, result.code >= 4 ? 1 : 0);
-                StoreCellValue(passValues, column, row, result);
-                continue;
+            const CompiledFormula& program = compiled[column][row];
+            if (!kept[column][row]) [[unlikely]] {
+                // The formula text is read in place: a length byte at offset 12, then the text.
+                const std::uint8_t* bytes = core::RecordBytes(record);
+                std::string_view formula(reinterpret_cast<const char*>(bytes + 13), bytes[12]);
+                if (!Compile(column, row, formula)) {
+                    const Evaluation result = EvaluateFormula(formula);
+                    if (result.stackOverflow && onStackOverflow != nullptr) onStackOverflow();
+                    core::SetRecordValue(record, result.value);
+                    SetRecordStatus(record, result.code >= 4 ? 1 : 0);
+                    StoreCellValue(passValues, column, row, result);
+                    continue;
+                }
             }
-            const EvalCode code = RunCompiledCell(*program, passValues, column, row);
-            flush();
-            pendingRecord = record;
-            pendingValue = &passValues.value[column][row];
-            pendingCode = code;
-            if (code == 0 && program->stackOverflow && onStackOverflow != nullptr) {
-                flush();
+            const EvalCode code = RunCompiledCell(program, passValues, column, row, record);
+            if (code == 0 && program.stackOverflow && onStackOverflow != nullptr) [[unlikely]]
                 onStackOverflow();
-            }
         }
     }
-    flush();
 }
 
 void RecalculateSheetFromTexts() {
