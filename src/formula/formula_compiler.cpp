@@ -453,6 +453,26 @@ static_assert(PlusToken == 0 && MinusToken == 1 && TimesToken == 2 && DivideToke
               static_cast<int>(Action::Divide) == 4 && static_cast<int>(Action::Power) == 5);
 static_assert(FormulaBuilder::kRoom > kMaxFormulaLength, "a step for each character");
 
+// Copies a text of up to 80 characters. From 16 on, five pieces of 16 bytes do, the later ones
+// drawn back to end with the text: no branch on the length, which varies from text to text.
+inline void CopyText(char* to, const char* from, std::size_t length) {
+    static_assert(kMaxFormulaLength <= 5 * 16);
+    if (length >= 16) [[likely]] {
+        const std::size_t last = length - 16;
+        const auto piece = [&](std::size_t at) {
+            at = at < last ? at : last;
+            std::memcpy(to + at, from + at, 16);
+        };
+        piece(0);
+        piece(16);
+        piece(32);
+        piece(48);
+        piece(64);
+    } else if (length != 0) {
+        std::memcpy(to, from, length);
+    }
+}
+
 }  // namespace
 
 void CompileWithParser(std::string_view text, FormulaBuilder& program) {
@@ -475,7 +495,7 @@ bool CompileFormula(std::string_view text, CompiledFormula& program, FormulaStor
     const std::size_t length = text.size() < kMaxFormulaLength ? text.size() : kMaxFormulaLength;
     // The text with a NUL after it and cleared room past that, read by MatchFunction's word.
     char room[kMaxFormulaLength + 9];
-    if (length != 0) std::memcpy(room, text.data(), length);
+    CopyText(room, text.data(), length);
     std::memset(room + length, 0, 9);
     evaluator.numericError = false;
     bool hasReference = false;
