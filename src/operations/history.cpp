@@ -226,6 +226,10 @@ void AppendPosition(std::vector<std::uint8_t>& out, int column, int row, CellFor
 // What the sheet holds now that differs from the snapshot moved by the step's move.
 bool FillDifferences(Step& step) {
     const Snapshot& before = history.snapshot;
+    // Room for the longest list there can be (every position changed, both records whole), so
+    // that a list of the whole sheet, as a load makes, grows without being moved; the pages of
+    // the room a shorter list leaves are never touched.
+    step.cells.reserve(before.room + core::CellStoreUsedBytes() + 8 * kPositions);
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r) {
             const int oldColumn = BeforeColumn(step.move, c), oldRow = BeforeRow(step.move, r);
@@ -273,9 +277,11 @@ void Pack(Step& step) {
     step.cells = std::move(kept);
 }
 
-// A step's list as recorded, at its size; packed only later, by PackOldSteps.
+// A step's list as recorded, packed only later, by PackOldSteps; moved to room of its size
+// where its room is much larger.
 void Keep(Step& step) {
-    step.cells.shrink_to_fit();
+    if (step.cells.capacity() - step.cells.size() > step.cells.size() / 4 + 4096)
+        step.cells.shrink_to_fit();
 }
 
 // Packs the oldest unpacked lists, of both the undo and the redo side, while those together
