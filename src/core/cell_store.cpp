@@ -267,11 +267,6 @@ std::size_t CellStoreFreeBytes() {
     return store.freeBytes;
 }
 
-std::size_t CellStoreUsedBytes() {
-    EnsureStarted();
-    return store.capacity - store.freeBytes;
-}
-
 bool NewTextCell(int column, int row, std::string_view text) {
     const CellText copy(text);
     CellRecord* r = NewRecord(column, row, copy.length + 3, TextCell);

@@ -34,8 +34,6 @@ std::size_t DefaultCellStoreCapacity();
 void InitCellStore(std::size_t capacityBytes = DefaultCellStoreCapacity());
 // Bytes still free; the figure shown on the top line.
 std::size_t CellStoreFreeBytes();
-// Bytes the records take (with what the store adds to each).
-std::size_t CellStoreUsedBytes();
 
 // The constructors: allocate a record, fill it with status 0 and store it at the position.
 // False, with nothing changed, when the store is exhausted.

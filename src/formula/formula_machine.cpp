@@ -60,19 +60,18 @@ template <bool kColumnWise>
 // steps after it compute on with its value 0, which changes no mark, and the result is then
 // an error whatever they give.
 
-// A function's value as ApplyFunction gives it, the two commonest here inline, the others
-// called straight for their finite argument.
+// A function's value as ApplyFunction gives it, SQRT and ABS (the commonest outer functions
+// of a function of a cell) here inline, the others called straight for their finite argument.
 [[gnu::always_inline]] inline Real80 Function(int function, Real80 x) {
-    if (function == Abs) return core::Abs(x);
     if (function == Sqrt) return x < 0 ? NumericError() : core::Sqrt(x);
+    if (function == Abs) return core::Abs(x);
     if (!core::IsFinite(x)) return NumericError();
     return kFunctionsOfFinite[function](x);
 }
 // The same of a cell's value, which is finite unless the cell is unusable: its sign and
-// exponent tell.
+// exponent tell. ABS, the commonest, is inline.
 [[gnu::always_inline]] inline Real80 FunctionOfCell(int function, const Real80& cell) {
     if (function == Abs) return core::Abs(cell);
-    if (function == Sqrt) return cell < 0 ? NumericError() : core::Sqrt(cell);
     if (IsUnusableValue(cell)) return NumericError();
     return kFunctionsOfFinite[function](cell);
 }

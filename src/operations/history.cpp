@@ -186,58 +186,88 @@ bool SameImage(const std::uint8_t* a, const std::uint8_t* b) {
     return ImageSize(b) == size && std::memcmp(a, b, static_cast<std::size_t>(size)) == 0;
 }
 
-// Room for `size` more bytes at the end of the list.
-std::uint8_t* Grow(std::vector<std::uint8_t>& out, std::size_t size) {
-    const std::size_t at = out.size();
-    out.resize(at + size);
-    return out.data() + at;
-}
+// A position's entry in a step's list: its records' sizes and, for two records of one size,
+// the bytes [from, to) where they differ.
+struct Entry {
+    std::uint8_t oldSize, newSize, from, to;
 
-// Appends a position's format bytes and records before and after (nullptr: empty).
-void AppendPosition(std::vector<std::uint8_t>& out, int column, int row, CellFormat before,
-                    CellFormat after, const std::uint8_t* old, const std::uint8_t* fresh) {
+    bool Span() const { return oldSize == newSize && oldSize > 0; }
+    std::size_t Size() const {
+        return Span() ? 8 + 2 * static_cast<std::size_t>(to - from)
+                      : 6 + static_cast<std::size_t>(oldSize + newSize);
+    }
+};
+
+Entry EntryOf(const std::uint8_t* old, const std::uint8_t* fresh) {
     const int oldSize = ImageSize(old);
     const int newSize = ImageSize(fresh);
-    const std::uint8_t head[6] = {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
-                                  before, after, static_cast<std::uint8_t>(oldSize),
-                                  static_cast<std::uint8_t>(newSize)};
+    int from = 0, to = oldSize;
     if (oldSize == newSize && oldSize > 0) {
-        int from = 0, to = oldSize;
         while (from < to && old[from] == fresh[from]) ++from;
         while (to > from && old[to - 1] == fresh[to - 1]) --to;
-        const auto span = static_cast<std::size_t>(to - from);
-        std::uint8_t* at = Grow(out, sizeof head + 2 + 2 * span);
-        std::memcpy(at, head, sizeof head);
-        at[6] = static_cast<std::uint8_t>(from);
+    }
+    return {static_cast<std::uint8_t>(oldSize), static_cast<std::uint8_t>(newSize),
+            static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)};
+}
+
+// Writes a position's entry: its format bytes and records before and after (nullptr: empty).
+void WriteEntry(std::uint8_t* at, const Entry& entry, int column, int row, CellFormat before,
+                CellFormat after, const std::uint8_t* old, const std::uint8_t* fresh) {
+    const std::uint8_t head[6] = {static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row),
+                                  before, after, entry.oldSize, entry.newSize};
+    std::memcpy(at, head, sizeof head);
+    if (entry.Span()) {
+        const auto span = static_cast<std::size_t>(entry.to - entry.from);
+        at[6] = entry.from;
         at[7] = static_cast<std::uint8_t>(span);
         if (span != 0) {
-            std::memcpy(at + 8, old + from, span);
-            std::memcpy(at + 8 + span, fresh + from, span);
+            std::memcpy(at + 8, old + entry.from, span);
+            std::memcpy(at + 8 + span, fresh + entry.from, span);
         }
         return;
     }
-    std::uint8_t* at = Grow(out, sizeof head + static_cast<std::size_t>(oldSize + newSize));
-    std::memcpy(at, head, sizeof head);
-    if (oldSize > 0) std::memcpy(at + sizeof head, old, static_cast<std::size_t>(oldSize));
-    if (newSize > 0)
-        std::memcpy(at + sizeof head + oldSize, fresh, static_cast<std::size_t>(newSize));
+    if (entry.oldSize > 0) std::memcpy(at + sizeof head, old, entry.oldSize);
+    if (entry.newSize > 0) std::memcpy(at + sizeof head + entry.oldSize, fresh, entry.newSize);
+}
+
+// Appends a position's entry to the list.
+void AppendPosition(std::vector<std::uint8_t>& out, int column, int row, CellFormat before,
+                    CellFormat after, const std::uint8_t* old, const std::uint8_t* fresh) {
+    const Entry entry = EntryOf(old, fresh);
+    const std::size_t at = out.size();
+    out.resize(at + entry.Size());
+    WriteEntry(out.data() + at, entry, column, row, before, after, old, fresh);
 }
 
 // What the sheet holds now that differs from the snapshot moved by the step's move.
+// The positions that differ and their entries are found first, so that the list is sized once
+// (a loaded sheet's has an entry for every record).
 bool FillDifferences(Step& step) {
     const Snapshot& before = history.snapshot;
-    // Room for the longest list there can be (every position changed, both records whole), so
-    // that a list of the whole sheet, as a load makes, grows without being moved; the pages of
-    // the room a shorter list leaves are never touched.
-    step.cells.reserve(before.room + core::CellStoreUsedBytes() + 8 * kPositions);
+    bool differs[kColumns + 1][kRows + 1];
+    Entry entries[kColumns + 1][kRows + 1];
+    std::size_t size = 0;
     for (int c = 1; c <= kColumns; ++c)
         for (int r = 1; r <= kRows; ++r) {
             const int oldColumn = BeforeColumn(step.move, c), oldRow = BeforeRow(step.move, r);
             const std::uint8_t* old = before.Record(oldColumn, oldRow);
-            const CellFormat oldFormat = before.formats[oldColumn][oldRow];
             const std::uint8_t* now = Image(sheet.cells[c][r]);
-            if (oldFormat == sheet.formats[c][r] && SameImage(old, now)) continue;
-            AppendPosition(step.cells, c, r, oldFormat, sheet.formats[c][r], old, now);
+            differs[c][r] = before.formats[oldColumn][oldRow] != sheet.formats[c][r] ||
+                            !SameImage(old, now);
+            if (!differs[c][r]) continue;
+            entries[c][r] = EntryOf(old, now);
+            size += entries[c][r].Size();
+        }
+    step.cells.resize(size);
+    std::uint8_t* at = step.cells.data();
+    for (int c = 1; c <= kColumns; ++c)
+        for (int r = 1; r <= kRows; ++r) {
+            if (!differs[c][r]) continue;
+            const int oldColumn = BeforeColumn(step.move, c), oldRow = BeforeRow(step.move, r);
+            WriteEntry(at, entries[c][r], c, r, before.formats[oldColumn][oldRow],
+                       sheet.formats[c][r], before.Record(oldColumn, oldRow),
+                       Image(sheet.cells[c][r]));
+            at += entries[c][r].Size();
         }
     std::memcpy(step.widthsBefore, before.widths, sizeof step.widthsBefore);
     std::memcpy(step.widthsAfter, sheet.columnWidths, sizeof step.widthsAfter);
