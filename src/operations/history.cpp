@@ -307,9 +307,11 @@ void Pack(Step& step) {
     step.cells = std::move(kept);
 }
 
-// A step's list as recorded, at its size; packed only later, by PackOldSteps.
+// A step's list as recorded, packed only later, by PackOldSteps; moved to room of its size
+// where its room is much larger.
 void Keep(Step& step) {
-    step.cells.shrink_to_fit();
+    if (step.cells.capacity() - step.cells.size() > step.cells.size() / 4 + 4096)
+        step.cells.shrink_to_fit();
 }
 
 // Packs the oldest unpacked lists, of both the undo and the redo side, while those together
