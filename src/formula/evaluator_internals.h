@@ -420,27 +420,30 @@ struct FormulaBuilder {
 // The formula being compiled, while the parser runs to compile instead of to compute.
 extern FormulaBuilder* compiling;
 
+// Addition, subtraction, multiplication or division, with no test.
+template <Action kOp>
+[[gnu::always_inline]] inline core::Real80 Operate(core::Real80 left, core::Real80 right) {
+    static_assert(kOp != Action::Power);
+    if constexpr (kOp == Action::Add) return left + right;
+    if constexpr (kOp == Action::Subtract) return left - right;
+    if constexpr (kOp == Action::Multiply) return left * right;
+    if constexpr (kOp == Action::Divide) return left / right;
+}
+
 // A binary action's result, as the parser and the machine both compute it; false on a numeric
 // error: a zero divisor, a result that is not finite, or a power that cannot be computed (the
 // power reports through the evaluator's mark).
 template <Action kOp>
 [[gnu::always_inline]] inline bool Arithmetic(core::Real80 left, core::Real80 right,
                                               core::Real80& result) {
-    if constexpr (kOp == Action::Add) {
-        result = left + right;
-    } else if constexpr (kOp == Action::Subtract) {
-        result = left - right;
-    } else if constexpr (kOp == Action::Multiply) {
-        result = left * right;
-    } else if constexpr (kOp == Action::Divide) {
-        if (right == 0) return false;
-        result = left / right;
-    } else {
-        static_assert(kOp == Action::Power);
+    if constexpr (kOp == Action::Power) {
         result = RaiseToPower(left, right);
         return !evaluator.numericError;
+    } else {
+        if (kOp == Action::Divide && right == 0) return false;
+        result = Operate<kOp>(left, right);
+        return core::IsFinite(result);
     }
-    return core::IsFinite(result);
 }
 
 // ---- Parser ----

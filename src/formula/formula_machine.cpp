@@ -127,20 +127,14 @@ template <Leaf kLeaf>
 // error, which a result that is not finite need not be yet.
 template <Action kOp, Leaf kLeaf>
 [[gnu::always_inline]] inline bool Combine(Real80 left, Real80 right, Real80& result) {
-    if constexpr (kOp == Action::Add) {
-        result = left + right;
-    } else if constexpr (kOp == Action::Subtract) {
-        result = left - right;
-    } else if constexpr (kOp == Action::Multiply) {
-        result = left * right;
-    } else if constexpr (kOp == Action::Divide) {
-        if (right == 0) return false;
-        if (MayBeInfinite(kLeaf) && !core::IsFinite(right)) return false;
-        result = left / right;
-    } else {
-        static_assert(kOp == Action::Power);
+    if constexpr (kOp == Action::Power) {
         if (!core::IsFinite(left) || !core::IsFinite(right)) return false;
         result = RaiseToPower(left, right);
+    } else {
+        if (kOp == Action::Divide &&
+            (right == 0 || (MayBeInfinite(kLeaf) && !core::IsFinite(right))))
+            return false;
+        result = Operate<kOp>(left, right);
     }
     return true;
 }
