@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cell_address.h"
+#include "core/kept_list.h"
 #include "core/sheet.h"
 
 namespace formula {
@@ -33,27 +34,6 @@ struct CompiledStep {
     CompiledOp op;
     std::uint8_t a, b, c, d;
 };
-// A list whose items are kept elsewhere (a compiled formula's, in the store it was compiled
-// into).
-template <class T>
-class KeptList {
-  public:
-    void Set(const T* first, std::size_t count) {
-        first_ = first;
-        count_ = static_cast<std::uint32_t>(count);
-    }
-    const T* data() const { return first_; }
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    const T* begin() const { return first_; }
-    const T* end() const { return first_ + count_; }
-    const T& operator[](std::size_t i) const { return first_[i]; }
-
-  private:
-    const T* first_ = nullptr;
-    std::uint32_t count_ = 0;
-};
-
 // Memory for compiled formulas' steps and constants: handed out in order from blocks and given
 // back all at once, so that a formula's compiling allocates nothing of its own.
 class FormulaStore {
@@ -104,8 +84,8 @@ class FormulaStore {
 // same code) over the cells as they are when it runs. Its lists live in the store it was
 // compiled into; the steps are followed there by an end step.
 struct CompiledFormula {
-    KeptList<CompiledStep> ops;
-    KeptList<core::Real80> constants;
+    core::KeptList<CompiledStep> ops;
+    core::KeptList<core::Real80> constants;
     EvalCode code = 0;  // 0 when the text does not parse, else 1 or 2
     bool stackOverflow = false;
     bool literalError = false;  // a number in the text is out of range
