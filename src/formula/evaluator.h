@@ -92,6 +92,14 @@ struct CompiledFormula {
     bool singleCell = false;    // the formula is one reference: ops holds its one step
 };
 
+// Copies a form's lists into room of the store, the constants first (where the store's
+// alignment suits them), then the steps and an end step after them, and points the form's lists
+// there; false, with the form unchanged, when memory runs out.
+bool PlaceLists(FormulaStore& store, const core::Real80* constants, std::size_t constantCount,
+                const CompiledStep* steps, std::size_t stepCount, CompiledFormula& program);
+// The store's bytes a form's lists take.
+std::size_t PlacedBytes(const CompiledFormula& program);
+
 void InitFormulaEngine();
 // Reads cells of the sheet and changes nothing in it.
 Evaluation EvaluateFormula(std::string_view text);

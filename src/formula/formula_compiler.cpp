@@ -487,6 +487,44 @@ void CompileWithParser(std::string_view text, FormulaBuilder& program) {
 
 using namespace engine;
 
+namespace {
+
+std::size_t ListBytes(std::size_t constantCount, std::size_t stepCount) {
+    return constantCount * sizeof(core::Real80) + (stepCount + 1) * sizeof(CompiledStep);
+}
+
+// PlaceLists itself, inline in the compiler; the lists given are never null.
+[[gnu::always_inline]] inline bool Place(FormulaStore& store, const core::Real80* constants,
+                                         std::size_t constantCount, const CompiledStep* steps,
+                                         std::size_t stepCount, CompiledFormula& program) {
+    auto* const room =
+        static_cast<unsigned char*>(store.Allocate(ListBytes(constantCount, stepCount)));
+    if (room == nullptr) return false;
+    const std::size_t constantBytes = constantCount * sizeof(core::Real80);
+    auto* const placedSteps = reinterpret_cast<CompiledStep*>(room + constantBytes);
+    std::memcpy(room, constants, constantBytes);
+    std::memcpy(placedSteps, steps, stepCount * sizeof(CompiledStep));
+    placedSteps[stepCount] = kEndStep;
+    program.constants.Set(reinterpret_cast<const core::Real80*>(room), constantCount);
+    program.ops.Set(placedSteps, stepCount);
+    return true;
+}
+
+}  // namespace
+
+bool PlaceLists(FormulaStore& store, const core::Real80* constants, std::size_t constantCount,
+                const CompiledStep* steps, std::size_t stepCount, CompiledFormula& program) {
+    // A form's empty list has no place of its own: any room will do as its source.
+    static const core::Real80 kNoConstant{};
+    static const CompiledStep kNoStep{};
+    return Place(store, constantCount == 0 ? &kNoConstant : constants, constantCount,
+                 stepCount == 0 ? &kNoStep : steps, stepCount, program);
+}
+
+std::size_t PlacedBytes(const CompiledFormula& program) {
+    return FormulaStore::Footprint(ListBytes(program.constants.size(), program.ops.size()));
+}
+
 bool CompileFormula(std::string_view text, CompiledFormula& program, FormulaStore& store) {
     // The steps are gathered in lists kept from one formula to the next and then copied into
     // the store at their size.
@@ -509,21 +547,9 @@ bool CompileFormula(std::string_view text, CompiledFormula& program, FormulaStor
     const bool numericError = evaluator.numericError;
     program.code = 0;
     if (scratch.full) return false;
-    // The constants first, where the store's alignment suits them, then the steps and the end
-    // step after them.
-    const std::size_t constantBytes =
-        static_cast<std::size_t>(scratch.constantCount) * sizeof(core::Real80);
-    const std::size_t stepBytes = static_cast<std::size_t>(scratch.opCount) * sizeof(CompiledStep);
-    auto* const kept = static_cast<unsigned char*>(
-        store.Allocate(constantBytes + stepBytes + sizeof(CompiledStep)));
-    if (kept == nullptr) return false;
-    auto* const constants = reinterpret_cast<core::Real80*>(kept);
-    auto* const steps = reinterpret_cast<CompiledStep*>(kept + constantBytes);
-    std::memcpy(constants, scratch.constants, constantBytes);
-    std::memcpy(steps, scratch.ops, stepBytes);
-    steps[scratch.opCount] = kEndStep;
-    program.constants.Set(constants, static_cast<std::size_t>(scratch.constantCount));
-    program.ops.Set(steps, static_cast<std::size_t>(scratch.opCount));
+    if (!Place(store, scratch.constants, static_cast<std::size_t>(scratch.constantCount),
+                    scratch.ops, static_cast<std::size_t>(scratch.opCount), program))
+        return false;
     program.code = syntaxError ? 0 : hasReference ? 2 : 1;
     program.stackOverflow = stackOverflow;
     // A literal out of range is an error whatever the cells hold.

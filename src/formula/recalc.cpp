@@ -10,7 +10,6 @@
 // memory for one, the text is evaluated directly.
 #include "formula/recalc.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -39,15 +38,10 @@ std::size_t droppedBytes = 0;  // of the store's, those of forms dropped since i
 // date with every result the pass writes.
 CellValues passValues;
 
-std::size_t FootprintOf(const CompiledFormula& program) {
-    return FormulaStore::Footprint(program.constants.size() * sizeof(core::Real80) +
-                                   (program.ops.size() + 1) * sizeof(CompiledStep));
-}
-
 void Forget(int column, int row) {
     if (!kept[column][row]) return;
     kept[column][row] = false;
-    droppedBytes += FootprintOf(compiled[column][row]);
+    droppedBytes += PlacedBytes(compiled[column][row]);
 }
 
 // Drops what is kept about the formula at the position, or at every position (column -1).
@@ -70,21 +64,11 @@ void CompactStore() {
         for (int row = 0; row <= kRows; ++row) {
             if (!kept[column][row]) continue;
             CompiledFormula& program = compiled[column][row];
-            const std::size_t constantBytes = program.constants.size() * sizeof(core::Real80);
-            // The steps and the end step after them.
-            const std::size_t stepBytes = (program.ops.size() + 1) * sizeof(CompiledStep);
-            auto* const room =
-                static_cast<unsigned char*>(compacted.Allocate(constantBytes + stepBytes));
-            if (room == nullptr) {
+            if (!PlaceLists(compacted, program.constants.data(), program.constants.size(),
+                            program.ops.data(), program.ops.size(), program)) {
                 DropCompiledFormulas();
                 return;
             }
-            if (constantBytes != 0) std::memcpy(room, program.constants.data(), constantBytes);
-            std::memcpy(room + constantBytes, program.ops.data(), stepBytes);
-            program.constants.Set(reinterpret_cast<const core::Real80*>(room),
-                                  program.constants.size());
-            program.ops.Set(reinterpret_cast<const CompiledStep*>(room + constantBytes),
-                            program.ops.size());
         }
     store.Swap(compacted);
     droppedBytes = 0;
